@@ -1,0 +1,11 @@
+// Idle characteristics (module engine): idle thrust (lb) and idle fuel flow
+// (lb/hr) of the three engines at altitude alt (ft) and Mach number mach.
+#pragma once
+
+#include "driver/shared_state.h"
+
+namespace quorvel::engine {
+
+void idlecharacteristics(State& st, float alt, float mach, float& thrust, float& fuel_flow);
+
+}  // namespace quorvel::engine

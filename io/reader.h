@@ -1,0 +1,67 @@
+// Fixed-column record reader shared by every input file.
+//
+// A Record is one text line with a column cursor. Fields are taken in order:
+//   Record r = in.next();
+//   int32_t itable = r.integer(4);      // columns 1-4
+//   float w = r.real(10, 2);            // next 10 columns, 2 implied decimals
+// Rules of every numeric field: blanks anywhere in it are ignored; an
+// all-blank field is 0; a leading sign is allowed; a real written with a
+// decimal point is taken as written, one without has its last d digits taken
+// as decimals; an exponent part (E or D, with or without sign) is accepted; a
+// line shorter than the fields read is padded with blanks; columns after the
+// last field read are ignored. Anything else raises a ReadError carrying the
+// file name, the record number, the columns and the text found there.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+class ReadError : public std::runtime_error {
+public:
+    ReadError(std::string file, int32_t record, int32_t col_first, int32_t col_last, std::string found,
+              std::string what_wrong);
+    const std::string& file() const { return file_; }
+    int32_t record() const { return record_; }
+    int32_t col_first() const { return col_first_; }  // 0 when the whole record is missing
+    int32_t col_last() const { return col_last_; }
+    const std::string& found() const { return found_; }
+
+private:
+    std::string file_;
+    int32_t record_;
+    int32_t col_first_, col_last_;
+    std::string found_;
+};
+
+// Parses one field's text by the rules above; false when it is not a number.
+bool parse_int_field(std::string_view text, int32_t& out);
+bool parse_real_field(std::string_view text, int implied_decimals, float& out);
+
+class Record {
+public:
+    Record(std::string text, std::string file, int32_t number)
+        : text_(std::move(text)), file_(std::move(file)), number_(number) {}
+
+    int32_t integer(int width);
+    float real(int width, int implied_decimals);
+    // Text field of exactly `width` columns, padded with blanks.
+    std::string text(int width);
+    void skip(int width) { col_ += width; }
+    // Column (1-based) where the next field starts.
+    int32_t column() const { return col_ + 1; }
+    int32_t number() const { return number_; }
+    const std::string& line() const { return text_; }
+
+private:
+    std::string_view field(int width) const;
+    std::string text_;
+    std::string file_;
+    int32_t number_;
+    int32_t col_ = 0;  // columns consumed so far
+};
+
+}  // namespace quorvel

@@ -1,0 +1,33 @@
+// Table search and interpolation (module extra).
+//
+// serch1 / serchd: bracketing step walk from the middle of an ascending /
+// descending table tx(1..nx). On success ierr = 0, tx(l) <= x <= tx(l+1) (or
+// the mirror for serchd) with frac the fraction of the way. Outside the table
+// (or nx < 2) ierr = 1 and the two-line out-of-table message goes to the
+// report; frac is then left as it was.
+// value2: two-dimensional lookup tz(i, j) at (x on tx, y on ty), with linear
+// extrapolation of the first argument when iextrp != 0.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/shared_state.h"
+#include "io/array.h"
+
+namespace quorvel::extra {
+
+void serch1(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr);
+void serchd(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr);
+
+float value2(State& st, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+             View2<const float> tz, int32_t iextrp);
+
+// Straight line through (x1, y1) and (x2, y2) at x, measured from the second point.
+float xtrpl1(float x1, float x2, float x, float y1, float y2);
+// The same line, measured from the first point.
+float xtrpl2(float x1, float x2, float x, float y1, float y2);
+
+// c(1) + c(2) x + ... + c(n) x^(n-1) by Horner's rule.
+float polye1(float x, int32_t n, View1<const float> c);
+
+}  // namespace quorvel::extra

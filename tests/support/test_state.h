@@ -1,0 +1,49 @@
+// Test helpers: a State whose report and log are captured in strings, and
+// input channels fed from text.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/shared_state.h"
+
+namespace quorvel::testing {
+
+struct Harness {
+    std::unique_ptr<State> st = std::make_unique<State>();
+    std::ostringstream report, log, console, table_out;
+    std::istringstream general, wind, table_in, engine;
+
+    Harness() {
+        st->units.report.attach(report);
+        st->units.log.attach(log);
+        st->units.console.attach(console);
+        st->units.table_out.attach(table_out);
+    }
+    State& s() { return *st; }
+    void set_general(const std::string& text) { feed(general, st->units.general, text, "general.inp"); }
+    void set_wind(const std::string& text) { feed(wind, st->units.wind, text, "wind.dat"); }
+    void set_table(const std::string& text) { feed(table_in, st->units.table_in, text, "table.dat"); }
+    void set_engine(const std::string& text) { feed(engine, st->units.engine, text, "engine.dat"); }
+    // Report lines written so far.
+    std::vector<std::string> report_lines() const { return split(report.str()); }
+    std::vector<std::string> log_lines() const { return split(log.str()); }
+
+    static std::vector<std::string> split(const std::string& text);
+
+private:
+    static void feed(std::istringstream& ss, InChannel& ch, const std::string& text, const std::string& name) {
+        ss.str(text);
+        ss.clear();
+        ch.attach(ss, name);
+    }
+};
+
+// Reads a whole file (for the shipped examples); empty string when absent.
+std::string read_file(const std::string& path);
+// Path of a file in the source tree, e.g. source_path("examples/engine.dat").
+std::string source_path(const std::string& relative);
+
+}  // namespace quorvel::testing
