@@ -1,0 +1,57 @@
+// The cruise point at a cost percentage, and the climb fuel estimate.
+//
+// wlefhv: reads the cruise table by energy (block vtrcru) at the weight
+// vtrcru.wt_cruise0 and finds the cruise energy at which the cruise cost per
+// distance is pc per cent (pc >= 0) above that weight's minimum, on the
+// low-energy side of the optimum, interpolated between the two bracketing
+// tabulated weights.
+//   in:  iflag  1 = energy, cost parameter and top energy only;
+//               2, 3 = also fuel flow, altitude, true airspeed and ground speed
+//        pc     per cent above the minimum cruise cost
+//   out: e_cr     cruise energy, ft (also crurng.e_cruise)
+//        e_top    top energy of the climb and descent profiles, ft: the cruise
+//                 energy + 100 when the cruise lies more than 100 ft below the
+//                 interpolated optimum energy, else the cruise energy
+//        vg_kn    ground speed at the cruise point, kt (not set when iflag = 1)
+//        vtas_kn  true airspeed at the cruise point, kt (not set when iflag = 1)
+//   writes crurng.iwt, crurng.wt_frac, vtrcru.jopt(1..2), crurng.irow1,
+//   crurng.irow2, energy.lambda ($/NM), crurng.e_cruise and, unless iflag = 1,
+//   crurng.ff_cruise (lb/hr), crurng.h_cruise (ft) and, in a wind run,
+//   windy.wind_speed (ft/s).
+//   The weight search runs over the tabulated weights of vtrcru only (the
+//   filled entries of vtrcru.wcru, whose count is the number of leading
+//   nonzero weights), never over the summary rows. A weight outside the
+//   tabulated weights, or a weight whose table has fewer than two filled rows,
+//   is reported on the report and the run stops orderly (OrderlyStop).
+//
+// fulest: estimates the fuel burnt before cruise, lb, from the energy to be
+// gained and the take-off weight vtrcru.wt_takeoff, iterating with wlefhv(1)
+// because the cruise energy depends on the start-of-cruise weight.
+//   in:  trip_range (NM, not used), ivpi (io.vpi_flag: 0 speed only, nonzero
+//        speed and power setting), e_init (start energy, ft), fuel_cost ($/lb),
+//        time_cost ($/hr), pc (per cent)
+//   out: e_cr, e_top as from wlefhv; returns the estimate, lb
+//   writes vtrcru.wt_cruise0 = vtrcru.wt_takeoff - estimate.
+//   The estimate settles when two passes differ by 100 lb or less. After
+//   fulest_max_passes passes without settling, a message goes to the report
+//   and the last estimate is returned.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/shared_state.h"
+
+namespace quorvel {
+
+inline constexpr int32_t fulest_max_passes = 50;
+
+void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float& vg_kn, float& vtas_kn);
+
+float fulest(State& st, float trip_range, int32_t ivpi, float e_init, float fuel_cost, float time_cost, float pc,
+             float& e_cr, float& e_top);
+
+// Number of tabulated cruise weights in vtrcru: the leading nonzero entries of
+// vtrcru.wcru (at most 10).
+int32_t tabulated_weights(const State& st);
+
+}  // namespace quorvel
