@@ -1,0 +1,57 @@
+// Cruise table file (unit 8): the record layout shared by its writer (the
+// cruise optimiser) and its reader, the report lines both print, and the
+// reading of the whole file back into the shared state.
+//
+// Layout: real values in exponent form 0.ddddddd E+xx right-justified in 15
+// columns, eight to a line; a record of more than eight values continues on
+// the next line, its last line holding the remainder. The single integer
+// record (the weight count) is right-justified in 4 columns. Every record
+// starts on a new line; a blank field reads as 0.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "driver/shared_state.h"
+
+namespace quorvel {
+
+// Marker that ends the altitudes of a weight and the weights of the file.
+inline constexpr float kEndData = -1.0e6f;
+
+// Largest number of weights and of rows per weight the cruise table holds.
+inline constexpr int32_t kMaxCruiseWeights = 10;
+inline constexpr int32_t kMaxCruiseRows = 50;
+
+// Writes one real record of values.size() values to out.
+void write_table_record(OutChannel& out, std::span<const float> values);
+void write_table_record(OutChannel& out, std::initializer_list<float> values);
+// Writes the integer record n (4 columns).
+void write_table_count(OutChannel& out, int32_t n);
+
+// Reads one real record of values.size() values from in (ReadError when a
+// line is missing or a field is not a number).
+void read_table_record(InChannel& in, std::span<float> values);
+// Reads the integer record.
+int32_t read_table_count(InChannel& in);
+
+// Report lines shared by the optimiser and the reader.
+// "FUEL COST($/#)..." line of the costs and the temperature deviation.
+Line cost_line(const State& st);
+// Altitude line of the cruise table: altitude h (ft), minimum-drag and
+// maximum-speed KIAS, the per-criterion values io.kiasc .. io.fvalc, energy e
+// (ft).
+Line altitude_line(const State& st, float h, float kias_md, float kias_max, float e);
+
+// Reads the cruise table file (st.units.table_in) from its start: costs and
+// heading, every weight's rows (with the optimum row inserted in altitude
+// order), the weight count, the slopes and the summary, into vtrcru, io and
+// cost; reads the wind profile in a wind run. Prints the costs, the slope
+// table and, with itrace nonzero, the table as it reads it. A file claiming
+// more than ten weights or fifty rows for a weight is reported and ends the
+// run (OrderlyStop); a missing record raises ReadError.
+void read_cruise_table(State& st, int32_t itrace);
+
+}  // namespace quorvel

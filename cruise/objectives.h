@@ -1,0 +1,64 @@
+// Cruise objective functions: the one-argument objectives that the
+// minimisers evaluate for the cruise optimiser and the climb optimiser.
+//
+// Each takes the minimiser's own variable by reference (the engine model may
+// lower a power setting in place, and the caller then holds the lowered
+// value) and leaves the flight condition it evaluated in the shared state, so
+// that after a minimisation, which ends with an evaluation at the point it
+// returns, the state describes that point. None keeps state of its own.
+#pragma once
+
+#include "driver/shared_state.h"
+
+namespace quorvel {
+
+// Penalty factor that steers the minimisers away from infeasible points.
+inline constexpr float kPenalty = 1.0e6f;
+
+// Drag, or the thrust limit, at Mach number xmach at the current altitude
+// (dragmn.rho, dragmn.sound_speed, dragmn.alt) and weight cost.weight.
+// Writes dragmn.cl. With iii.ibound = 1 returns the drag (lb) and does not
+// call the engine model. Otherwise returns T - D (lb) when the thrust T at
+// dragmn.epr_max (lowered in place by the engine model) is at least the drag
+// D, else |T - D| * 1e6; with iii.itrace set it prints a trace line.
+float fbound(State& st, float& xmach);
+
+// Cruise cost at Mach number xmach at the current altitude: trims in level
+// flight starting from cost.epr (left holding the trimmed setting, with
+// cost.cruise_fuel_flow its fuel flow, lb/hr, and dragmn.trim_out the angle
+// of attack). Returns for cost.criterion = 1 the cost per distance, $/NM
+// (wind windy.wind_speed, ft/s, along track), otherwise the fuel flow, lb/hr.
+// An untrimmable point prints "0FUNCTION OUTSIDE RANGE" and returns
+// kUntrimmableCost.
+float fcost(State& st, float& xmach);
+
+// Value fcost returns where no trim exists: far above any real cruise cost
+// ($/NM) or fuel flow (lb/hr), yet finite, so the minimisation stays orderly.
+inline constexpr float kUntrimmableCost = 1.0e9f;
+
+// Best speed at altitude h (ft) for the criterion cost.criterion: sets the
+// atmosphere of h in dragmn (alt, temp with cost.temp_dev, pressure, rho,
+// sound_speed), dragmn.epr_max = 2.4, finds the flyable Mach range by the
+// bound searches of fbound and minimises fcost over it, the Mach number found
+// going to opt.mach. Returns that minimum ($/NM or lb/hr); cost.epr and
+// cost.cruise_fuel_flow then describe the point opt.mach at h. An altitude
+// whose minimum drag exceeds the thrust at maximum power prints
+// " DRAG EXCEEDS MAX THRUST" and returns 0. Updates windy.wind_speed in a
+// wind run.
+float fopt(State& st, float& h);
+
+// Climb and descent power setting pi (EPR, lowered in place by the engine
+// model) at the trial condition (dragmn.alt, climb.mach, climb.drag,
+// energy.vtas, cost.weight): writes climb.thrust, energy.fuel_flow (lb/hr)
+// and energy.edot (ft/s) and returns the cost per unit energy change,
+// ($/hr - lambda * ground speed) / |edot|, multiplied by 1e6 (as an absolute
+// value) where |edot| <= 5 ft/s, in a descent near the top with a positive
+// value, or in climb mode 3 at or below opt.edot_min.
+float fthrst(State& st, float& pi);
+
+// Level-flight power setting pi (EPR, lowered in place): writes climb.thrust
+// and returns |thrust - climb.drag| (lb), multiplied by 1e6 when thrust is
+// below drag in climb (climb.phase = 1) or above drag in descent (phase 2).
+float pilimt(State& st, float& pi);
+
+}  // namespace quorvel
