@@ -1,0 +1,251 @@
+#include "numerics/search.h"
+
+#include <cmath>
+#include <limits>
+
+#include "io/format.h"
+
+namespace quorvel::extra {
+
+namespace {
+
+// A count of entries in use larger than the table handed over is a program
+// fault: it is reported before anything is read.
+void check_count(int32_t n, int32_t size) {
+    if (n > size) index_fault(n, size);
+}
+
+// Blank line, then the out-of-table line with l, nx, x, tx(1) and tx(nx).
+// A table without entries prints zero for the entries it does not have.
+void outside_message(State& st, View1<const float> tx, float x, int32_t nx, int32_t l) {
+    const float first = nx >= 1 ? tx(1) : 0.0f;
+    const float last = nx >= 1 ? tx(nx) : 0.0f;
+    st.units.report.blank();
+    st.units.report.line(Line()
+                             .A("INPUT TO SERCH1 OUTSIDE TABLE (L,NX,X,TX(L),TX(NX)=")
+                             .I(4, l)
+                             .I(4, nx)
+                             .X(4)
+                             .F(15, 7, x)
+                             .F(15, 7, first)
+                             .F(15, 7, last));
+}
+
+// Failure of a walk that left an unordered table: the message shows the index
+// the walk reached; the index handed back is kept inside 1..nx-1 so that a
+// caller reading tx(l) and tx(l+1) stays in the table.
+void walk_failed(State& st, View1<const float> tx, float x, int32_t nx, int32_t& l, int32_t& ierr) {
+    ierr = 1;
+    outside_message(st, tx, x, nx, l);
+    if (l < 1) l = 1;
+    if (l > nx - 1) l = nx - 1;
+}
+
+// Fewer than two entries: no bracket exists.
+void too_short(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
+    l = 1;
+    frac = 0.0f;
+    ierr = 1;
+    outside_message(st, tx, x, nx, l);
+}
+
+// Bracket of v in the ascending table t(1..n) for the lookup. On failure the
+// search has printed its message and the bracket is clamped to the table
+// edge: `edge` is -1 below the table, +1 above it, 0 otherwise (inside, or a
+// NaN argument, or an unordered table, where l is kept in 1..n-1 and the
+// fraction is 0).
+struct Bracket {
+    int32_t l = 1;
+    float f = 0.0f;
+    int32_t edge = 0;
+};
+
+Bracket bracket(State& st, View1<const float> t, int32_t n, float v) {
+    Bracket b;
+    int32_t ierr = 0;
+    serch1(st, t, v, n, b.f, b.l, ierr);
+    if (ierr == 0) return b;
+    b.f = 0.0f;
+    if (n >= 2 && v > t(n)) {
+        b.edge = 1;
+    } else if (n < 2 || v < t(1)) {
+        b.edge = -1;
+    }
+    return b;
+}
+
+// tz along the first argument on grid line j, at the bracket bx.
+float along_x(View2<const float> tz, const Bracket& bx, int32_t nx, int32_t j) {
+    if (bx.edge < 0) return tz(1, j);
+    if (bx.edge > 0) return tz(nx, j);
+    return tz(bx.l, j) + (tz(bx.l + 1, j) - tz(bx.l, j)) * bx.f;
+}
+
+// Combines the values z(j) of grid lines j along the second argument at the
+// bracket by.
+template <class Z>
+float along_y(const Bracket& by, int32_t ny, Z z) {
+    if (by.edge < 0) return z(1);
+    if (by.edge > 0) return z(ny);
+    const float z1 = z(by.l);
+    const float z2 = z(by.l + 1);
+    return (z2 - z1) * by.f + z1;
+}
+
+// Bilinear interpolation, second argument searched first.
+float bilinear(State& st, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+               View2<const float> tz) {
+    const Bracket by = bracket(st, ty, ny, y);
+    const Bracket bx = bracket(st, tx, nx, x);
+    if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<float>::quiet_NaN();
+    return along_y(by, ny, [&](int32_t j) { return along_x(tz, bx, nx, j); });
+}
+
+}  // namespace
+
+void serch1(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
+    check_count(nx, tx.size());
+    ierr = 0;
+    if (nx < 2) {
+        too_short(st, tx, x, nx, frac, l, ierr);
+        return;
+    }
+    l = nx / 2;
+    // Written so that a NaN argument (or a NaN end entry) fails the range test.
+    if (!(tx(1) <= x && x <= tx(nx))) {
+        ierr = 1;
+        outside_message(st, tx, x, nx, l);
+        return;
+    }
+    // Step walk from the middle; it never reverses, so it ends.
+    for (;;) {
+        const float b = tx(l);
+        const float c = tx(l + 1);
+        if (b > x) {
+            --l;
+            if (l <= 0) {
+                walk_failed(st, tx, x, nx, l, ierr);
+                return;
+            }
+        } else if (x > c) {
+            ++l;
+            if (l > nx) {
+                walk_failed(st, tx, x, nx, l, ierr);
+                return;
+            }
+            if (l == nx) {
+                frac = 1.0f;
+                l = nx - 1;
+                return;
+            }
+        } else {
+            frac = (x - b) / (c - b);
+            return;
+        }
+    }
+}
+
+void serchd(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
+    check_count(nx, tx.size());
+    ierr = 0;
+    if (nx < 2) {
+        too_short(st, tx, x, nx, frac, l, ierr);
+        return;
+    }
+    l = nx / 2;
+    if (!(x <= tx(1) && tx(nx) <= x)) {
+        ierr = 1;
+        outside_message(st, tx, x, nx, l);
+        return;
+    }
+    for (;;) {
+        const float b = tx(l);
+        const float c = tx(l + 1);
+        if (c > x) {
+            ++l;
+            if (l > nx) {
+                walk_failed(st, tx, x, nx, l, ierr);
+                return;
+            }
+            if (l == nx) {
+                frac = 1.0f;
+                l = nx - 1;
+                return;
+            }
+        } else if (x > b) {
+            --l;
+            if (l <= 0) {
+                walk_failed(st, tx, x, nx, l, ierr);
+                return;
+            }
+        } else {
+            frac = (b - x) / (b - c);
+            return;
+        }
+    }
+}
+
+float value2(State& st, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+             View2<const float> tz, int32_t iextrp) {
+    check_count(nx, tx.size());
+    check_count(ny, ty.size());
+    if (nx < 1 || ny < 1) {
+        // No grid point at all: the searches print their messages, and there
+        // is no value to give.
+        float f = 0.0f;
+        int32_t l = 0, ierr = 0;
+        serch1(st, ty, y, ny, f, l, ierr);
+        serch1(st, tx, x, nx, f, l, ierr);
+        return 0.0f;
+    }
+    if (iextrp == 0) return bilinear(st, tx, nx, x, ty, ny, y, tz);
+
+    // The first argument is extrapolated along the two end grid points on its
+    // side (strict tests); a one-point first table cannot be extrapolated and
+    // goes to its search, which reports it.
+    const bool x_below = nx >= 2 && tx(1) > x;
+    const bool x_above = nx >= 2 && x > tx(nx);
+    auto line = [&](int32_t j) {
+        return x_below ? xtrpl1(tx(1), tx(2), x, tz(1, j), tz(2, j))
+                       : xtrpl2(tx(nx - 1), tx(nx), x, tz(nx - 1, j), tz(nx, j));
+    };
+
+    // The second argument is never extrapolated (inclusive tests): at or
+    // beyond an end its edge grid line is used alone.
+    int32_t j = 0;
+    if (ty(1) >= y) {
+        j = 1;
+    } else if (y >= ty(ny)) {
+        j = ny;
+    }
+    if (j == 0) {
+        if (!x_below && !x_above) return bilinear(st, tx, nx, x, ty, ny, y, tz);
+        const Bracket by = bracket(st, ty, ny, y);
+        if (std::isnan(y)) return std::numeric_limits<float>::quiet_NaN();
+        return along_y(by, ny, line);
+    }
+    if (x_below || x_above) return line(j);
+    const Bracket bx = bracket(st, tx, nx, x);
+    if (std::isnan(x)) return std::numeric_limits<float>::quiet_NaN();
+    return along_x(tz, bx, nx, j);
+}
+
+float xtrpl1(float x1, float x2, float x, float y1, float y2) {
+    const float slope_run = (x2 - x) * (y2 - y1);
+    return y2 - slope_run / (x2 - x1);
+}
+
+float xtrpl2(float x1, float x2, float x, float y1, float y2) {
+    const float slope_run = (x - x1) * (y2 - y1);
+    return y1 + slope_run / (x2 - x1);
+}
+
+float polye1(float x, int32_t n, View1<const float> c) {
+    check_count(n, c.size());
+    if (n < 1) return 0.0f;
+    float p = c(n);
+    for (int32_t k = n - 1; k >= 1; --k) p = p * x + c(k);
+    return p;
+}
+
+}  // namespace quorvel::extra
