@@ -1,0 +1,167 @@
+#include "aero/trim.h"
+
+#include <cmath>
+
+#include "aero/drag.h"
+#include "aero/lift.h"
+#include "engine/engine_performance.h"
+#include "io/format.h"
+#include "numerics/atmosphere.h"
+#include "numerics/constants.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr float kRd2Deg = 57.296f;       // degrees per radian
+constexpr float kAlfaMin = -5.0f;        // lowest admissible angle of attack, deg
+constexpr float kAlfaMax = 25.0f;        // highest admissible angle of attack, deg
+constexpr float kSlopeStart = 41000.0f;  // starting dT/dEPR, lb per unit EPR
+constexpr float kEprCeiling = 2.4f;      // power setting at which the thrust limit is tested
+constexpr float kForceTol = 4.0f;        // lb, force and thrust balance
+constexpr float kForceTolWide = 25.0f;   // lb, accepted with the TSFC model high up
+constexpr float kAltWideTol = 35000.0f;  // ft, above which the wide tolerance applies
+constexpr float kForceTolStall = 20.0f;  // lb, accepted when the power setting is held
+constexpr float kPenaltyFuelFlow = 1.0e6f;  // lb/hr, for an unbalanced held power setting
+constexpr int32_t kTsfcModel = 2;
+
+}  // namespace
+
+void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, float& gamma, float& alpha,
+           float& fuel_flow, int32_t& ierr, TrimLimits limits) {
+    auto& rite = st.rite;
+    auto& dm = st.dragmn;
+    ierr = 0;
+
+    // Non-standard-day atmosphere at h.
+    Arr1<float, 4> atm;
+    extra::at62(h, atm);
+    dm.temp = atm(3) + st.cost.temp_dev;
+    dm.rho = atm(2) / (dm.temp * kGasConstant);
+    dm.sound_speed = std::sqrt(dm.temp) * kSoundFactor;
+
+    float s = kSlopeStart;
+
+    rite.qbar = v * dm.rho * v / 2.0f;
+    const float qs = rite.qbar * kWingArea;
+    rite.mach = v / dm.sound_speed;
+
+    rite.cl = clift(st, rite.mach, h);
+    engine::engepr(st, h, rite.mach, epr, irate, rite.thrust, fuel_flow, dm.fuel_model);
+
+    const float gam = gamma / kRd2Deg;
+    const float cos_gam = std::cos(gam);
+    const float sin_gam = std::sin(gam);
+
+    for (int32_t pass = 1;; ++pass) {
+        if (pass > limits.passes) {
+            st.units.report.line(
+                Line().A(" trim not converged, net force, required thrust=").F(15, 0, rite.fnet).F(15, 0,
+                                                                                                st.ttrim1.thrust_req));
+            ierr = 1;
+            return;
+        }
+
+        // Lift balance qS CL(alpha) + thrust alpha/57.296 = w cos(gamma),
+        // a quadratic in alpha (deg).
+        const float a = qs * kCl2;
+        const float b = (st.trim2.dcla + kCl1) * qs + rite.thrust / kRd2Deg;
+        const float c = (st.trim2.dcl0 + kCl0) * qs - w * cos_gam;
+        const float d = b * b - 4.0f * a * c;
+        if (d < 0.0f) {
+            st.units.report.blank();
+            st.units.report.line(Line().A("discriminat = ").E(15, 6, d));
+            ierr = 1;
+            return;
+        }
+
+        const float root = std::sqrt(d);
+        const float alpha1 = (root - b) / (2.0f * a);
+        dm.trim_out = alpha1;
+        float alf = alpha1;
+        if (!(kAlfaMin <= alpha1 && alpha1 <= kAlfaMax)) {
+            const float alpha2 = (-b - root) / (2.0f * a);
+            // Written so that a root that is not a number counts as outside.
+            if (!(kAlfaMin <= alpha2 && alpha2 <= kAlfaMax)) {
+                st.units.report.blank();
+                st.units.report.line(Line()
+                                         .A("alpha(1), alpha(2), alpha(min), alpha(max) = ")
+                                         .E(15, 6, alpha1)
+                                         .E(15, 6, alpha2)
+                                         .E(15, 6, kAlfaMin)
+                                         .E(15, 6, kAlfaMax));
+                ierr = 1;
+                return;
+            }
+            alf = alpha2;
+        }
+        alpha = alf;
+
+        rite.cl = kCl0 + kCl1 * alf + kCl2 * alf * alf + st.trim2.dcla * alf + st.trim2.dcl0;
+        cdrag(st, rite.mach, rite.cl, 0, 0.0f, rite.cd);
+        rite.drag = rite.cd * qs;
+
+        const float cos_alf = std::cos(alf / kRd2Deg);
+        rite.fnet = rite.thrust * cos_alf - rite.drag - w * sin_gam;
+        const float unbalance = std::fabs(rite.fnet);
+        if (unbalance <= kForceTol) break;
+        if (unbalance <= kForceTolWide && dm.fuel_model == kTsfcModel && h > kAltWideTol) break;
+
+        st.ttrim1.thrust_req = (rite.drag + w * sin_gam) / cos_alf;
+        const float treq = st.ttrim1.thrust_req;
+
+        // Secant on the power setting; the slope carries over between passes.
+        float e0 = epr;
+        float t0 = rite.thrust;
+        bool finish = false;
+        for (int32_t step = 1;; ++step) {
+            if (step > limits.secant_steps) {
+                st.units.report.line(
+                    Line().A(" trim not converged, net force, required thrust=").F(15, 0, rite.fnet).F(15, 0,
+                                                                                                    treq));
+                ierr = 1;
+                return;
+            }
+            float e1 = e0 - (t0 - treq) / s;
+            float t1 = 0.0f;
+            engine::engepr(st, h, rite.mach, e1, irate, t1, fuel_flow, dm.fuel_model);
+            if (std::fabs(treq - t1) <= kForceTol) {
+                rite.thrust = t1;
+                epr = e1;
+                break;
+            }
+            if (e1 >= kEprCeiling) {
+                engine::engepr(st, h, rite.mach, e1, irate, t1, fuel_flow, dm.fuel_model);
+                if (t1 <= treq) {
+                    st.units.report.line(
+                        Line().A(" required thrust, max thrust=").F(15, 0, treq).F(15, 0, t1));
+                    ierr = 1;
+                    return;
+                }
+            }
+            if (e1 == e0) {
+                // The power setting is held (at its maximum): accept a small
+                // unbalance, otherwise make the condition prohibitively costly.
+                if (unbalance > kForceTolStall) fuel_flow = kPenaltyFuelFlow;
+                finish = true;
+                break;
+            }
+            if (t1 == t0) {
+                // Thrust does not change with the power setting here: the
+                // secant has no slope to follow.
+                st.units.report.line(
+                    Line().A(" thrust independent of power setting, epr, thrust=").F(15, 4, e1).F(15, 0, t1));
+                ierr = 1;
+                return;
+            }
+            s = (t0 - t1) / (e0 - e1);
+            e0 = e1;
+            t0 = t1;
+        }
+        if (finish) break;
+    }
+
+    gamma = kRd2Deg * gam;
+}
+
+}  // namespace quorvel
