@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/format.h"
 #include "io/reader.h"
 
 namespace quorvel {
@@ -28,6 +29,10 @@ public:
     bool is_open() const { return os_ != nullptr || !deferred_.empty(); }
 
     void line(std::string_view text);
+    void line(const std::string& text) { line(std::string_view(text)); }
+    void line(const char* text) { line(std::string_view(text)); }
+    void line(const Line& l) { line(std::string_view(l.str())); }
+    void line(const Free& f) { line(std::string_view(f.str())); }
     void blank() { line(""); }
     void flush();
     void close();

@@ -1,0 +1,137 @@
+#include "io/reader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace quorvel {
+
+namespace {
+
+std::string describe(const std::string& file, int32_t record, int32_t c1, int32_t c2, const std::string& found,
+                     const std::string& what_wrong) {
+    std::string m = "read error in file '" + file + "', record " + std::to_string(record);
+    if (c1 > 0) m += ", columns " + std::to_string(c1) + "-" + std::to_string(c2) + ": found '" + found + "'";
+    m += ": " + what_wrong;
+    return m;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+ReadError::ReadError(std::string file, int32_t record, int32_t col_first, int32_t col_last, std::string found,
+                     std::string what_wrong)
+    : std::runtime_error(describe(file, record, col_first, col_last, found, what_wrong)),
+      file_(std::move(file)),
+      record_(record),
+      col_first_(col_first),
+      col_last_(col_last),
+      found_(std::move(found)) {}
+
+bool parse_int_field(std::string_view text, int32_t& out) {
+    std::string s;
+    for (char c : text)
+        if (c != ' ') s += c;
+    if (s.empty()) {
+        out = 0;
+        return true;
+    }
+    size_t i = 0;
+    bool neg = false;
+    if (s[0] == '+' || s[0] == '-') {
+        neg = s[0] == '-';
+        i = 1;
+    }
+    if (i == s.size()) return false;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (!is_digit(s[i])) return false;
+        v = v * 10 + (s[i] - '0');
+        if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+    }
+    if (neg) v = -v;
+    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parse_real_field(std::string_view text, int implied_decimals, float& out) {
+    std::string s;
+    for (char c : text)
+        if (c != ' ') s += c;
+    if (s.empty()) {
+        out = 0.0f;
+        return true;
+    }
+    size_t i = 0;
+    std::string sign;
+    if (s[i] == '+' || s[i] == '-') sign = s[i++] == '-' ? "-" : "";
+    std::string intpart, fracpart;
+    bool point = false;
+    while (i < s.size() && is_digit(s[i])) intpart += s[i++];
+    if (i < s.size() && s[i] == '.') {
+        point = true;
+        ++i;
+        while (i < s.size() && is_digit(s[i])) fracpart += s[i++];
+    }
+    if (intpart.empty() && fracpart.empty()) return false;
+    long exponent = 0;
+    if (i < s.size()) {
+        // Exponent: a letter E or D with an optional sign, or a sign alone.
+        if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd') ++i;
+        else if (s[i] != '+' && s[i] != '-') return false;
+        bool eneg = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+        if (i == s.size()) return false;
+        std::string ed;
+        while (i < s.size() && is_digit(s[i])) ed += s[i++];
+        if (i != s.size() || ed.empty() || ed.size() > 6) return false;
+        exponent = std::strtol(ed.c_str(), nullptr, 10);
+        if (eneg) exponent = -exponent;
+    }
+    std::string num = sign + (intpart.empty() ? "0" : intpart);
+    if (!point) exponent -= implied_decimals;
+    if (!fracpart.empty()) num += "." + fracpart;
+    num += "e" + std::to_string(exponent);
+    errno = 0;
+    char* end = nullptr;
+    const float v = std::strtof(num.c_str(), &end);
+    if (end == nullptr || *end != '\0') return false;
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+std::string_view Record::field(int width) const {
+    if (width <= 0 || static_cast<size_t>(col_) >= text_.size()) return {};
+    return std::string_view(text_).substr(static_cast<size_t>(col_), static_cast<size_t>(width));
+}
+
+int32_t Record::integer(int width) {
+    const std::string_view f = field(width);
+    int32_t v = 0;
+    if (!parse_int_field(f, v))
+        throw ReadError(file_, number_, col_ + 1, col_ + width, std::string(f), "not an integer");
+    col_ += width;
+    return v;
+}
+
+float Record::real(int width, int implied_decimals) {
+    const std::string_view f = field(width);
+    float v = 0.0f;
+    if (!parse_real_field(f, implied_decimals, v))
+        throw ReadError(file_, number_, col_ + 1, col_ + width, std::string(f), "not a number");
+    col_ += width;
+    return v;
+}
+
+std::string Record::text(int width) {
+    std::string s(field(width));
+    s.resize(static_cast<size_t>(width > 0 ? width : 0), ' ');
+    col_ += width;
+    return s;
+}
+
+}  // namespace quorvel
