@@ -5,7 +5,9 @@
 // 0.1 when irate = 1, cruise rating) and returns the total thrust (lb) and
 // total fuel flow (lb/hr) of the three engines. ifuel selects the fuel-flow
 // model: 1 maker's curves, 2 tabulated TSFC; any other value leaves
-// fuel_flow unchanged.
+// fuel_flow unchanged. Every call is counted in st.engepr_calls.
+// Conditions outside the engine tables are reported by the table search and
+// then evaluated at the nearest table edge.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,24 @@
 #include "driver/shared_state.h"
 
 namespace quorvel::engine {
+
+// Engines on the aircraft: every per-engine value is multiplied by it.
+inline constexpr float kEngines = 3.0f;
+
+// Inlet condition at altitude alt (ft), Mach number mach and temperature
+// deviation temp_dev (K) from the standard day.
+struct InletCondition {
+    float delta;    // ambient pressure ratio p / 2116.2
+    float delta_t;  // total pressure ratio
+    float theta;    // ambient temperature ratio T / 288
+    float ttc;      // total temperature, deg C
+};
+InletCondition inlet_condition(float alt, float mach, float temp_dev);
+
+// Total fuel flow of the three engines (lb/hr) at power setting epr by the
+// maker's corrected fuel-flow curves, at altitude alt (ft), Mach number mach
+// and the inlet condition c of that point.
+float curve_fuel_flow(const InletCondition& c, float alt, float mach, float epr);
 
 void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust, float& fuel_flow,
             int32_t ifuel);

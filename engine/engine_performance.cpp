@@ -1,0 +1,118 @@
+#include "engine/engine_performance.h"
+
+#include <cmath>
+
+#include "io/array.h"
+#include "numerics/atmosphere.h"
+#include "numerics/constants.h"
+#include "numerics/search.h"
+
+namespace quorvel::engine {
+
+namespace {
+
+// Maker's corrected fuel flow of one engine, lb/hr, as polynomials in EPR
+// (ascending powers), one curve a row:
+//   1 Mach 0, 2 Mach 0.4, 3 Mach 0.8 and above (all up to 25,000 ft),
+//   4 35,000 ft, 5 45,000 ft.
+constexpr int32_t kCoefficients = 6;
+constexpr float wf[5][kCoefficients] = {
+    {-6053.414f, 3158.016f, 5070.555f, -1103.562f, -889.9834f, 332.9619f},
+    {-4155.113f, 2862.128f, 3424.648f, -583.6367f, -632.5012f, 239.0175f},
+    {-617.3311f, -743.4917f, 3462.835f, 190.6228f, -750.6321f, 214.6133f},
+    {-230.7649f, -428.9509f, 2437.024f, 641.0098f, -678.4924f, 169.6867f},
+    {994.3538f, -1921.537f, 2557.642f, 1251.383f, -1011.685f, 230.7005f},
+};
+
+// Thrust rows and Mach columns of each TSFC page that the lookup uses.
+constexpr int32_t kPages = 9;
+constexpr int32_t maxt[kPages] = {30, 30, 30, 30, 30, 30, 28, 29, 29};
+constexpr int32_t maxmak[kPages] = {6, 6, 7, 7, 7, 7, 6, 6, 6};
+
+// Columns of the maximum-EPR table in use and rows of the thrust table.
+constexpr int32_t kLimitTemps = 13;
+constexpr int32_t kLimitAlts = 5;
+constexpr int32_t kEprRows = 14;
+constexpr int32_t kMachCols = 10;
+
+// Curve c (1..5) at power setting epr.
+float curve(int32_t c, float epr) {
+    View1<const float> coeff{wf[c - 1], kCoefficients};
+    return extra::polye1(epr, kCoefficients, coeff);
+}
+
+constexpr float kCruiseRatingMargin = 0.1f;  // EPR below the maximum for cruise rating
+
+}  // namespace
+
+InletCondition inlet_condition(float alt, float mach, float temp_dev) {
+    Arr1<float, 4> atm;
+    extra::at62(alt, atm);
+    const float t = atm(3) + temp_dev;
+    const float k = 1.0f + 0.2f * mach * mach;
+    InletCondition c;
+    c.ttc = k * t - 273.15f;
+    c.delta = atm(2) / kPressureSeaLevel;
+    c.delta_t = c.delta * std::pow(k, 3.5f);
+    c.theta = t / 288.0f;
+    return c;
+}
+
+float curve_fuel_flow(const InletCondition& c, float alt, float mach, float epr) {
+    float w = 0.0f;
+    if (alt > 35000.0f) {
+        const float p4 = curve(4, epr);
+        w = p4 + (curve(5, epr) - p4) * (alt - 35000.0f) / 10000.0f;
+    } else {
+        if (mach < 0.4f) {
+            const float p1 = curve(1, epr);
+            w = p1 + (curve(2, epr) - p1) * mach / 0.4f;
+        } else if (mach < 0.8f) {
+            const float p2 = curve(2, epr);
+            w = p2 + (curve(3, epr) - p2) * (mach - 0.4f) / 0.4f;
+        } else {
+            w = curve(3, epr);
+        }
+        if (alt > 25000.0f) w = w + (curve(4, epr) - w) * (alt - 25000.0f) / 10000.0f;
+    }
+    return kEngines * w * c.delta_t * (0.00223181f * c.ttc + 0.9675897f);
+}
+
+void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust, float& fuel_flow,
+            int32_t ifuel) {
+    ++st.engepr_calls;
+    const auto& b = st.boeing;
+    const InletCondition c = inlet_condition(alt, mach, st.cost.temp_dev);
+
+    float eprmax = extra::value2(st, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim, 0);
+    if (irate == 1) eprmax = eprmax - kCruiseRatingMargin;
+    if (epr > eprmax) epr = eprmax;
+
+    const float fn_delta = extra::value2(st, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr, 0);
+    const float thr_corr = kEngines * fn_delta;
+    thrust = thr_corr * c.delta;
+
+    if (ifuel == 1) {
+        fuel_flow = curve_fuel_flow(c, alt, mach, epr);
+    } else if (ifuel == 2) {
+        // Page bracket by altitude; outside the pages the search reports it
+        // and the edge page is used alone.
+        float g = 0.0f;
+        int32_t i = 1, ierr = 0;
+        extra::serch1(st, b.tsfc_alt, alt, kPages, g, i, ierr);
+        if (ierr != 0) {
+            const bool above = alt > b.tsfc_alt(kPages);
+            i = above ? kPages - 1 : 1;
+            g = above ? 1.0f : 0.0f;
+        }
+        auto page_tsfc = [&](int32_t p) {
+            return extra::value2(st, b.tsfc_thr.col(p), maxt[p - 1], thr_corr, b.tsfc_mach.col(p), maxmak[p - 1],
+                                 mach, b.tsfc.page(p), 1);
+        };
+        const float si = page_tsfc(i);
+        const float si1 = page_tsfc(i + 1);
+        fuel_flow = (si + (si1 - si) * g) * thrust * std::sqrt(c.theta);
+    }
+}
+
+}  // namespace quorvel::engine
