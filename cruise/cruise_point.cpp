@@ -1,0 +1,200 @@
+#include "cruise/cruise_point.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "io/format.h"
+#include "io/stop.h"
+#include "numerics/paging.h"
+#include "numerics/search.h"
+#include "wind/wind.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr float t2g = 64.4f;       // 2g, ft/s^2
+constexpr float ft2knt = 1.68781f;  // ft/s per knot
+
+// Coefficients of the climb fuel estimate: the scheme over speed only, and
+// the scheme over speed and power setting.
+constexpr float vopt1 = 0.1079f;
+constexpr float vopt2 = 4.6849e-6f;
+constexpr float evopt1 = 0.113f;
+constexpr float evopt2 = 6.1463e-6f;
+constexpr float fulest_weight_scale = 136000.0f;  // lb
+constexpr float fulest_tolerance = 100.0f;        // lb
+
+// Summary row (io.cwt ...) that belongs to tabulated weight iw. The summary
+// may hold one extra row, the start of cruise, inserted in weight order, so
+// the rows after it lie one further down than their tabulated weights.
+int32_t summary_row(const State& st, int32_t iw) {
+    const float w = st.vtrcru.wcru(iw);
+    for (int32_t r = iw; r <= std::min(st.io.nwt, iw + 1); ++r) {
+        if (st.io.cwt(r) == w) return r;
+    }
+    return iw;
+}
+
+// Energy on the falling part of weight iw's cost column where the cost is
+// lam: row r and fraction f of the way to row r+1. jopt is the row of the
+// column's minimum. A cost above the first row's takes the first row; a cost
+// below the minimum takes the minimum row (after the search's message).
+void falling_part_point(State& st, int32_t iw, int32_t jopt, float lam, int32_t& r, float& f) {
+    if (jopt < 2) {
+        r = 1;
+        f = 0.0f;
+        return;
+    }
+    int32_t ierr = 0;
+    f = 0.0f;
+    extra::serchd(st, st.vtrcru.lamcru.col(iw), lam, jopt, f, r, ierr);
+    if (ierr != 0) {
+        if (lam > st.vtrcru.lamcru(1, iw)) {
+            r = 1;
+            f = 0.0f;
+        } else {
+            r = jopt - 1;
+            f = 1.0f;
+        }
+    }
+}
+
+float along_row(const Arr2<float, 50, 10>& x, int32_t r, float f, int32_t iw) {
+    return x(r, iw) + (x(r + 1, iw) - x(r, iw)) * f;
+}
+
+[[noreturn]] void weight_outside(State& st, float w, int32_t nw) {
+    st.units.report.blank();
+    st.units.report.line(Line()
+                             .A(" CRUISE WEIGHT ")
+                             .F(10, 0, w)
+                             .A(" LB LIES OUTSIDE THE TABULATED CRUISE WEIGHTS ")
+                             .F(10, 0, nw >= 1 ? st.vtrcru.wcru(1) : 0.0f)
+                             .A(" TO ")
+                             .F(10, 0, nw >= 1 ? st.vtrcru.wcru(nw) : 0.0f)
+                             .A(" LB"));
+    st.units.report.line(" THE CRUISE TABLE MUST HOLD AT LEAST TWO WEIGHTS THAT BRACKET EVERY CRUISE WEIGHT; RUN STOPPED");
+    throw OrderlyStop{0};
+}
+
+[[noreturn]] void table_too_short(State& st, int32_t iw) {
+    st.units.report.blank();
+    st.units.report.line(Line()
+                             .A(" CRUISE TABLE OF WEIGHT ")
+                             .F(10, 0, st.vtrcru.wcru(iw))
+                             .A(" LB HOLDS ")
+                             .I(3, st.vtrcru.ncru(iw))
+                             .A(" ROWS, FEWER THAN THE TWO THE CRUISE POINT NEEDS; RUN STOPPED"));
+    throw OrderlyStop{0};
+}
+
+}  // namespace
+
+int32_t tabulated_weights(const State& st) {
+    int32_t n = 0;
+    while (n < st.vtrcru.wcru.size() && st.vtrcru.wcru(n + 1) > 0.0f &&
+           (n == 0 || st.vtrcru.wcru(n + 1) < st.vtrcru.wcru(n))) {
+        ++n;
+    }
+    return n;
+}
+
+void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float& vg_kn, float& vtas_kn) {
+    auto& vt = st.vtrcru;
+    auto& cr = st.crurng;
+    const float k = (pc + 100.0f) / 100.0f;
+
+    // Bracketing tabulated weights.
+    const int32_t nw = tabulated_weights(st);
+    const float wt = vt.wt_cruise0;
+    if (nw < 2) weight_outside(st, wt, nw);
+    int32_t ierr = 0;
+    extra::serchd(st, vt.wcru, wt, nw, cr.wt_frac, cr.iwt, ierr);
+    if (ierr != 0) weight_outside(st, wt, nw);
+    const int32_t iw = cr.iwt;
+    const float w = cr.wt_frac;
+
+    // Minimum-cost rows over the filled rows of each weight's table.
+    const int32_t n1 = std::min(vt.ncru(iw), vt.lamcru.size1());
+    const int32_t n2 = std::min(vt.ncru(iw + 1), vt.lamcru.size1());
+    if (n1 < 2) table_too_short(st, iw);
+    if (n2 < 2) table_too_short(st, iw + 1);
+    vt.jopt(1) = extra::jtrunc(vt.lamcru.col(iw), n1);
+    vt.jopt(2) = extra::jtrunc(vt.lamcru.col(iw + 1), n2);
+
+    // Target costs pc per cent above each weight's minimum.
+    const float lam1 = vt.lamcru(vt.jopt(1), iw) * k;
+    const float lam2 = vt.lamcru(vt.jopt(2), iw + 1) * k;
+    st.energy.lambda = lam1 + (lam2 - lam1) * w;
+
+    // Energies at the target costs on the falling parts of the two columns.
+    float f1 = 0.0f, f2 = 0.0f;
+    falling_part_point(st, iw, vt.jopt(1), lam1, cr.irow1, f1);
+    falling_part_point(st, iw + 1, vt.jopt(2), lam2, cr.irow2, f2);
+    const float e1 = along_row(vt.ecru, cr.irow1, f1, iw);
+    const float e2 = along_row(vt.ecru, cr.irow2, f2, iw + 1);
+    cr.e_cruise = e1 + (e2 - e1) * w;
+
+    // Top energy of the profiles: 100 ft above a cruise that lies more than
+    // 100 ft below the optimum energy of the weight.
+    const float opte1 = st.io.opte(summary_row(st, iw));
+    const float opte2 = st.io.opte(summary_row(st, iw + 1));
+    const float e_opt = opte1 + (opte2 - opte1) * w;
+    e_top = (e_opt - 100.0f > cr.e_cruise) ? cr.e_cruise + 100.0f : cr.e_cruise;
+
+    e_cr = cr.e_cruise;
+    if (iflag == 1) return;
+
+    // Fuel flow, altitude and speeds at the cruise point.
+    const float ff1 = along_row(vt.ffcru, cr.irow1, f1, iw);
+    const float ff2 = along_row(vt.ffcru, cr.irow2, f2, iw + 1);
+    cr.ff_cruise = ff1 + (ff2 - ff1) * w;
+    const float h1 = along_row(vt.hcru, cr.irow1, f1, iw);
+    const float h2 = along_row(vt.hcru, cr.irow2, f2, iw + 1);
+    cr.h_cruise = h1 + (h2 - h1) * w;
+
+    vtas_kn = std::sqrt((cr.e_cruise - cr.h_cruise) * t2g) / ft2knt;
+    vg_kn = vtas_kn;
+    if (st.windy.wind_flag != 0) {
+        st.windy.wind_speed = wind(st, cr.h_cruise, st.windy.heading);
+        vg_kn = vtas_kn + st.windy.wind_speed / ft2knt;
+    }
+}
+
+float fulest(State& st, float /*trip_range*/, int32_t ivpi, float e_init, float fuel_cost, float time_cost, float pc,
+             float& e_cr, float& e_top) {
+    st.units.log.line(Free().a("entering Fulest"));
+    auto& vt = st.vtrcru;
+    vt.wt_cruise0 = vt.wt_takeoff;
+    float f_prev = 0.0f;
+
+    const float k1 = (ivpi == 0) ? vopt1 : evopt1;
+    const float k2 = 1.0f + (time_cost / fuel_cost) * ((ivpi == 0) ? vopt2 : evopt2);
+    if (ivpi != 0) st.units.log.line(Free().a("starting the 72 loop in fulest, k1,k2=").r(k1).r(k2));
+
+    float f = 0.0f;
+    float vg_kn = 0.0f, vtas_kn = 0.0f;
+    for (int32_t pass = 1;; ++pass) {
+        wlefhv(st, 1, e_cr, e_top, pc, vg_kn, vtas_kn);
+        f = (e_cr - e_init) * k1 * k2 * vt.wt_takeoff / fulest_weight_scale;
+        vt.wt_cruise0 = vt.wt_takeoff - f;
+        if (std::fabs(f - f_prev) <= fulest_tolerance) return f;
+        if (pass == fulest_max_passes) break;
+        f_prev = f;
+    }
+
+    // The estimate swings between weights whose cruise energies differ too
+    // much to settle; the run goes on with the last estimate.
+    st.units.report.blank();
+    st.units.report.line(Line()
+                             .A(" CLIMB FUEL ESTIMATE NOT SETTLED WITHIN 100 LB AFTER ")
+                             .I(3, fulest_max_passes)
+                             .A(" PASSES; LAST TWO ESTIMATES ")
+                             .F(10, 0, f_prev)
+                             .F(10, 0, f)
+                             .A(" LB; THE LAST IS USED"));
+    return f;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,262 @@
+#include "cruise/crutbl.h"
+
+#include <cmath>
+
+#include "cruise/cruise_point.h"
+#include "cruise/cruise_table.h"
+#include "io/format.h"
+#include "io/stop.h"
+#include "numerics/atmosphere.h"
+#include "numerics/paging.h"
+#include "numerics/search.h"
+#include "wind/wind.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr float ft_per_knot = 1.68781f;
+constexpr float rho_sea_level = 0.0023769f;  // slug/ft^3
+constexpr float g = 32.2f;                   // ft/s^2
+constexpr float sound_factor = 65.76f;       // speed of sound = 65.76 sqrt(T), ft/s
+constexpr float profile_step = 100.0f;       // NM between cruise profile lines
+
+// The eight summary columns, so that a row can be moved or inserted whole.
+void copy_summary_row(blocks::io& io, int32_t from, int32_t to) {
+    io.cwt(to) = io.cwt(from);
+    io.opte(to) = io.opte(from);
+    io.opth(to) = io.opth(from);
+    io.optm(to) = io.optm(from);
+    io.epr(to) = io.epr(from);
+    io.cstnm(to) = io.cstnm(from);
+    io.ktas(to) = io.ktas(from);
+    io.fuelfl(to) = io.fuelfl(from);
+}
+
+float between(float a, float b, float f) { return a + f * (b - a); }
+
+[[noreturn]] void start_outside(State& st, const char* why) {
+    const auto& io = st.io;
+    st.units.report.blank();
+    st.units.report.line(Line()
+                             .A(" START-OF-CRUISE WEIGHT ")
+                             .F(10, 0, st.vtrcru.wt_cruise0)
+                             .A(" LB: ")
+                             .A(why));
+    st.units.report.line(Line()
+                             .A(" SUMMARY WEIGHTS ")
+                             .F(10, 0, io.nwt >= 1 ? io.cwt(1) : 0.0f)
+                             .A(" TO ")
+                             .F(10, 0, io.nwt >= 1 ? io.cwt(io.nwt) : 0.0f)
+                             .A(" LB, ")
+                             .I(2, io.nwt)
+                             .A(" ROWS; RUN STOPPED"));
+    throw OrderlyStop{0};
+}
+
+// Summary line of one weight row, as the optimiser prints it.
+Line summary_line(const blocks::io& io, int32_t i) {
+    return Line()
+        .F(10, 0, io.cwt(i))
+        .F(10, 0, io.opth(i))
+        .F(10, 2, io.ktas(i))
+        .F(10, 4, io.optm(i))
+        .F(9, 4, io.epr(i))
+        .F(10, 3, io.cstnm(i))
+        .F(10, 2, io.fuelfl(i))
+        .F(10, 0, io.opte(i));
+}
+
+struct ProfilePoint {
+    float dist, time, weight, energy, alt, mach, ktas, gs, lambda, epr;
+};
+
+void profile_line(State& st, const ProfilePoint& p) {
+    int32_t ih = 0, im = 0, is = 0;
+    extra::iclock(p.time, ih, im, is);
+    st.units.report.blank();
+    st.units.report.line(Line()
+                             .F(10, 2, p.dist)
+                             .X(2)
+                             .I(2, ih)
+                             .A(":")
+                             .I(2, im)
+                             .A(":")
+                             .I(2, is)
+                             .F(10, 0, p.weight)
+                             .F(10, 0, p.energy)
+                             .F(10, 0, p.alt)
+                             .F(10, 4, p.mach)
+                             .F(10, 2, p.ktas)
+                             .F(10, 2, p.gs)
+                             .F(10, 3, p.lambda)
+                             .F(10, 3, p.epr));
+}
+
+// Ground speed (kt) at true airspeed ktas and altitude h; in a wind run the
+// along-track wind there is left in windy.wind_speed.
+float ground_speed(State& st, float ktas, float h) {
+    if (st.windy.wind_flag == 0) return ktas;
+    st.windy.wind_speed = wind(st, h, st.windy.heading);
+    return ktas + st.windy.wind_speed / ft_per_knot;
+}
+
+}  // namespace
+
+void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, float& wt_cruise0,
+            float& cruise_mach, float& lambda, float& trip_range, int32_t itrace, float& e_cruise, float& e_top) {
+    auto& io = st.io;
+    auto& rep = st.units.report;
+    st.units.log.line(Free().a("entering Crutbl"));
+    if (itable != 0) read_cruise_table(st, itrace);
+
+    // The mission: take-off weight and range, then the end conditions.
+    {
+        Record r4 = st.units.general.next();
+        st.cost.weight = r4.real(10, 2);
+        trip_range = r4.real(10, 2);
+        Record r5 = st.units.general.next();
+        io.h_init = r5.real(10, 2);
+        io.kias_init = r5.real(10, 2);
+        io.h_final = r5.real(10, 2);
+        io.kias_final = r5.real(10, 2);
+    }
+    const float range = trip_range;
+    st.vtrcru.wt_takeoff = st.cost.weight;
+
+    // Initial energy from the initial altitude and indicated airspeed.
+    extra::at62(io.h_init, io.atm);
+    const float rho = io.atm(1) * (1.0f + st.cost.temp_dev / io.atm(3));
+    const float v0 = std::sqrt(rho_sea_level / rho) * io.kias_init * ft_per_knot;
+    io.e_init = io.h_init + v0 * v0 * 0.5f / g;
+
+    // Start-of-cruise weight: take-off weight less the climb fuel estimate.
+    const float climb_fuel =
+        fulest(st, range, io.vpi_flag, io.e_init, st.cost.fuel_cost, st.cost.time_cost, 0.0f, e_cruise, e_top);
+    st.vtrcru.wt_cruise0 = st.vtrcru.wt_takeoff - climb_fuel;
+    const float w0 = st.vtrcru.wt_cruise0;
+    wt_cruise0 = w0;
+
+    // Optimum cruise at the start-of-cruise weight, between summary rows l and l+1.
+    if (io.nwt < 2) start_outside(st, "THE CRUISE SUMMARY HOLDS FEWER THAN TWO WEIGHTS");
+    float f = 0.0f;
+    int32_t l = 0, ierr = 0;
+    extra::serchd(st, io.cwt, w0, io.nwt, f, l, ierr);
+    if (ierr != 0) start_outside(st, "OUTSIDE THE TABULATED CRUISE WEIGHTS");
+    if (f == 1.0f && l + 1 == io.nwt) {
+        start_outside(st, "THE LIGHTEST TABULATED WEIGHT; NO CRUISE ROW BELOW IT");
+    }
+    const float e_opt0 = between(io.opte(l), io.opte(l + 1), f);
+    const float h_opt0 = between(io.opth(l), io.opth(l + 1), f);
+    const float m_opt0 = between(io.optm(l), io.optm(l + 1), f);
+    const float epr0 = between(io.epr(l), io.epr(l + 1), f);
+    const float lam0 = between(io.cstnm(l), io.cstnm(l + 1), f);
+    const float ff0 = between(io.fuelfl(l), io.fuelfl(l + 1), f);
+    cruise_energy = e_opt0;
+    cruise_alt = h_opt0;
+    cruise_mach = m_opt0;
+    st.energy.lambda = lam0;
+    lambda = lam0;
+    st.cost.cruise_fuel_flow = ff0;
+
+    // The start-of-cruise row, inserted in weight order unless it is a
+    // tabulated weight already.
+    const int32_t r0 = l + 1;
+    if (f != 1.0f) {
+        for (int32_t i = io.nwt; i >= r0; --i) copy_summary_row(io, i, i + 1);
+        io.cwt(r0) = w0;
+        io.opte(r0) = e_opt0;
+        io.opth(r0) = h_opt0;
+        io.optm(r0) = m_opt0;
+        io.epr(r0) = epr0;
+        io.cstnm(r0) = lam0;
+        io.fuelfl(r0) = ff0;
+        io.nwt += 1;
+    }
+
+    // Cruise summary with the true airspeed of every row.
+    extra::page(st);
+    rep.blank();
+    rep.line("  CRUISE WT   OPT H      KTAS    OPT MACH    EPR     COST   FUEL FLOW   OPT E");
+    rep.line("      LBS       FT                          SETTING    $/NM      #/HR      FT");
+    st.units.log.line(Free().a("297 loop with iwmax=").i(io.nwt));
+    for (int32_t i = 1; i <= io.nwt; ++i) {
+        extra::at62(io.opth(i), io.atm);
+        const float a = sound_factor * std::sqrt(io.atm(3) + st.cost.temp_dev);
+        io.ktas(i) = io.optm(i) * a / ft_per_knot;
+        rep.blank();
+        rep.line(summary_line(io, i));
+    }
+
+    // Cruise distance and time from the start of cruise, weight row by row:
+    // the fuel burnt over the mean fuel flow, times the mean ground speed.
+    io.cdist(1) = 0.0f;
+    io.ctime(1) = 0.0f;
+    int32_t m = 1;
+    for (int32_t j = r0; j <= io.nwt - 1; ++j) {
+        const int32_t k = j - r0 + 2;
+        float w1 = 0.0f, w2 = 0.0f;
+        if (st.windy.wind_flag != 0) {
+            w1 = wind(st, io.opth(j), st.windy.heading);
+            w2 = wind(st, io.opth(j + 1), st.windy.heading);
+        }
+        const float g1 = io.ktas(j) + w1 / ft_per_knot;
+        const float g2 = io.ktas(j + 1) + w2 / ft_per_knot;
+        const float dd = (io.cwt(j) - io.cwt(j + 1)) * (g1 + g2) / (io.fuelfl(j) + io.fuelfl(j + 1));
+        io.cdist(k) = io.cdist(k - 1) + dd;
+        io.ctime(k) = io.ctime(k - 1) + dd * 3600.0f / ((g1 + g2) / 2.0f);
+        m = k;
+    }
+    if (range < io.cdist(m)) {
+        float fr = 0.0f;
+        int32_t r = 0, ie = 0;
+        extra::serch1(st, io.cdist, range, m, fr, r, ie);
+        if (ie == 0) m = r + 1;
+    }
+
+    // Cruise profile every 100 NM, its last line at the trip range.
+    extra::page(st);
+    rep.line(" CRUISE DIST  TIME      WEIGHT    ENERGY  ALTITUDE  MACH NO       KTAS   GRD SPEED   LAMBDA  PWR SETG");
+    rep.line("      NM    HR:MN:SEC     #         FT         FT                         KNOT      $/NM       EPR");
+    profile_line(st, {0.0f, 0.0f, io.cwt(r0), io.opte(r0), io.opth(r0), io.optm(r0), io.ktas(r0),
+                      ground_speed(st, io.ktas(r0), io.opth(r0)), io.cstnm(r0), io.epr(r0)});
+    float d = profile_step;
+    bool last = false;
+    for (;;) {
+        float fd = 0.0f;
+        int32_t k = 0, ie = 0;
+        extra::serch1(st, io.cdist, d, m, fd, k, ie);
+        if (ie != 0) {
+            rep.line(Line()
+                         .A(" CRUISE PROFILE ENDS: ")
+                         .F(10, 2, d)
+                         .A(" NM LIES BEYOND THE CRUISE OF THE TABULATED WEIGHTS (")
+                         .F(10, 2, io.cdist(m))
+                         .A(" NM)"));
+            return;
+        }
+        const int32_t r = r0 + k - 1;
+        ProfilePoint p{};
+        p.dist = d;
+        p.time = between(io.ctime(k), io.ctime(k + 1), fd);
+        p.weight = between(io.cwt(r), io.cwt(r + 1), fd);
+        p.energy = between(io.opte(r), io.opte(r + 1), fd);
+        p.alt = between(io.opth(r), io.opth(r + 1), fd);
+        p.mach = between(io.optm(r), io.optm(r + 1), fd);
+        p.ktas = between(io.ktas(r), io.ktas(r + 1), fd);
+        p.lambda = between(io.cstnm(r), io.cstnm(r + 1), fd);
+        p.epr = between(io.epr(r), io.epr(r + 1), fd);
+        p.gs = ground_speed(st, p.ktas, p.alt);
+        profile_line(st, p);
+        if (last) return;
+        d += profile_step;
+        if (d > range) {
+            if (d - profile_step >= range) return;
+            d = range;
+            last = true;
+        }
+        if (d == range) last = true;
+    }
+}
+
+}  // namespace quorvel
