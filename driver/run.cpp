@@ -1,0 +1,327 @@
+#include "driver/run.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string_view>
+
+#include "cruise/cruise_point.h"
+#include "cruise/crutbl.h"
+#include "cruise/cruzop.h"
+#include "engine/engine_data.h"
+#include "io/format.h"
+#include "io/reader.h"
+#include "io/stop.h"
+#include "numerics/paging.h"
+#include "trajectory/pccomp.h"
+#include "trajectory/updown.h"
+#include "trajectory/voptrj.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::string_view banner = "Skelmar Program, version 1.16 (27Oct99)";
+constexpr size_t file_name_length = 132;
+constexpr const char* report_path = "quorvel.out";
+constexpr const char* log_path = "quorvel.log";
+
+// Largest starting percentage, and the row of each cruise table that sets it.
+constexpr float pc_start_max = 50.0f;
+constexpr int32_t pc_start_row = 10;
+
+FileId identity(const std::string& path) {
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) != 0) return {};
+    return {true, static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino)};
+}
+
+bool is_directory(const std::string& path) {
+    struct stat sb {};
+    return ::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
+bool is_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::string without_trailing_blanks(std::string s) {
+    const size_t end = s.find_last_not_of(' ');
+    s.erase(end == std::string::npos ? 0 : end + 1);
+    return s;
+}
+
+void console_line(State& st, std::string_view text) {
+    st.units.console.line(Free().a(text));
+    st.units.console.flush();
+}
+
+// Writes the prompt and reads one answer into rs.file_name (cut at 132
+// characters). A blank answer stops the run at once.
+void ask(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers) {
+    console_line(st, prompt);
+    std::string text;
+    if (!std::getline(console_in, text))
+        throw ReadError("standard input", answers + 1, 0, 0, "",
+                        "end of input while waiting for an answer to \"" + std::string(prompt) + "\"");
+    ++answers;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.size() > file_name_length) text.resize(file_name_length);
+    rs.file_name = text;
+    if (is_blank(text)) throw OrderlyStop{exit_orderly};
+}
+
+// Opens an input file that must exist, for reading only.
+bool open_read_only(InChannel& ch, const std::string& name) {
+    if (name.empty() || is_directory(name)) return false;
+    return ch.open(name, name);
+}
+
+// Opens the cruise table file: it must exist and be readable and writable.
+// It is read from its start; it is rewritten from its start only when the
+// cruise optimiser writes its first line.
+bool open_table(State& st, const std::string& name) {
+    if (name.empty() || is_directory(name)) return false;
+    {
+        std::fstream probe(name, std::ios::in | std::ios::out);
+        if (!probe) return false;
+    }
+    if (!st.units.table_in.open(name, name)) return false;
+    st.units.table_out.open_on_first_write(name);
+    return true;
+}
+
+// Asks for one input file until it opens.
+template <typename Open>
+void ask_until_open(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers,
+                    InputFile& file, Open open) {
+    for (;;) {
+        ask(st, rs, console_in, prompt, answers);
+        const std::string name = without_trailing_blanks(rs.file_name);
+        if (open(name)) {
+            file.name = name;
+            file.id = identity(name);
+            return;
+        }
+        console_line(st, "Unable to open " + name + " for input. Try again.");
+    }
+}
+
+// Stops the run when the report or the log to be created is one of the input
+// files: creating it would destroy that input.
+void refuse_output_over_input(State& st, const RunState& rs, const char* output) {
+    const FileId out = identity(output);
+    for (const InputFile* in : {&rs.general, &rs.wind, &rs.table, &rs.engine}) {
+        if (out.same_as(in->id)) {
+            console_line(st, "The input file " + in->name + " is the file " + output +
+                                 ", which this run would replace. Stopping.");
+            throw OrderlyStop{exit_file_clash};
+        }
+    }
+}
+
+void close_all(State& st) {
+    Units& u = st.units;
+    u.report.close();
+    u.log.close();
+    u.table_out.close();
+    u.console.flush();
+    u.general.close();
+    u.wind.close();
+    u.table_in.close();
+    u.engine.close();
+}
+
+// Optimum cruise cost per distance of tabulated weight iw, $/NM, from the
+// weight summary (whose rows may include the inserted start-of-cruise row);
+// false when no summary row holds that weight.
+bool optimum_cost_of_weight(const State& st, int32_t iw, float& cost) {
+    const int32_t rows = st.io.nwt < 11 ? st.io.nwt : 11;
+    for (int32_t r = 1; r <= rows; ++r) {
+        if (st.io.cwt(r) == st.vtrcru.wcru(iw)) {
+            cost = st.io.cstnm(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void start_up(State& st, RunState& rs, std::istream& console_in) {
+    console_line(st, banner);
+    int32_t answers = 0;
+    ask_until_open(st, rs, console_in, "Enter the name of the general input file: ", answers, rs.general,
+                   [&](const std::string& n) { return open_read_only(st.units.general, n); });
+    ask_until_open(st, rs, console_in, "Enter the name of the input 7 file: ", answers, rs.wind,
+                   [&](const std::string& n) { return open_read_only(st.units.wind, n); });
+    ask_until_open(st, rs, console_in, "Enter the name of the input 8 file: ", answers, rs.table,
+                   [&](const std::string& n) { return open_table(st, n); });
+    ask_until_open(st, rs, console_in, "Enter the name of the input 9 file: ", answers, rs.engine,
+                   [&](const std::string& n) { return open_read_only(st.units.engine, n); });
+
+    refuse_output_over_input(st, rs, report_path);
+    refuse_output_over_input(st, rs, log_path);
+    if (!st.units.report.open(report_path)) {
+        console_line(st, "Unable to open quorvel.out for output. Aborting.");
+        throw OrderlyStop{exit_orderly};
+    }
+    if (!st.units.log.open(log_path)) {
+        st.units.report.line(Free().a("Unable to open quorvel.log for output. Aborting."));
+        throw OrderlyStop{exit_orderly};
+    }
+}
+
+void read_options(State& st, RunState& rs) {
+    Record r = st.units.general.next();
+    rs.itable = r.integer(4);
+    st.iii.itrace = r.integer(4);
+    st.io.vpi_flag = r.integer(4);
+    st.windy.wind_flag = r.integer(4);
+    st.dragmn.fuel_model = r.integer(4);
+    rs.iprint = r.integer(4);
+    st.epsiln.kias250 = r.integer(4);
+    st.units.log.line(Free()
+                          .i(rs.itable)
+                          .i(st.iii.itrace)
+                          .i(st.io.vpi_flag)
+                          .i(st.windy.wind_flag)
+                          .i(st.dragmn.fuel_model)
+                          .i(rs.iprint)
+                          .i(st.epsiln.kias250));
+
+    if (rs.itable != 0) return;
+    // This run writes the cruise table file: it must not be one of the files read.
+    const struct {
+        const InputFile* file;
+        const char* role;
+    } others[] = {{&rs.general, "general input file"}, {&rs.wind, "input 7 file"}, {&rs.engine, "input 9 file"}};
+    for (const auto& o : others) {
+        if (rs.table.id.same_as(o.file->id)) {
+            const std::string text = "The cruise table file " + rs.table.name + " is the same file as the " +
+                                     o.role + " " + o.file->name +
+                                     "; this run would write the cruise table over it. Stopping.";
+            console_line(st, text);
+            st.units.report.line(Free().a(text));
+            throw OrderlyStop{exit_file_clash};
+        }
+    }
+}
+
+void engine_and_cruise(State& st, RunState& rs) {
+    engine::cpmep1(st, rs.iprint);
+    st.units.log.line(Free().a("back from cpmep1"));
+
+    st.units.report.line(st.io.vpi_flag == 0 ? " OPTIMIZING OVER V ONLY" : " OPTIMIZING OVER BOTH V AND PI");
+    if (st.dragmn.fuel_model == 1) st.units.report.line("FUEL FLOW RATE FROM PRATT WHITNEY CURVES");
+    if (st.dragmn.fuel_model == 2) st.units.report.line("FUEL FLOW RATE FROM BOEING TABULATED DATA TABLE CT NO 27273A");
+
+    if (rs.itable == 0) cruzop(st);
+    st.units.log.line(Free().a("back from cruzop"));
+
+    crutbl(st, rs.itable, rs.cruise_energy, rs.cruise_alt, st.vtrcru.wt_cruise0, rs.cruise_mach, st.energy.lambda,
+           rs.trip_range, st.iii.itrace, st.crurng.e_cruise, rs.e_top);
+    st.units.log.line(Free().a("back from crutbl"));
+}
+
+float starting_percentage(State& st) {
+    const int32_t nw = tabulated_weights(st);
+    float pc = pc_start_max;
+    bool any = false;
+    for (int32_t iw : {st.crurng.iwt, st.crurng.iwt + 1}) {
+        float optimum = 0.0f;
+        if (iw < 1 || iw > nw) {
+            st.units.report.line(Free().a("Cruise weight").i(iw).a("is not tabulated: it is left out of the starting cost percentage"));
+            continue;
+        }
+        if (st.vtrcru.ncru(iw) < pc_start_row) {
+            st.units.report.line(Free()
+                                     .a("Cruise table of weight")
+                                     .r(st.vtrcru.wcru(iw))
+                                     .a("has")
+                                     .i(st.vtrcru.ncru(iw))
+                                     .a("rows, fewer than 10: it is left out of the starting cost percentage"));
+            continue;
+        }
+        if (!optimum_cost_of_weight(st, iw, optimum) || optimum == 0.0f) {
+            st.units.report.line(Free()
+                                     .a("Optimum cruise cost of weight")
+                                     .r(st.vtrcru.wcru(iw))
+                                     .a("is not known: it is left out of the starting cost percentage"));
+            continue;
+        }
+        const float p = 100.0f * (st.vtrcru.lamcru(pc_start_row, iw) / optimum - 1.0f);
+        any = true;
+        if (p < pc) pc = p;
+    }
+    if (!any)
+        st.units.report.line(Free().a("Starting cost percentage set to").r(pc_start_max));
+    return pc;
+}
+
+void cost_iteration(State& st, RunState& rs) {
+    st.epsiln.tol_fine = 0.162f * st.energy.lambda;
+    st.epsiln.tol_coarse = 2.0f * st.epsiln.tol_fine;
+    extra::page(st);
+    st.vtrcru.wt_takeoff = st.cost.weight;
+    rs.ipc = 1;
+    rs.pc = starting_percentage(st);
+    rs.rrange = 1.0f / rs.trip_range;
+    rs.more = 1;
+    st.units.log.line(Free().a("starting the 190 loop in main"));
+
+    for (;;) {
+        const float w0 = st.vtrcru.wt_takeoff;
+        const float climb_fuel = fulest(st, rs.trip_range, st.io.vpi_flag, st.io.e_init, st.cost.fuel_cost,
+                                        st.cost.time_cost, rs.pc, st.crurng.e_cruise, rs.e_top);
+        st.vtrcru.wt_cruise0 = w0 - climb_fuel;
+
+        st.climb.phase = 1;
+        st.units.log.line(Free().a("calling updown 1"));
+        updown(st, rs.e_top, 1, st.vtrcru.wt_takeoff, rs.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
+
+        st.climb.phase = 2;
+        watest(st, st.crurng.e_cruise, rs.w_land, rs.pc, st.io.vpi_flag);
+        updown(st, rs.e_top, 0, st.vtrcru.wt_takeoff, rs.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
+
+        do {
+            voptrj(st, rs.w_land, rs.dist_tot, rs.pc, rs.more, rs.trip_range, st.io.vpi_flag, rs.e_top, 1);
+            updown(st, rs.e_top, 1, st.vtrcru.wt_takeoff, rs.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
+            voptrj(st, rs.w_land, rs.dist_tot, rs.pc, rs.more, rs.trip_range, st.io.vpi_flag, rs.e_top, 2);
+            pccomp(st, rs.pc, rs.ipc, rs.rrange, rs.trip_range, rs.dist_tot, rs.returnCode, st.io.vpi_flag, rs.more);
+            st.units.log.line(Free().a("return from PcComp, returnCode=").i(rs.returnCode));
+        } while (rs.returnCode == 1);
+    }
+}
+
+int run_program(std::istream& console_in, std::ostream& console_out) {
+    auto st = std::make_unique<State>();
+    RunState rs;
+    st->units.console.attach(console_out);
+    int status = exit_orderly;
+    try {
+        start_up(*st, rs, console_in);
+        read_options(*st, rs);
+        engine_and_cruise(*st, rs);
+        cost_iteration(*st, rs);
+    } catch (const OrderlyStop& stop) {
+        status = stop.status;
+    } catch (const ReadError& e) {
+        close_all(*st);
+        std::cerr << "quorvel: " << e.what() << '\n';
+        return exit_read_error;
+    } catch (const std::exception& e) {
+        close_all(*st);
+        std::cerr << "quorvel: the run stopped on an internal fault: " << e.what() << '\n';
+        return exit_fault;
+    } catch (...) {
+        close_all(*st);
+        std::cerr << "quorvel: the run stopped on an internal fault of unknown kind\n";
+        return exit_fault;
+    }
+    close_all(*st);
+    return status;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,96 @@
+// The run driver: the main procedure of the program. It greets the user,
+// asks for the four input files, creates the report and the trace log, reads
+// the run options, has the engine data read and the cruise table computed or
+// read back, and then runs the cost iteration until the cost-parameter
+// iteration ends the run.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "driver/shared_state.h"
+
+namespace quorvel {
+
+// Exit status of the process for each way a run can end.
+inline constexpr int exit_orderly = 0;       // every orderly stop
+inline constexpr int exit_read_error = 2;    // a missing or unreadable input record
+inline constexpr int exit_fault = 3;         // any other failure (a fault of the program)
+inline constexpr int exit_file_clash = 4;    // a run would write over one of its input files
+
+// Identity of an opened file (device and inode), to tell when two names
+// denote one file.
+struct FileId {
+    bool known = false;
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    bool same_as(const FileId& o) const { return known && o.known && dev == o.dev && ino == o.ino; }
+};
+
+// An input file as opened at start-up.
+struct InputFile {
+    std::string name;  // as the user typed it, without trailing blanks
+    FileId id;
+};
+
+// The run state that the driver carries for the whole run.
+struct RunState {
+    std::string file_name;    // the last answer to a file prompt (at most 132 characters)
+    int32_t itable = 0;       // 0 = compute the cruise table; nonzero = read it back
+    int32_t iprint = 0;       // print code of the engine data echo
+    float trip_range = 0;     // NM
+    float rrange = 0;         // 1/NM
+    float pc = 0;             // per cent over lambda
+    int32_t ipc = 0;          // iteration counter of the cost-parameter iteration
+    int32_t more = 0;         // 1 while the iteration goes on, 0 for the final pass
+    int32_t returnCode = 0;   // 1 = repeat only assembly and descent; else a new outer pass
+    float w_land = 0;         // lb, estimated landing weight
+    float e_top = 0;          // ft, top energy of climb and descent
+    float dist_tot = 0;       // NM, total distance of the assembled trajectory
+    float cruise_energy = 0;  // ft, optimum cruise energy at the start-of-cruise weight
+    float cruise_alt = 0;     // ft
+    float cruise_mach = 0;
+
+    InputFile general;  // unit 1
+    InputFile wind;     // unit 7
+    InputFile table;    // unit 8
+    InputFile engine;   // unit 9
+};
+
+// Does a whole run on a fresh State: prompts on console_out, answers from
+// console_in, report quorvel.out and log quorvel.log in the current
+// directory. Returns the exit status (see the exit_ constants); every line
+// already written to the report and log is kept whatever the way the run ends.
+int run_program(std::istream& console_in, std::ostream& console_out);
+
+// Banner, the four file prompts, creation of the report and the log.
+// A blank answer, or a report or log that cannot be created, ends the run
+// (OrderlyStop); end of console input raises a ReadError on "standard input".
+void start_up(State& st, RunState& rs, std::istream& console_in);
+
+// Reads general-input record 1 into itable, iii.itrace, io.vpi_flag,
+// windy.wind_flag, dragmn.fuel_model, iprint and epsiln.kias250, echoes the
+// seven values on the log, and, when the run is to write the cruise table
+// file, stops (status exit_file_clash) if that file is one of the other inputs.
+void read_options(State& st, RunState& rs);
+
+// Engine data, the optimisation scheme and fuel-flow lines, the cruise
+// optimiser (itable = 0) and the cruise table procedure.
+void engine_and_cruise(State& st, RunState& rs);
+
+// The cost iteration: set-up, then outer passes (fuel estimate, climb,
+// landing-weight estimate, descent) and inner passes (assembly, descent,
+// assembly, cost-parameter update) until the cost-parameter iteration stops
+// the run. Never returns.
+[[noreturn]] void cost_iteration(State& st, RunState& rs);
+
+// Starting cost percentage, per cent: the smallest of 50 and, for each of the
+// two tabulated cruise weights that bracket the start-of-cruise weight
+// (crurng.iwt and the next), the cost per distance in row 10 of its cruise
+// table as a percentage over that weight's optimum cruise cost. A weight
+// whose table has fewer than ten rows, that is not tabulated, or whose optimum
+// cost is not known is left out, with a report line saying so.
+float starting_percentage(State& st);
+
+}  // namespace quorvel
