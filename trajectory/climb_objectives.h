@@ -39,8 +39,8 @@ float fdrag(State& st, float& v);
 // indicated up to 10,000 ft when epsiln.kias250 is set, below by
 // energy.v_low and by the speed that keeps the altitude at or below
 // 39,999 ft. In descent it compares idle power with powered descent (mode 1:
-// idle only). On return energy.vtas is the chosen speed and epr (ft/s, EPR)
-// the chosen power setting; when idle wins, cruz.flag_fclmb2 = 1 and epr is
+// idle only). On return energy.vtas is the chosen speed (ft/s) and epr the
+// chosen power setting (EPR); when idle wins, cruz.flag_fclmb2 = 1 and epr is
 // not written.
 //
 // When idle wins, the whole idle condition is restored: energy.vtas,

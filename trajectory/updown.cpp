@@ -1,0 +1,327 @@
+#include "trajectory/updown.h"
+
+#include <cmath>
+
+#include "io/format.h"
+#include "numerics/atmosphere.h"
+#include "numerics/constants.h"
+#include "numerics/paging.h"
+#include "numerics/search.h"
+#include "trajectory/climb_objectives.h"
+#include "wind/wind.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int32_t kRows = 110;             // rows a stored profile holds
+constexpr float kStep = 500.0f;            // ft of energy between levels
+constexpr float kGridOffset = 2999.0f;     // ft below the top where the ladder lands exactly
+constexpr float kNearTop = 3000.0f;        // ft below the top from which the step is halved
+constexpr float kModeChange = 10000.0f;    // ft of energy from which the previous speed bounds the search
+constexpr float kEdotSmallest = 5.0f;      // ft/s: slower energy change cannot be flown
+constexpr float kStepSmallest = 10.0f;     // ft: no retry with a step below this
+constexpr float kLastBelowTop = 100.0f;    // ft: levels continue while below e_top - 100
+constexpr float kFinalBelowTop = 50.0f;    // ft: the final level
+constexpr float kNearCruise = 5000.0f;     // ft below the cruise energy that raises the near-top flag
+constexpr float kSpeedLow = 330.0f;        // ft/s, lower bound of the speed search
+constexpr float kEprStart = 2.4f;          // power setting at the start of a climb
+constexpr float kLambdaPerGroundSpeed = 0.59210527f;  // 3600/6080: $/NM to $/hr per ft/s
+constexpr float kDegPerRad = 57.296f;
+
+// Columns of a profile table up to the fuel used.
+Line row_fields(float e, float alt, float mach, float vias, float vtas, float edot, float gamma_deg, int32_t ih,
+                int32_t im, int32_t is, float dist, float fuel) {
+    Line l;
+    l.F(10, 0, e).F(10, 0, alt).F(9, 3, mach).F(6, 0, vias).F(6, 0, vtas).F(10, 2, edot).F(10, 2, gamma_deg);
+    l.X(4).I(2, ih).A(":").I(2, im).A(":").I(2, is);
+    l.F(10, 3, dist).F(10, 0, fuel);
+    return l;
+}
+
+// The two column lines of the climb table; the descent table extends them.
+Line columns1() {
+    return Line()
+        .X(4)
+        .A("ENERGY  ALTITUDE    MACH   VIAS  VTAS")
+        .X(6)
+        .A("EDOT")
+        .X(5)
+        .A("GAMMA")
+        .X(6)
+        .A("TIME")
+        .X(6)
+        .A("DIST")
+        .X(5)
+        .A("FUEL USED PWR SETG   COST/E");
+}
+
+Line columns2() {
+    return Line()
+        .X(6)
+        .A("FT")
+        .X(9)
+        .A("FT")
+        .X(7)
+        .A("NO")
+        .X(4)
+        .A("KNOT  KNOT")
+        .X(5)
+        .A("FT/SEC")
+        .X(5)
+        .A("DEG")
+        .X(5)
+        .A("HR:MN:SEC  N MILE")
+        .X(8)
+        .A("#")
+        .X(8)
+        .A("EPR")
+        .X(5)
+        .A("$/ E FT");
+}
+
+void climb_heading(State& st, float h0, float k0, float e_cruise, float w_cruise0) {
+    OutChannel& rep = st.units.report;
+    rep.blank();
+    rep.line(Line()
+                 .A("AIRCRAFT TAKE OFF WT = ")
+                 .F(8, 0, st.cost.weight)
+                 .X(2)
+                 .A("#S, INITIAL WT =")
+                 .F(10, 0, w_cruise0)
+                 .A("#S, CRUISE ENERGY = ")
+                 .F(7, 0, e_cruise)
+                 .X(2)
+                 .A("FT"));
+    rep.blank();
+    rep.line(Line().A("INITIAL ALT (FT), SPEED (KIAS)").F(10, 0, h0).F(10, 0, k0));
+    rep.blank();
+    rep.line(Line()
+                 .A("FUEL COST($/#)")
+                 .F(9, 4, st.cost.fuel_cost)
+                 .X(2)
+                 .A("TIME COST($/HR)= ")
+                 .F(7, 2, st.cost.time_cost)
+                 .X(2)
+                 .A("TEMP VAR (DEG K) =")
+                 .F(7, 2, st.cost.temp_dev)
+                 .A("LAMBDA =")
+                 .F(10, 3, st.energy.lambda)
+                 .A("$/NM"));
+    rep.blank();
+    rep.line("CLIMB OPTIMIZATION:");
+    rep.line(columns1());
+    rep.line(columns2());
+}
+
+void descent_heading(State& st, int32_t iprt, float h0, float k0, float e_cruise) {
+    OutChannel& rep = st.units.report;
+    rep.blank();
+    rep.line(Line()
+                 .A("AIRCRAFT LANDING WT = ")
+                 .F(10, 0, st.cost.weight)
+                 .X(2)
+                 .A("#S, CRUISE ENERGY = ")
+                 .F(10, 0, e_cruise)
+                 .X(2)
+                 .A("FT"));
+    if (iprt == 0) return;
+    rep.blank();
+    rep.line(Line().A("FINAL ALT(FT), SPEED (KIAS) = ").F(10, 0, h0).F(10, 0, k0));
+    rep.blank();
+    rep.line("DESCEND OPTIMIZATION:");
+    rep.line(columns1().A("  SUM COST/E"));
+    rep.line(columns2().X(4).A("$/E FT"));
+}
+
+// The climb's cost per unit energy at energy e of a descent row. Rows the
+// climb did not store, and energies outside the stored climb, add nothing.
+float climb_cost_at(State& st, float e, int32_t row, bool same_start) {
+    const auto& up = st.vupdwn;
+    const auto& cost_up = st.updown.cost_up;
+    if (same_start) return cost_up(row);
+    const int32_t n = up.n_up;
+    if (n < 1) return 0.0f;
+    if (e < up.e_up(1) || e > up.e_up(n)) return 0.0f;
+    if (n == 1) return cost_up(1);
+    float frac = 0.0f;
+    int32_t l = 0;
+    int32_t ierr = 0;
+    extra::serch1(st, up.e_up, e, n, frac, l, ierr);
+    if (ierr != 0 || l < 1) return 0.0f;
+    if (l >= n) return cost_up(n);
+    // Two climb rows at the same energy leave no fraction: take the lower row.
+    if (!std::isfinite(frac)) return cost_up(l);
+    return cost_up(l) + (cost_up(l + 1) - cost_up(l)) * frac;
+}
+
+}  // namespace
+
+void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land, float e_cruise,
+            float w_cruise0) {
+    const bool climbing = st.climb.phase == 1;
+    OutChannel& rep = st.units.report;
+
+    // Start condition.
+    st.cruz.flag_updown = 0;
+    float h0 = 0.0f;
+    float k0 = 0.0f;
+    if (climbing) {
+        h0 = st.io.h_init;
+        k0 = st.io.kias_init;
+        st.cost.weight = w_takeoff;
+        st.cost.epr = kEprStart;
+        st.vupdwn.n_up = 0;
+        st.updown.cost_up = {};
+    } else {
+        extra::page(st);
+        h0 = st.io.h_final;
+        k0 = st.io.kias_final;
+        st.cost.weight = w_land;
+        st.vupdwn.n_dn = 0;
+    }
+    st.dragmn.alt = h0;
+    extra::at62(h0, st.io.atm);
+    const float dtemp = st.cost.temp_dev;
+    st.dragmn.rho = st.io.atm(1) * (1.0f + dtemp / st.io.atm(3));
+    st.dragmn.pressure = st.io.atm(2);
+    st.dragmn.temp = st.io.atm(3) + dtemp;
+    st.dragmn.sound_speed = st.io.atm(4);
+    const float v_start = std::sqrt(kRhoSeaLevel / st.dragmn.rho) * k0 * kFtPerKnot;
+    const float e0 = v_start * v_start * 0.5f / kG + h0;
+    st.energy.spec_energy = e0;
+
+    if (climbing) {
+        climb_heading(st, h0, k0, e_cruise, w_cruise0);
+        st.energy.lambda = st.energy.lambda * kLambdaPerGroundSpeed;
+    } else {
+        descent_heading(st, iprt, h0, k0, e_cruise);
+    }
+
+    // The ladder: level 1 at the start energy, level 2 a first step r above it
+    // so that the following 500 ft steps land exactly on e_top - 2999.
+    float s = kStep;
+    st.opt.mode = 1;
+    st.energy.v_low = kSpeedLow;
+    const float d = (e_top - kGridOffset) - e0;
+    const float r = d - kStep * std::trunc(d / kStep);
+    const bool same_start = !climbing && e0 == st.io.e_init;
+    float t = 0.0f;
+    float dist = 0.0f;
+    float fuel = 0.0f;
+    if (st.windy.wind_flag != 0) st.windy.wind_speed = wind(st, h0, st.windy.heading);
+    float vg_prev = st.windy.wind_speed + v_start;
+    float h_prev = h0;
+    bool near_top_halved = false;
+    bool final_level = false;
+
+    float e = e0;
+    for (int32_t row = 1;; ++row) {
+        if (row > kRows) {
+            rep.line(Free().a(climbing ? "CLIMB" : "DESCENT").a("PROFILE CUT AT").i(kRows).a("ROWS, BELOW THE TOP ENERGY"));
+            break;
+        }
+
+        // The level's optimum; where energy cannot be changed, retry half way back.
+        st.energy.spec_energy = e;
+        float c = fclmb2(st, st.cost.epr);
+        bool ceiling = false;
+        while (std::fabs(st.energy.edot) < kEdotSmallest) {
+            if (s < kStepSmallest) {
+                ceiling = true;
+                break;
+            }
+            s = s / 2.0f;
+            e = e - s;
+            st.energy.spec_energy = e;
+            c = fclmb2(st, st.cost.epr);
+        }
+        if (ceiling) break;
+        const float cost_e = c * kFtPerNm / kSecPerHour;
+        const float v = st.energy.vtas;
+
+        // Mode for the next level, and the finer step near the top.
+        if (st.io.vpi_flag != 0) {
+            if (st.opt.mode == 1) {
+                if (e >= kModeChange) st.opt.mode = 2;
+            } else if (st.opt.mode == 2) {
+                if (e_top - e <= kNearTop) {
+                    st.opt.mode = 3;
+                    s = s / 2.0f;
+                }
+            }
+        } else if (!near_top_halved && e_top - e <= kNearTop) {
+            near_top_halved = true;
+            s = s / 2.0f;
+        }
+
+        // Time, weight and fuel over one nominal step (negative time in descent).
+        const float dt = s / st.energy.edot;
+        st.cost.weight = st.cost.weight - st.energy.fuel_flow * dt / kSecPerHour;
+        t = t + std::fabs(dt);
+        int32_t ih = 0;
+        int32_t im = 0;
+        int32_t is = 0;
+        extra::iclock(t, ih, im, is);
+
+        const float w = st.windy.wind_speed;
+        float gamma_deg = 0.0f;
+        if (row >= 2) {
+            const float vg = w + v;
+            float sin_gamma = 2.0f * (st.dragmn.alt - h_prev) / ((vg_prev + vg) * dt);
+            if (sin_gamma > 1.0f) sin_gamma = 1.0f;
+            if (sin_gamma < -1.0f) sin_gamma = -1.0f;
+            const float gamma = std::asin(sin_gamma);
+            dist = dist + std::fabs(std::cos(gamma) * 0.5f * (vg_prev + vg) * dt / kFtPerNm);
+            gamma_deg = gamma * kDegPerRad;
+        }
+        vg_prev = w + v;
+        h_prev = st.dragmn.alt;
+        fuel = fuel + std::fabs(dt) * st.energy.fuel_flow / kSecPerHour;
+
+        const float vtas_kn = v / kFtPerKnot;
+        const float mach = st.climb.mach;
+        const float vias =
+            29.0f * std::sqrt((std::pow(1.0f + 0.2f * mach * mach, 3.5f) - 1.0f) * st.dragmn.pressure) / kFtPerKnot;
+        if (e_cruise - (e + s) < kNearCruise) st.cruz.flag_updown = 1;
+
+        Line line = row_fields(e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, ih, im, is, dist, fuel);
+        if (climbing) {
+            rep.line(line.F(10, 3, st.cost.epr).F(10, 3, cost_e));
+            st.updown.cost_up(row) = cost_e;
+            auto& up = st.vupdwn;
+            const int32_t n = ++up.n_up;
+            up.e_up(n) = e;
+            up.fuel_up(n) = fuel;
+            up.dist_up(n) = dist;
+            up.time_up(n) = t;
+        } else {
+            const float sum = cost_e + climb_cost_at(st, e, row, same_start);
+            if (iprt != 0) {
+                if (st.cruz.flag_fclmb2 == 1)
+                    rep.line(line.X(5).A("IDLE ").F(10, 3, cost_e).F(10, 3, sum));
+                else
+                    rep.line(line.F(10, 3, st.cost.epr).F(10, 3, cost_e).F(10, 3, sum));
+            }
+            auto& dn = st.vupdwn;
+            const int32_t n = ++dn.n_dn;
+            dn.e_dn(n) = e;
+            dn.fuel_dn(n) = fuel;
+            dn.dist_dn(n) = dist;
+            dn.time_dn(n) = t;
+            dn.sumcost_dn(n) = sum;
+        }
+
+        // Next energy.
+        if (row == 1) {
+            e = e0 + r;
+            continue;
+        }
+        e = e + s;
+        if (e < e_top - kLastBelowTop) continue;
+        if (final_level) break;
+        final_level = true;
+        e = e_top - kFinalBelowTop;
+    }
+}
+
+}  // namespace quorvel
