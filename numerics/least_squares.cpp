@@ -5,9 +5,29 @@
 
 namespace quorvel::extra {
 
+namespace {
+
+// Number of different abscissas among the points of nonzero weight. With
+// fewer of them than coefficients the normal matrix is singular; in single
+// precision its elimination may still meet a rounding residue instead of an
+// exact zero pivot, so the fit checks this before solving.
+int32_t distinct_weighted_abscissas(const float* x, const float* w, int32_t n) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (w[i] == 0.0f) continue;
+        bool seen = false;
+        for (int32_t j = 0; j < i && !seen; ++j) seen = w[j] != 0.0f && x[j] == x[i];
+        if (!seen) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 bool lsqpol(const float* x, const float* y, const float* w, int32_t n, float* coef, int32_t m) {
     if (m < 1) return false;
     if (n < 0) n = 0;
+    if (distinct_weighted_abscissas(x, w, n) < m) return false;
     // Powers c(i, k) = x(i)^(k-1), n x m, first index fastest.
     std::vector<float> c(static_cast<size_t>(n) * m);
     auto C = [&](int32_t i, int32_t k) -> float& { return c[(i - 1) + static_cast<size_t>(n) * (k - 1)]; };

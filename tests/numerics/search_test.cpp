@@ -1,0 +1,321 @@
+#include "numerics/search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_state.h"
+
+namespace quorvel::extra {
+namespace {
+
+using testing::Harness;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const std::string kOutside = "INPUT TO SERCH1 OUTSIDE TABLE (L,NX,X,TX(L),TX(NX)=";
+
+View1<const float> view(const std::vector<float>& v) { return {v.data(), static_cast<int32_t>(v.size())}; }
+
+struct SearchCase {
+    std::vector<float> table;
+    float x;
+    int32_t l;
+    float frac;
+};
+
+TEST(Serch1, BracketsAndTieBreaks) {
+    const std::vector<SearchCase> cases = {
+        {{1, 2, 3, 4}, 2.5f, 2, 0.5f},
+        {{1, 2, 3, 4}, 1.0f, 1, 0.0f},   // first entry is inside
+        {{1, 2, 3, 4}, 4.0f, 3, 1.0f},   // last entry is inside
+        {{1, 2, 3, 4}, 1.5f, 1, 0.5f},   // walk down from the middle
+        {{1, 2, 3, 4}, 3.5f, 3, 0.5f},   // walk up from the middle
+        {{1, 2, 3, 4, 5}, 3.0f, 2, 1.0f},  // interior tie above nx/2: l = k-1, frac 1
+        {{1, 2, 3, 4, 5}, 2.0f, 2, 0.0f},  // interior tie at nx/2: l = k, frac 0
+        {{1, 2, 3, 4, 5}, 4.0f, 3, 1.0f},
+        {{10, 20}, 12.5f, 1, 0.25f},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        float frac = -1.0f;
+        int32_t l = -1, ierr = -1;
+        serch1(h.s(), view(c.table), c.x, static_cast<int32_t>(c.table.size()), frac, l, ierr);
+        EXPECT_EQ(ierr, 0) << c.x;
+        EXPECT_EQ(l, c.l) << c.x;
+        EXPECT_FLOAT_EQ(frac, c.frac) << c.x;
+        EXPECT_TRUE(h.report_lines().empty());
+    }
+}
+
+TEST(Serch1, ReadsOnlyTheEntriesInUse) {
+    Harness h;
+    const std::vector<float> t = {1, 2, 3, 4, -100, -200};
+    float frac = 0;
+    int32_t l = 0, ierr = 0;
+    serch1(h.s(), view(t), 3.5f, 4, frac, l, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(l, 3);
+    EXPECT_FLOAT_EQ(frac, 0.5f);
+}
+
+TEST(Serch1, OutsideTablePrintsMessageAndKeepsFraction) {
+    Harness h;
+    const std::vector<float> t = {1, 2, 3, 4};
+    float frac = 7.5f;
+    int32_t l = 0, ierr = 0;
+    serch1(h.s(), view(t), 0.999f, 4, frac, l, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(l, 2);
+    EXPECT_EQ(frac, 7.5f);
+    const auto lines = h.report_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "");
+    // l and nx in I4, four blanks, then x, tx(1), tx(nx) in F15.7.
+    EXPECT_EQ(lines[1], kOutside + "   2   4    " + "      0.9990000" + "      1.0000000" + "      4.0000000");
+
+    serch1(h.s(), view(t), 5.0f, 4, frac, l, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(l, 2);
+    EXPECT_EQ(frac, 7.5f);
+    ASSERT_EQ(h.report_lines().size(), 4u);
+    EXPECT_EQ(h.report_lines()[3], kOutside + "   2   4    " + "      5.0000000" + "      1.0000000" + "      4.0000000");
+}
+
+TEST(Serch1, SuccessResetsErrorFlag) {
+    Harness h;
+    const std::vector<float> t = {1, 2, 3};
+    float frac = 0;
+    int32_t l = 0, ierr = 1;
+    serch1(h.s(), view(t), 2.0f, 3, frac, l, ierr);
+    EXPECT_EQ(ierr, 0);
+}
+
+TEST(Serch1, NaNArgumentFailsTheRangeTest) {
+    Harness h;
+    const std::vector<float> t = {1, 2, 3, 4, 5, 6};
+    float frac = 0.25f;
+    int32_t l = 0, ierr = 0;
+    serch1(h.s(), view(t), kNaN, 6, frac, l, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(l, 3);
+    EXPECT_EQ(frac, 0.25f);
+    const auto lines = h.report_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind(kOutside + "   3   6    ", 0), 0u);
+}
+
+TEST(Serch1, NaNEndEntryFailsTheRangeTest) {
+    Harness h;
+    const std::vector<float> t = {kNaN, 2, 3, 4};
+    float frac = 0;
+    int32_t l = 0, ierr = 0;
+    serch1(h.s(), view(t), 2.5f, 4, frac, l, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(h.report_lines().size(), 2u);
+}
+
+TEST(Serch1, FewerThanTwoEntries) {
+    {
+        Harness h;
+        const std::vector<float> t = {3};
+        float frac = 9;
+        int32_t l = 0, ierr = 0;
+        serch1(h.s(), view(t), 3.0f, 1, frac, l, ierr);
+        EXPECT_EQ(ierr, 1);
+        EXPECT_EQ(l, 1);
+        EXPECT_EQ(frac, 0.0f);
+        const auto lines = h.report_lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], kOutside + "   1   1    " + "      3.0000000" + "      3.0000000" + "      3.0000000");
+    }
+    {
+        Harness h;
+        float frac = 9;
+        int32_t l = 0, ierr = 0;
+        serch1(h.s(), View1<const float>{}, 3.0f, 0, frac, l, ierr);
+        EXPECT_EQ(ierr, 1);
+        EXPECT_EQ(l, 1);
+        EXPECT_EQ(frac, 0.0f);
+        EXPECT_EQ(h.report_lines().size(), 2u);
+    }
+    {
+        Harness h;
+        float frac = 9;
+        int32_t l = 0, ierr = 0;
+        serchd(h.s(), View1<const float>{}, 3.0f, -2, frac, l, ierr);
+        EXPECT_EQ(ierr, 1);
+        EXPECT_EQ(l, 1);
+        EXPECT_EQ(h.report_lines().size(), 2u);
+    }
+}
+
+TEST(Serch1, CountBeyondTheTableIsAProgramFault) {
+    Harness h;
+    const std::vector<float> t = {1, 2, 3};
+    float frac = 0;
+    int32_t l = 0, ierr = 0;
+    EXPECT_THROW(serch1(h.s(), view(t), 2.0f, 4, frac, l, ierr), std::out_of_range);
+    EXPECT_THROW(serchd(h.s(), view(t), 2.0f, 4, frac, l, ierr), std::out_of_range);
+}
+
+TEST(Serchd, BracketsInADescendingTable) {
+    const std::vector<float> t = {5, 4, 3, 2, 1};
+    const std::vector<SearchCase> cases = {
+        {t, 4.5f, 1, 0.5f}, {t, 5.0f, 1, 0.0f}, {t, 1.0f, 4, 1.0f},
+        {t, 2.5f, 3, 0.5f}, {t, 3.0f, 2, 1.0f}, {t, 1.25f, 4, 0.75f},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        float frac = -1.0f;
+        int32_t l = -1, ierr = -1;
+        serchd(h.s(), view(c.table), c.x, 5, frac, l, ierr);
+        EXPECT_EQ(ierr, 0) << c.x;
+        EXPECT_EQ(l, c.l) << c.x;
+        EXPECT_FLOAT_EQ(frac, c.frac) << c.x;
+        EXPECT_TRUE(h.report_lines().empty());
+    }
+}
+
+TEST(Serchd, OutsideTablePrintsTheSameMessage) {
+    for (float x : {0.5f, 5.5f, kNaN}) {
+        Harness h;
+        const std::vector<float> t = {5, 4, 3, 2, 1};
+        float frac = 3.25f;
+        int32_t l = 0, ierr = 0;
+        serchd(h.s(), view(t), x, 5, frac, l, ierr);
+        EXPECT_EQ(ierr, 1);
+        EXPECT_EQ(l, 2);
+        EXPECT_EQ(frac, 3.25f);
+        const auto lines = h.report_lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "");
+        EXPECT_EQ(lines[1].rfind(kOutside + "   2   5    ", 0), 0u);
+    }
+    Harness h;
+    const std::vector<float> t = {5, 4, 3, 2, 1};
+    float frac = 0;
+    int32_t l = 0, ierr = 0;
+    serchd(h.s(), view(t), 0.5f, 5, frac, l, ierr);
+    EXPECT_EQ(h.report_lines()[1], kOutside + "   2   5    " + "      0.5000000" + "      5.0000000" + "      1.0000000");
+}
+
+// Grid of z(x, y) = x + y/10 + x y/1000, which bilinear interpolation and
+// linear extrapolation in x reproduce exactly.
+struct Grid {
+    std::vector<float> tx = {0, 10, 20};
+    std::vector<float> ty = {100, 200, 400};
+    std::vector<float> tz;
+    Grid() {
+        for (float y : ty)
+            for (float x : tx) tz.push_back(z(x, y));
+    }
+    static float z(float x, float y) { return x + y / 10 + x * y / 1000; }
+    float at(State& st, float x, float y, int32_t iextrp) const {
+        return value2(st, view(tx), 3, x, view(ty), 3, y, View2<const float>{tz.data(), 3, 3}, iextrp);
+    }
+};
+
+TEST(Value2, ExtrapolatesTheFirstArgumentAndClampsTheSecond) {
+    struct Case {
+        float x, y, expected;
+    };
+    const std::vector<Case> cases = {
+        {5, 150, Grid::z(5, 150)},      // inside: bilinear
+        {20, 400, Grid::z(20, 400)},    // the far corner
+        {25, 150, Grid::z(25, 150)},    // x above: continuation of the last two grid points
+        {-5, 300, Grid::z(-5, 300)},    // x below: continuation of the first two
+        {5, 50, Grid::z(5, 100)},       // y below: same as y = ty(1)
+        {-5, 50, Grid::z(-5, 100)},
+        {15, 400, Grid::z(15, 400)},    // y at its end: single-line path
+        {25, 500, Grid::z(25, 400)},    // both out
+        {-10, 500, Grid::z(-10, 400)},  // both out: grid line ny from its first two points
+        {-10, 100, Grid::z(-10, 100)},
+    };
+    const Grid g;
+    for (const auto& c : cases) {
+        Harness h;
+        EXPECT_FLOAT_EQ(g.at(h.s(), c.x, c.y, 1), c.expected) << c.x << " " << c.y;
+        EXPECT_TRUE(h.report_lines().empty()) << c.x << " " << c.y;
+    }
+    Harness h;
+    EXPECT_EQ(g.at(h.s(), 5, 50, 1), g.at(h.s(), 5, 100, 1));
+}
+
+TEST(Value2, WithoutExtrapolationClampsToTheTableEdgeAfterTheMessage) {
+    const Grid g;
+    {
+        Harness h;
+        EXPECT_FLOAT_EQ(g.at(h.s(), 5, 150, 0), Grid::z(5, 150));
+        EXPECT_TRUE(h.report_lines().empty());
+    }
+    {
+        Harness h;
+        EXPECT_FLOAT_EQ(g.at(h.s(), 25, 150, 0), Grid::z(20, 150));
+        const auto lines = h.report_lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], kOutside + "   1   3    " + "     25.0000000" + "      0.0000000" + "     20.0000000");
+    }
+    {
+        // Both out: the second argument is searched first; the corner value is used.
+        Harness h;
+        EXPECT_EQ(g.at(h.s(), -5, 500, 0), Grid::z(0, 400));
+        const auto lines = h.report_lines();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[1], kOutside + "   1   3    " + "    500.0000000" + "    100.0000000" + "    400.0000000");
+        EXPECT_EQ(lines[3], kOutside + "   1   3    " + "     -5.0000000" + "      0.0000000" + "     20.0000000");
+    }
+    {
+        Harness h;
+        EXPECT_EQ(g.at(h.s(), 20, 50, 0), Grid::z(20, 100));
+        EXPECT_EQ(h.report_lines().size(), 2u);
+    }
+}
+
+TEST(Value2, NaNArgumentGivesMessageAndNaN) {
+    const Grid g;
+    for (int32_t iextrp : {0, 1}) {
+        for (auto xy : {std::pair{kNaN, 150.0f}, std::pair{5.0f, kNaN}, std::pair{25.0f, kNaN}}) {
+            Harness h;
+            EXPECT_TRUE(std::isnan(g.at(h.s(), xy.first, xy.second, iextrp)));
+            EXPECT_GE(h.report_lines().size(), 2u);
+        }
+    }
+}
+
+TEST(Value2, OneEntryFirstTableUsesItsOnlyColumn) {
+    const std::vector<float> tx = {7};
+    const std::vector<float> ty = {0, 10};
+    const std::vector<float> tz = {1, 3};
+    for (int32_t iextrp : {0, 1}) {
+        Harness h;
+        EXPECT_FLOAT_EQ(value2(h.s(), view(tx), 1, 9, view(ty), 2, 5, View2<const float>{tz.data(), 1, 2}, iextrp),
+                        2.0f);
+        EXPECT_EQ(h.report_lines().size(), 2u);
+    }
+}
+
+TEST(StraightLines, BothFormsGiveTheLineThroughTwoPoints) {
+    EXPECT_FLOAT_EQ(xtrpl1(1, 3, 5, 2, 6), 10.0f);
+    EXPECT_FLOAT_EQ(xtrpl2(1, 3, 5, 2, 6), 10.0f);
+    EXPECT_FLOAT_EQ(xtrpl1(1, 3, -1, 2, 6), -2.0f);
+    EXPECT_FLOAT_EQ(xtrpl2(1, 3, -1, 2, 6), -2.0f);
+    EXPECT_EQ(xtrpl1(1, 3, 3, 2, 6), 6.0f);  // measured from the second point
+    EXPECT_EQ(xtrpl2(1, 3, 1, 2, 6), 2.0f);  // measured from the first point
+}
+
+TEST(Polye1, HornerInAscendingPowers) {
+    const std::vector<float> c = {1, 2, 3, 99};
+    EXPECT_EQ(polye1(2.0f, 3, view(c)), 17.0f);
+    EXPECT_EQ(polye1(-1.0f, 3, view(c)), 2.0f);
+    EXPECT_EQ(polye1(5.0f, 1, view(c)), 1.0f);
+    EXPECT_EQ(polye1(5.0f, 0, view(c)), 0.0f);
+    EXPECT_EQ(polye1(5.0f, -3, View1<const float>{}), 0.0f);
+    EXPECT_THROW(polye1(5.0f, 5, view(c)), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace quorvel::extra
