@@ -34,7 +34,6 @@ constexpr float kCd224[kRows][5] = {
 };
 
 constexpr float kMachIncompressible = 0.7f;  // no increment at or below
-constexpr float kMachFirstRow = 0.76f;       // first tabulated increment
 constexpr float kMachHeld = 0.9f;            // increment held at or above
 
 // Increment of row k at lift coefficient cl.
@@ -56,8 +55,9 @@ void cdrag(State& st, float mach, float cl, int32_t /*gear*/, float /*flap*/, fl
         int32_t k = 1;
         int32_t ierr = 0;
         extra::serch1(st, kMval, mach, kRows, f, k, ierr);
-        // Between 0.70 and 0.76 the increment rises from zero at 0.70.
-        const float lower = mach > kMachFirstRow ? increment(k, cl) : 0.0f;
+        // In the first bracket, 0.70 to 0.76, the increment rises from zero
+        // at 0.70 to the 0.76 row; from 0.76 on it runs between tabulated rows.
+        const float lower = k > 1 ? increment(k, cl) : 0.0f;
         const float upper = increment(k + 1, cl);
         dcd = lower + (upper - lower) * f;
     }
