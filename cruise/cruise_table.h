@@ -37,6 +37,13 @@ void read_table_record(InChannel& in, std::span<float> values);
 // Reads the integer record.
 int32_t read_table_count(InChannel& in);
 
+// Appends row (h ft, fuel flow lb/hr, cost $/NM, energy ft) to the table of
+// weight iw; inserts such a row as row ins, moving rows ins.. up by one.
+// A table that would pass kMaxCruiseRows rows is reported and ends the run
+// (OrderlyStop).
+void append_cruise_row(State& st, int32_t iw, float h, float ff, float lam, float e);
+void insert_cruise_row(State& st, int32_t iw, int32_t ins, float h, float ff, float lam, float e);
+
 // Report lines shared by the optimiser and the reader.
 // "FUEL COST($/#)..." line of the costs and the temperature deviation.
 Line cost_line(const State& st);
@@ -44,6 +51,9 @@ Line cost_line(const State& st);
 // maximum-speed KIAS, the per-criterion values io.kiasc .. io.fvalc, energy e
 // (ft).
 Line altitude_line(const State& st, float h, float kias_md, float kias_max, float e);
+// The three heading lines of the altitude table; the reader's last line sets
+// its units a little differently from the optimiser's.
+void write_altitude_heading(State& st, bool reader);
 
 // Reads the cruise table file (st.units.table_in) from its start: costs and
 // heading, every weight's rows (with the optimum row inserted in altitude
