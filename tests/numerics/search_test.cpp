@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -295,6 +297,48 @@ TEST(Value2, OneEntryFirstTableUsesItsOnlyColumn) {
         EXPECT_FLOAT_EQ(value2(h.s(), view(tx), 1, 9, view(ty), 2, 5, View2<const float>{tz.data(), 1, 2}, iextrp),
                         2.0f);
         EXPECT_EQ(h.report_lines().size(), 2u);
+    }
+}
+
+TEST(Searches, StayInsideTheTableForAnyInput) {
+    // Unordered tables, NaN entries and NaN or infinite arguments: the walk
+    // ends, a found bracket lies in 1..nx-1, and the lookup never leaves tz.
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> u(-10.0f, 10.0f);
+    const float specials[] = {kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int32_t nx = 1 + trial % 7;
+        const int32_t ny = 1 + (trial / 7) % 5;
+        std::vector<float> tx(nx), ty(ny), tz(static_cast<size_t>(nx) * ny);
+        for (auto& v : tx) v = u(rng);
+        for (auto& v : ty) v = u(rng);
+        for (auto& v : tz) v = u(rng);
+        if (trial % 3 == 0) std::sort(tx.begin(), tx.end());
+        if (trial % 5 == 0) tx[rng() % nx] = specials[rng() % 3];
+        float x = u(rng), y = u(rng);
+        if (trial % 11 == 0) x = specials[rng() % 3];
+        if (trial % 13 == 0) y = specials[rng() % 3];
+        Harness h;
+        for (bool ascending : {true, false}) {
+            float frac = 42.0f;
+            int32_t l = -5, ierr = -5;
+            if (ascending) {
+                serch1(h.s(), view(tx), x, nx, frac, l, ierr);
+            } else {
+                serchd(h.s(), view(tx), x, nx, frac, l, ierr);
+            }
+            ASSERT_TRUE(ierr == 0 || ierr == 1);
+            if (ierr == 0) {
+                ASSERT_GE(l, 1);
+                ASSERT_LE(l, nx - 1);
+            } else {
+                ASSERT_GE(l, 1);
+                ASSERT_LE(l, std::max(nx - 1, 1));
+            }
+        }
+        for (int32_t iextrp : {0, 1}) {
+            EXPECT_NO_THROW(value2(h.s(), view(tx), nx, x, view(ty), ny, y, View2<const float>{tz.data(), nx, ny}, iextrp));
+        }
     }
 }
 
