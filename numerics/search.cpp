@@ -31,9 +31,10 @@ void outside_message(State& st, View1<const float> tx, float x, int32_t nx, int3
                              .F(15, 7, last));
 }
 
-// Failure of a walk that left an unordered table: the message shows the index
-// the walk reached; the index handed back is kept inside 1..nx-1 so that a
-// caller reading tx(l) and tx(l+1) stays in the table.
+// Failure of a walk that left the table. After the range test it cannot
+// happen (tx(1) and tx(nx) stop the walk), even for an unordered table; it
+// is kept as a guard. The message shows the index the walk reached; the index
+// handed back is kept inside 1..nx-1.
 void walk_failed(State& st, View1<const float> tx, float x, int32_t nx, int32_t& l, int32_t& ierr) {
     ierr = 1;
     outside_message(st, tx, x, nx, l);

@@ -3,10 +3,15 @@
 // serch1 / serchd: bracketing step walk from the middle of an ascending /
 // descending table tx(1..nx). On success ierr = 0, tx(l) <= x <= tx(l+1) (or
 // the mirror for serchd) with frac the fraction of the way. Outside the table
-// (or nx < 2) ierr = 1 and the two-line out-of-table message goes to the
-// report; frac is then left as it was.
-// value2: two-dimensional lookup tz(i, j) at (x on tx, y on ty), with linear
-// extrapolation of the first argument when iextrp != 0.
+// (a NaN argument included) ierr = 1, the two-line out-of-table message goes
+// to the report, l = nx / 2 and frac is left as it was. With nx < 2 the same
+// message is printed and l = 1, frac = 0, ierr = 1. A count nx larger than
+// the view is a program fault (index fault) raised before anything is read.
+// value2: two-dimensional lookup tz(i, j) at (x on tx, y on ty). With
+// iextrp != 0 the first argument is extrapolated linearly and the second is
+// held at its edge grid line. With iextrp = 0 an argument outside its table
+// gets the search's message and is then held at the table edge; a NaN
+// argument gives the message and a NaN value.
 #pragma once
 
 #include <cstdint>
