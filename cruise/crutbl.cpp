@@ -207,6 +207,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
         io.ctime(k) = io.ctime(k - 1) + dd * 3600.0f / ((g1 + g2) / 2.0f);
         m = k;
     }
+    const int32_t m_all = m;
     if (range < io.cdist(m)) {
         float fr = 0.0f;
         int32_t r = 0, ie = 0;
@@ -223,15 +224,17 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     float d = profile_step;
     bool last = false;
     for (;;) {
+        // The line at 100 NM of a shorter range lies past the entries that
+        // cover the range: it is read from all entries the cruise fills.
         float fd = 0.0f;
         int32_t k = 0, ie = 0;
-        extra::serch1(st, io.cdist, d, m, fd, k, ie);
+        extra::serch1(st, io.cdist, d, d <= io.cdist(m) ? m : m_all, fd, k, ie);
         if (ie != 0) {
             rep.line(Line()
                          .A(" CRUISE PROFILE ENDS: ")
                          .F(10, 2, d)
                          .A(" NM LIES BEYOND THE CRUISE OF THE TABULATED WEIGHTS (")
-                         .F(10, 2, io.cdist(m))
+                         .F(10, 2, io.cdist(m_all))
                          .A(" NM)"));
             return;
         }
