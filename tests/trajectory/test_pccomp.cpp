@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "io/stop.h"
+#include "tests/support/test_state.h"
+#include "trajectory/pccomp.h"
+
+namespace quorvel {
+namespace {
+
+// The variables of a run to a trip of `trip` NM, and one pccomp call.
+struct CostRun {
+    testing::Harness h;
+    State& st = h.s();
+    float trip = 500.0f;
+    float pc = 30.0f;
+    int32_t ipc = 1;
+    int32_t code = -1;
+    int32_t ivpi = 1;
+    int32_t more = 1;
+
+    void call(float dist) { pccomp(st, pc, ipc, 1.0f / trip, trip, dist, code, ivpi, more); }
+    bool report_has(const std::string& text) const { return h.report.str().find(text) != std::string::npos; }
+    bool log_has(const std::string& text) const { return h.log.str().find(text) != std::string::npos; }
+};
+
+struct Iteration : ::testing::Test, CostRun {};
+
+// The quadratic through the origin in reciprocal distance, in Lagrange form.
+double quadratic_pc(double c1, double r1, double c2, double r2, double trip) {
+    const double x1 = 1 / r1, x2 = 1 / r2, x = 1 / trip;
+    return c1 * (x / x1) * (x - x2) / (x1 - x2) + c2 * (x / x2) * (x - x1) / (x2 - x1);
+}
+
+TEST_F(Iteration, FirstFlightLongerThanTheRangeEndsTheRun) {
+    EXPECT_THROW(call(600.0f), OrderlyStop);
+    const auto lines = h.report_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "cost (% over lambda) =        30.00No of iterations =    -1");
+    EXPECT_TRUE(log_has(" Entering PcComp, ipc= 1"));
+}
+
+TEST_F(Iteration, FirstShortFlightSetsTheOnePerCentTrial) {
+    call(300.0f);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ipc, 2);
+    EXPECT_FLOAT_EQ(pc, 1.0f);
+    EXPECT_FLOAT_EQ(st.pccomp.costpc(1), 30.0f);
+    EXPECT_FLOAT_EQ(st.pccomp.range(1), 300.0f);
+    EXPECT_EQ(more, 1);
+}
+
+TEST_F(Iteration, SecondFlightWithinFiveMilesEndsTheRun) {
+    for (float dist : {495.0f, 505.0f}) {
+        SCOPED_TRACE(dist);
+        pc = 30.0f, ipc = 1;
+        call(300.0f);
+        EXPECT_THROW(call(dist), OrderlyStop);
+    }
+}
+
+TEST_F(Iteration, SecondFlightShortGivesOneFinalPass) {
+    call(300.0f);
+    call(494.0f);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(more, 0);
+    EXPECT_EQ(ivpi, 2);
+    EXPECT_EQ(ipc, 2);
+    EXPECT_FLOAT_EQ(pc, 1.0f);
+    // The final pass is printed, then the next call ends the run.
+    EXPECT_THROW(call(500.0f), OrderlyStop);
+    EXPECT_TRUE(report_has("cost (% over lambda) =         1.00No of iterations =     0"));
+
+    // The speed-only switch stays as it is.
+    CostRun other;
+    other.ivpi = 0;
+    other.call(300.0f);
+    other.call(494.0f);
+    EXPECT_EQ(other.ivpi, 0);
+    EXPECT_EQ(other.more, 0);
+}
+
+TEST_F(Iteration, PlainInterpolationIsUsedOnlyOnce) {
+    // 300 NM at 30 %, 800 NM at 1 %: both more than 100 NM from the range,
+    // so the next pc is 40 % of the way: 30 - 0.4 * 29 = 18.4.
+    call(300.0f);
+    call(800.0f);
+    EXPECT_NEAR(pc, 18.4f, 1e-4f);
+    EXPECT_EQ(ipc, 3);
+    EXPECT_TRUE(log_has(" at 353 in pccomp, ipc,insert,isum= 2 1 4"));
+
+    // 350 NM at 18.4 %: still more than 100 NM on both sides, but the plain
+    // interpolation is spent. The second point below, 300 NM, is with the
+    // 20 NM margin still closer than 800 NM above, so the two points below
+    // are fitted: linearly to a negative pc, so by the quadratic in
+    // reciprocal distance instead.
+    call(350.0f);
+    EXPECT_NEAR(pc, quadratic_pc(18.4, 350, 30, 300, 500), 1e-3);
+    EXPECT_EQ(ipc, 4);
+    EXPECT_FLOAT_EQ(st.pccomp.range(2), 350.0f);
+    EXPECT_FLOAT_EQ(st.pccomp.range(4), 800.0f);
+}
+
+TEST_F(Iteration, LinearThenReciprocalFits) {
+    // 450 and 560 NM bracket 500 NM: linear in distance, 30 - 50 * 29 / 110.
+    call(450.0f);
+    call(560.0f);
+    const float linear = 30.0f - 50.0f * 29.0f / 110.0f;
+    EXPECT_NEAR(pc, linear, 1e-4f);
+    EXPECT_EQ(st.pccomp.fit_method, 2);
+
+    // Next a reciprocal fit (pc above 2: the quadratic) through 450 NM and
+    // the new 520 NM.
+    call(520.0f);
+    EXPECT_NEAR(pc, quadratic_pc(30, 450, linear, 520, 500), 1e-3);
+}
+
+TEST_F(Iteration, StraightReciprocalFitAtLowPercentages) {
+    // Start at 1.5 %: the reciprocal fit is a straight line, and the method
+    // turns back to linear in distance.
+    pc = 1.5f;
+    call(450.0f);
+    call(560.0f);  // linear: 1.5 - 50 * 0.5 / 110
+    const float first = 1.5f - 50.0f * 0.5f / 110.0f;
+    EXPECT_NEAR(pc, first, 1e-5f);
+    call(520.0f);
+    const double x1 = 1.0 / 450, x2 = 1.0 / 520, x = 1.0 / 500;
+    EXPECT_NEAR(pc, 1.5 + (first - 1.5) * (x - x1) / (x2 - x1), 1e-4);
+    EXPECT_EQ(st.pccomp.fit_method, 1);
+}
+
+TEST_F(Iteration, TenEntryTablesAndTheIterationLimit) {
+    // Eight flights below 850 NM and one above it; the ninth call inserts at
+    // position 9 and moves the flight above to position 10.
+    trip = 850.0f;
+    auto& p = st.pccomp;
+    for (int32_t i = 1; i <= 9; ++i) {
+        p.costpc(i) = 40.0f - 4.0f * i;
+        p.range(i) = 100.0f * i;
+    }
+    p.ins = 9;
+    p.fit_method = 2;
+    p.first_interp_used = 1;
+    ipc = 9;
+    pc = p.costpc(9);
+    call(900.0f);
+    EXPECT_EQ(ipc, 10);
+    EXPECT_FLOAT_EQ(p.range(10), 900.0f);
+    EXPECT_FLOAT_EQ(p.costpc(p.ins), pc);
+    // The tenth call ends the run whatever the distance.
+    EXPECT_THROW(call(2000.0f), OrderlyStop);
+    EXPECT_TRUE(report_has("No of iterations =     8"));
+}
+
+TEST_F(Iteration, ConvergesOnASmoothFlightModel) {
+    // Flights whose length falls with pc: the iteration ends by agreement
+    // within 5 NM, well inside the limit.
+    struct Model {
+        float start_pc;
+        std::function<float(float)> dist;
+    };
+    const Model models[] = {
+        {30.0f, [](float p) { return 2000.0f / (1.0f + 0.3f * p); }},
+        {20.0f, [](float p) { return 900.0f - 25.0f * p; }},
+        {2.0f, [](float p) { return 700.0f - 150.0f * p; }},
+    };
+    for (const auto& m : models) {
+        CostRun run;
+        run.pc = m.start_pc;
+        float last = 0.0f;
+        bool stopped = false;
+        for (int32_t n = 0; n < 20 && !stopped; ++n) {
+            last = m.dist(run.pc);
+            try {
+                run.call(last);
+            } catch (const OrderlyStop&) {
+                stopped = true;
+            }
+            ASSERT_LE(run.ipc, 10);
+        }
+        EXPECT_TRUE(stopped);
+        EXPECT_LE(std::fabs(last - run.trip), 5.0f) << m.start_pc;
+        EXPECT_GE(run.ipc, 3) << m.start_pc;
+    }
+}
+
+TEST_F(Iteration, EqualDistancesInTheFitStopTheRun) {
+    // 480 NM twice below the range, far from 900 NM above it: the two points
+    // below are chosen, and they have the same distance.
+    call(480.0f);
+    call(900.0f);
+    EXPECT_THROW(call(480.0f), OrderlyStop);
+    EXPECT_TRUE(report_has("COST ITERATION STOPPED: TWO FLIGHTS OF THE FIT HAVE THE SAME DISTANCE"));
+}
+
+TEST_F(Iteration, DistanceOutOfOrderStopsTheRun) {
+    // The pc between 450 and 560 NM flies 600 NM.
+    call(450.0f);
+    call(560.0f);
+    EXPECT_THROW(call(600.0f), OrderlyStop);
+    EXPECT_TRUE(report_has("COST ITERATION STOPPED: THE NEW DISTANCE BREAKS THE ORDER"));
+}
+
+TEST_F(Iteration, DistanceThatIsNotANumberStopsTheRun) {
+    call(450.0f);
+    EXPECT_THROW(call(std::numeric_limits<float>::quiet_NaN()), OrderlyStop);
+    EXPECT_TRUE(report_has("COST ITERATION STOPPED: THE DISTANCE FLOWN IS NOT A NUMBER"));
+}
+
+}  // namespace
+}  // namespace quorvel
