@@ -317,3 +317,56 @@ TEST_F(Trim, IterationBoundsEndInAFailure) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Trims with the example engine data file.
+class TrimExampleEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string text = testing::read_file(testing::source_path("examples/engine.dat"));
+        ASSERT_FALSE(text.empty());
+        h.set_engine(text);
+        engine::cpmep1(h.s(), 0);
+        h.report.str("");
+    }
+    testing::Harness h;
+};
+
+TEST_F(TrimExampleEngine, CruisePointsTrimWithBothFuelModels) {
+    struct Case {
+        float h, mach, w;
+    };
+    const Case cases[] = {
+        {35000.0f, 0.80f, 150000.0f}, {31000.0f, 0.78f, 180000.0f}, {25000.0f, 0.70f, 185000.0f},
+        {37000.0f, 0.82f, 130000.0f}, {39000.0f, 0.80f, 120000.0f},
+    };
+    for (int32_t model : {1, 2}) {
+        for (const Case& c : cases) {
+            State& st = h.s();
+            st.dragmn.fuel_model = model;
+            float epr = 1.5f, gamma = 0.0f, alpha = 0.0f, ff = 0.0f;
+            int32_t ierr = -1;
+            trim1(st, epr, speed_at(c.mach, c.h, 0.0f), c.h, c.w, 1, gamma, alpha, ff, ierr);
+            SCOPED_TRACE(::testing::Message() << "model " << model << " h=" << c.h << " M=" << c.mach);
+            ASSERT_EQ(ierr, 0);
+            EXPECT_EQ(h.report.str(), "");
+            const float tol = (model == 2 && c.h > 35000.0f) ? 25.0f : 4.0f;
+            EXPECT_LE(std::fabs(st.rite.fnet), tol);
+            const double qs = 1560.0 * st.rite.qbar;
+            EXPECT_NEAR(qs * st.rite.cl + st.rite.thrust * alpha / 57.296, c.w, 2.0);
+            EXPECT_GT(alpha, 0.0f);
+            EXPECT_LT(alpha, 10.0f);
+            // The trimmed setting is within the cruise-rated limit.
+            float e = 9.0f, thrust = 0.0f, ff_max = 0.0f;
+            engine::engepr(st, c.h, st.rite.mach, e, 1, thrust, ff_max, model);
+            EXPECT_LE(epr, e);
+            EXPECT_GT(ff, 1000.0f);
+            EXPECT_LT(ff, ff_max + 1.0f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
