@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cruise/cruise_point.h"
 #include "cruise/crutbl.h"
 #include "io/stop.h"
 #include "numerics/atmosphere.h"
@@ -302,6 +303,45 @@ TEST(Crutbl, RangeBeyondTheTabulatedCruiseEndsTheProfileWithAMessage) {
     const auto lines = run.h.report_lines();
     EXPECT_NE(lines.back().find("CRUISE PROFILE ENDS"), std::string::npos) << lines.back();
     EXPECT_NE(run.h.report.str().find("INPUT TO SERCH1 OUTSIDE TABLE"), std::string::npos);
+}
+
+TEST(Crutbl, ReadsTheCruiseTableBackAndStartsTheCruiseFromIt) {
+    // The cruise table of the example mission: eight weights, 190,000 lb down
+    // to 120,000 lb, computed without wind.
+    const std::string table = testing::read_file(testing::source_path("examples/mission_compute.table"));
+    ASSERT_FALSE(table.empty());
+    Harness h;
+    State& st = h.s();
+    h.set_table(table);
+    h.set_general(field(185000) + field(1500) + "\n" + field(1500) + field(250) + field(1500) + field(250) + "\n");
+    float cruise_energy = 0, cruise_alt = 0, wt_cruise0 = 0, cruise_mach = 0, lambda = 0, trip_range = 0,
+          e_cruise = 0, e_top = 0;
+    crutbl(st, 1, cruise_energy, cruise_alt, wt_cruise0, cruise_mach, lambda, trip_range, 0, e_cruise, e_top);
+
+    EXPECT_FLOAT_EQ(st.cost.fuel_cost, 0.37f);
+    EXPECT_FLOAT_EQ(st.cost.time_cost, 2500.0f);
+    EXPECT_EQ(tabulated_weights(st), 8);
+    ASSERT_EQ(st.io.nwt, 9);
+    // The estimate burns (E_cruise - E_init) 0.1079 (1 + 2500/0.37 4.6849e-6)
+    // 185,000/136,000 lb: about 5600 lb for a cruise near 41,300 ft from 4400 ft.
+    EXPECT_NEAR(wt_cruise0, 185000.0f - 5600.0f, 300.0f);
+    EXPECT_FLOAT_EQ(st.io.cwt(3), wt_cruise0);
+    EXPECT_EQ(st.crurng.iwt, 2);  // between 180,000 and 170,000 lb
+    for (int32_t i = 1; i < st.io.nwt; ++i) EXPECT_GT(st.io.cwt(i), st.io.cwt(i + 1));
+    // The optimum cruise at that weight lies between its neighbours'.
+    EXPECT_GT(cruise_alt, st.io.opth(2));
+    EXPECT_LT(cruise_alt, st.io.opth(4));
+    EXPECT_GT(lambda, st.io.cstnm(4));
+    EXPECT_LT(lambda, st.io.cstnm(2));
+    EXPECT_FLOAT_EQ(st.energy.lambda, lambda);
+    EXPECT_GT(e_cruise, st.io.e_init);
+
+    Mission view(0, 0, 0.0f);
+    view.h.report.str(h.report.str());
+    const auto rows = view.profile();
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_NEAR(rows.back().dist, 1500.0, 0.006);
+    EXPECT_EQ(h.report.str().find("OUTSIDE TABLE"), std::string::npos);
 }
 
 }  // namespace
