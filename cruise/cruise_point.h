@@ -2,9 +2,11 @@
 //
 // wlefhv: reads the cruise table by energy (block vtrcru) at the weight
 // vtrcru.wt_cruise0 and finds the cruise energy at which the cruise cost per
-// distance is pc per cent (pc >= 0) above that weight's minimum, on the
-// low-energy side of the optimum, interpolated between the two bracketing
-// tabulated weights.
+// distance is pc per cent above that weight's minimum, on the low-energy side
+// of the optimum, interpolated between the two bracketing tabulated weights.
+// A target cost beyond the falling part of a weight's cost column (pc < 0, or
+// a cost above the first row's) is reported by the search and held at that
+// end of the falling part.
 //   in:  iflag  1 = energy, cost parameter and top energy only;
 //               2, 3 = also fuel flow, altitude, true airspeed and ground speed
 //        pc     per cent above the minimum cruise cost
@@ -14,6 +16,8 @@
 //                 interpolated optimum energy, else the cruise energy
 //        vg_kn    ground speed at the cruise point, kt (not set when iflag = 1)
 //        vtas_kn  true airspeed at the cruise point, kt (not set when iflag = 1)
+//   The optimum energy that sets the top is read from the summary row of each
+//   tabulated weight, past the start-of-cruise row when one is inserted.
 //   writes crurng.iwt, crurng.wt_frac, vtrcru.jopt(1..2), crurng.irow1,
 //   crurng.irow2, energy.lambda ($/NM), crurng.e_cruise and, unless iflag = 1,
 //   crurng.ff_cruise (lb/hr), crurng.h_cruise (ft) and, in a wind run,
