@@ -25,7 +25,7 @@ constexpr float kFirstStep = 1000.0f;        // ft, altitude step of the scan
 constexpr float kAltitudeCap = 39999.0f;     // ft, highest altitude scanned
 constexpr float kCapTolerance = 50.0f;       // ft beyond the cap still scanned at the cap
 constexpr float kThrustMargin = 50.0f;       // lb of thrust above minimum drag for a flyable altitude
-constexpr float kSmallestStep = 1.0f;        // ft: the bisection towards the ceiling ends below this step
+constexpr int32_t kMostHalvings = 40;        // halvings of the step before the scan gives up
 constexpr int32_t kFlyableAfterCeiling = 5;  // flyable trials of the bisection towards the ceiling
 constexpr float kMachLow = 0.1f;
 constexpr float kMachHigh = 0.9f;
@@ -168,6 +168,7 @@ void cruzop(State& st) {
         write_speed_ranges_heading(st);
         st.dragmn.trim_out = 0.0f;
 
+        int32_t halvings = 0;
         float kias_md = 0.0f;
         float kias_max = 0.0f;
         // Altitude scan: 1000 ft steps up to the first altitude without the
@@ -175,6 +176,13 @@ void cruzop(State& st) {
         for (;;) {
             if (h > kAltitudeCap && h - kAltitudeCap > kCapTolerance) break;
             if (h > kAltitudeCap) h = kAltitudeCap;
+            // A trial no higher than the last stored altitude means the
+            // ceiling is resolved to the precision of the altitude: the
+            // scan ends there rather than store an altitude twice.
+            if (t.ncru(iw) > 0 && h <= t.hcru(t.ncru(iw), iw)) {
+                h = t.hcru(t.ncru(iw), iw);
+                break;
+            }
             log.line(Free()
                          .a("at line 92 in cruzop, h=")
                          .r(h)
@@ -194,9 +202,9 @@ void cruzop(State& st) {
             if (margin < 0.0f) {
                 if (refine == 0) refine = 1;
                 step *= 0.5f;
-                if (step < kSmallestStep) {
-                    // The ceiling is bracketed to within a foot: the scan
-                    // ends at the highest flyable altitude stored.
+                if (++halvings > kMostHalvings) {
+                    // No altitude found flyable within the bound: the scan
+                    // ends at the highest flyable altitude stored, if any.
                     if (t.ncru(iw) == 0) no_flyable_altitude(st);
                     h = t.hcru(t.ncru(iw), iw);
                     break;
@@ -265,7 +273,7 @@ void cruzop(State& st) {
                 ++refine;
                 if (refine > kFlyableAfterCeiling) break;
                 step *= 0.5f;
-                if (step < kSmallestStep) break;
+                ++halvings;
             }
             h += step;
         }
