@@ -18,7 +18,7 @@ constexpr float kStep = 500.0f;            // ft of energy between levels
 constexpr float kGridOffset = 2999.0f;     // ft below the top where the ladder lands exactly
 constexpr float kNearTop = 3000.0f;        // ft below the top from which the step is halved
 constexpr float kModeChange = 10000.0f;    // ft of energy from which the previous speed bounds the search
-constexpr float kEdotSmallest = 5.0f;      // ft/s: slower energy change cannot be flown
+constexpr float kEdotSmallest = 5.0f;      // ft/s: a slower energy change cannot be flown
 constexpr float kStepSmallest = 10.0f;     // ft: no retry with a step below this
 constexpr float kLastBelowTop = 100.0f;    // ft: levels continue while below e_top - 100
 constexpr float kFinalBelowTop = 50.0f;    // ft: the final level
@@ -221,11 +221,13 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
             break;
         }
 
-        // The level's optimum; where energy cannot be changed, retry half way back.
+        // The level's optimum. Where energy cannot be changed in the profile's
+        // direction (gained in climb, lost in descent) at 5 ft/s or more, retry
+        // half way back.
         st.energy.spec_energy = e;
         float c = fclmb2(st, st.cost.epr);
         bool ceiling = false;
-        while (std::fabs(st.energy.edot) < kEdotSmallest) {
+        while ((climbing ? st.energy.edot : -st.energy.edot) < kEdotSmallest) {
             if (s < kStepSmallest) {
                 ceiling = true;
                 break;

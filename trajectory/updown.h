@@ -19,9 +19,12 @@
 // to form SUM COST/E. A climb converts energy.lambda from $/NM to $/hr per
 // ft/s of ground speed after printing it.
 //
-// A profile ends at its top, or at a level where |EDOT| stays below 5 ft/s
-// after the step has been halved below 10 ft, or after 110 rows (the table
-// size), in which case a report line says the profile was cut.
+// A level is flown only when it changes energy in the profile's direction at
+// 5 ft/s or more (EDOT >= 5 in climb, EDOT <= -5 in descent); otherwise it is
+// retried half way back with a halved step. The profile ends at its top, at
+// a level that cannot be flown once the step is below 10 ft (the ceiling of
+// the profile; its last row is the last level flown), or after 110 rows (the
+// table size), in which case a report line says the profile was cut there.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,369 @@
+#include "trajectory/updown.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/engine_data.h"
+#include "tests/support/test_state.h"
+
+namespace quorvel {
+namespace {
+
+// A three-engine aircraft simple enough to reason about: maximum EPR 2.2,
+// total thrust 3 * thrust_per_epr * (EPR - 1) * delta at every Mach number,
+// idle thrust 1,500 lb and idle fuel flow 1,200 lb/hr in all; fuel flow from
+// the maker's curves.
+void synthetic_engine(State& st, float thrust_per_epr = 10000.0f) {
+    auto& b = st.boeing;
+    for (int32_t i = 1; i <= 10; ++i) {
+        b.mach(i) = 0.2f * static_cast<float>(i - 1);
+        b.alt_idle_thr(i) = -10000.0f + 6000.0f * static_cast<float>(i - 1);
+        b.alt_idle_ff(i) = b.alt_idle_thr(i);
+        for (int32_t j = 1; j <= 10; ++j) {
+            b.idle_thr(i, j) = 500.0f;
+            b.idle_ff(i, j) = 400.0f;
+        }
+    }
+    const float alts[5] = {-10000.0f, 5000.0f, 20000.0f, 35000.0f, 60000.0f};
+    for (int32_t j = 1; j <= 5; ++j) b.eprlim_alt(j) = alts[j - 1];
+    for (int32_t i = 1; i <= 13; ++i) {
+        b.eprlim_tt(i) = -100.0f + 20.0f * static_cast<float>(i - 1);
+        for (int32_t j = 1; j <= 5; ++j) b.eprlim(i, j) = 2.2f;
+    }
+    for (int32_t i = 1; i <= 14; ++i) {
+        b.epr(i) = 1.0f + 0.1f * static_cast<float>(i - 1);
+        for (int32_t j = 1; j <= 10; ++j) b.thrust_corr(i, j) = thrust_per_epr * (b.epr(i) - 1.0f);
+    }
+    st.dragmn.fuel_model = 1;
+}
+
+constexpr float kLambdaPerNm = 4.0f;  // $/NM before the climb converts it
+constexpr float kTakeoff = 120000.0f;
+constexpr float kLanding = 100000.0f;
+
+struct Profile : ::testing::Test {
+    testing::Harness h;
+    State& st = h.s();
+    void SetUp() override { setup(st); }
+    static void setup(State& s, float thrust_per_epr = 10000.0f) {
+        synthetic_engine(s, thrust_per_epr);
+        s.cost.fuel_cost = 0.1f;
+        s.cost.time_cost = 1000.0f;
+        s.epsiln.tol_fine = 0.162f * kLambdaPerNm;
+        s.epsiln.tol_coarse = 2.0f * s.epsiln.tol_fine;
+        s.io.h_init = 1500.0f;
+        s.io.kias_init = 200.0f;
+        s.io.h_final = 1500.0f;
+        s.io.kias_final = 200.0f;
+    }
+    void climb(State& s, float e_top) {
+        s.climb.phase = 1;
+        s.energy.lambda = kLambdaPerNm;
+        updown(s, e_top, 1, kTakeoff, kLanding, e_top, 110000.0f);
+    }
+    void descend(State& s, float e_top, int32_t iprt) {
+        s.climb.phase = 2;
+        s.energy.lambda = kLambdaPerNm * 0.59210527f;
+        updown(s, e_top, iprt, kTakeoff, kLanding, e_top, 110000.0f);
+    }
+    // Report lines that are rows of a profile table: they start with the
+    // energy in a 10-column field.
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (const auto& l : h.report_lines()) {
+            if (l.size() > 100 && l.find(':') != std::string::npos && l.find("ENERGY") == std::string::npos &&
+                l.find("HR:MN") == std::string::npos)
+                out.push_back(l);
+        }
+        return out;
+    }
+};
+
+// The start energy for a take-off at 1,500 ft and an indicated airspeed near
+// 200 kt chosen so that E0 + 2999 - 2999 is E0 again in single precision:
+// then a top 2,999 ft above the start gives a first step of exactly 0.
+float exact_start(State& s) {
+    for (float kias = 200.0f; kias < 220.0f; kias += 1.0f) {
+        testing::Harness probe;
+        Profile::setup(probe.s());
+        probe.s().io.kias_init = kias;
+        probe.s().climb.phase = 1;
+        updown(probe.s(), 0.0f, 1, kTakeoff, kLanding, 0.0f, 110000.0f);
+        const float e0 = probe.s().vupdwn.e_up(1);
+        if ((e0 + 2999.0f) - 2999.0f == e0) {
+            s.io.kias_init = kias;
+            return e0;
+        }
+    }
+    ADD_FAILURE() << "no start speed found";
+    return 0.0f;
+}
+
+TEST_F(Profile, FirstStepOfTheLadder) {
+    const float e0 = exact_start(st);
+    const float whole = std::round(e0);
+    struct Case {
+        const char* what;
+        float e_top;
+    };
+    const Case cases[] = {
+        {"positive first step", whole + 2999.0f + 17000.0f + 137.0f},
+        {"whole multiple of the step", e0 + 2999.0f},
+        {"start within 2,999 ft of the top", whole + 2999.0f - 199.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        testing::Harness hh;
+        State& s = hh.s();
+        setup(s);
+        s.io.kias_init = st.io.kias_init;
+        climb(s, k.e_top);
+        const auto& up = s.vupdwn;
+        const double r = std::fmod(double(k.e_top) - 2999.0 - double(e0), 500.0);
+        ASSERT_GE(up.n_up, 3);
+        EXPECT_EQ(up.e_up(1), e0);
+        EXPECT_NEAR(up.e_up(2) - up.e_up(1), r, 0.01);
+        EXPECT_FLOAT_EQ(up.e_up(up.n_up), k.e_top - 50.0f) << "the final level";
+        EXPECT_LT(up.e_up(up.n_up - 1), k.e_top - 100.0f);
+        EXPECT_GE(up.e_up(up.n_up - 1), k.e_top - 100.0f - 250.0f);
+        // From level 2 on: 500 ft apart up to e_top - 2999, 250 ft from there.
+        for (int32_t i = 3; i < up.n_up; ++i) {
+            const float step = up.e_up(i - 1) >= k.e_top - 2999.01f ? 250.0f : 500.0f;
+            EXPECT_NEAR(up.e_up(i) - up.e_up(i - 1), step, 0.01f) << "row " << i;
+        }
+        EXPECT_GT(up.time_up(1), 0.0f) << "level 1 adds the time of one step";
+        EXPECT_GT(up.fuel_up(1), 0.0f);
+        EXPECT_EQ(up.dist_up(1), 0.0f);
+    }
+    // d = 0: level 2 repeats level 1 exactly.
+    testing::Harness hh;
+    setup(hh.s());
+    hh.s().io.kias_init = st.io.kias_init;
+    climb(hh.s(), e0 + 2999.0f);
+    EXPECT_EQ(hh.s().vupdwn.e_up(2), e0);
+}
+
+TEST_F(Profile, AlignedLadderHalvesOnTheLevelAt2999BelowTheTop) {
+    const float e0 = exact_start(st);
+    const float e_top = std::round(e0) + 2999.0f + 17000.0f + 137.0f;
+    st.io.vpi_flag = 1;
+    climb(st, e_top);
+    const auto& up = st.vupdwn;
+    // E0, then 34 steps of 500 ft up to e_top - 2999, 11 of 250 ft, and the final level.
+    ASSERT_EQ(up.n_up, 2 + 34 + 11 + 1);
+    EXPECT_NEAR(up.e_up(36), e_top - 2999.0f, 0.01f);
+    EXPECT_NEAR(up.e_up(37), e_top - 2749.0f, 0.01f);
+    EXPECT_NEAR(up.e_up(47), e_top - 249.0f, 0.01f);
+    EXPECT_FLOAT_EQ(up.e_up(48), e_top - 50.0f);
+    EXPECT_EQ(st.opt.mode, 3);
+}
+
+TEST_F(Profile, ClimbRowsRiseAndAccumulate) {
+    climb(st, 28000.0f);
+    const auto& up = st.vupdwn;
+    ASSERT_GT(up.n_up, 40);
+    for (int32_t i = 2; i <= up.n_up; ++i) {
+        SCOPED_TRACE(i);
+        if (i >= 3) {
+            EXPECT_GT(up.e_up(i), up.e_up(i - 1));
+        }
+        EXPECT_GT(up.time_up(i), up.time_up(i - 1));
+        EXPECT_GT(up.fuel_up(i), up.fuel_up(i - 1));
+        EXPECT_GT(up.dist_up(i), up.dist_up(i - 1));
+    }
+    EXPECT_FLOAT_EQ(up.e_up(up.n_up), 27950.0f);
+    EXPECT_NEAR(kTakeoff - st.cost.weight, up.fuel_up(up.n_up), 1.0f) << "the weight falls by the fuel burnt";
+    EXPECT_FLOAT_EQ(st.energy.lambda, kLambdaPerNm * 0.59210527f);
+    // Stored row i holds the climb cost per energy printed in row i.
+    const auto printed = rows();
+    ASSERT_EQ(static_cast<int32_t>(printed.size()), up.n_up);
+    for (int32_t i = 1; i <= up.n_up; ++i)
+        EXPECT_NEAR(std::stof(printed[i - 1].substr(printed[i - 1].size() - 10)), st.updown.cost_up(i), 0.0006f);
+    for (int32_t i = up.n_up + 1; i <= 110; ++i) EXPECT_EQ(st.updown.cost_up(i), 0.0f);
+    // The table heading, to the column.
+    const std::string report = h.report.str();
+    EXPECT_NE(report.find("\nAIRCRAFT TAKE OFF WT =  120000.  #S, INITIAL WT =   110000.#S, CRUISE ENERGY =  28000.  FT\n"),
+              std::string::npos)
+        << report.substr(0, 400);
+    EXPECT_NE(report.find("\nINITIAL ALT (FT), SPEED (KIAS)     1500.      200.\n"), std::string::npos);
+    EXPECT_NE(report.find("\nFUEL COST($/#)   0.1000  TIME COST($/HR)= 1000.00  TEMP VAR (DEG K) =   0.00LAMBDA =     4.000$/NM\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("\nCLIMB OPTIMIZATION:\n    ENERGY  ALTITUDE    MACH   VIAS  VTAS      EDOT     GAMMA      TIME      "
+                          "DIST     FUEL USED PWR SETG   COST/E\n      FT         FT       NO    KNOT  KNOT     FT/SEC     "
+                          "DEG     HR:MN:SEC  N MILE        #        EPR     $/ E FT\n"),
+              std::string::npos);
+}
+
+// Past the aircraft's ceiling the step halves until a level below 10 ft
+// fails; the profile ends there, and never stores a level that loses energy.
+TEST_F(Profile, ClimbEndsAtTheCeilingAfterTheStepHalvings) {
+    climb(st, 60000.0f);
+    const auto& up = st.vupdwn;
+    ASSERT_GT(up.n_up, 10);
+    ASSERT_LT(up.n_up, 110);
+    EXPECT_LT(up.e_up(up.n_up), 60000.0f - 100.0f) << "the top is out of reach";
+    EXPECT_GT(up.e_up(up.n_up), up.e_up(up.n_up - 1));
+    EXPECT_LE(up.e_up(up.n_up) - up.e_up(up.n_up - 1), 15.625f) << "the last rows are the halvings' retries";
+    const auto printed = rows();
+    ASSERT_EQ(static_cast<int32_t>(printed.size()), up.n_up);
+    for (const auto& row : printed) EXPECT_GE(std::stof(row.substr(41, 10)), 5.0f) << row;
+    EXPECT_EQ(h.report.str().find("CUT AT"), std::string::npos);
+}
+
+TEST_F(Profile, ProfilesAreCutAt110Rows) {
+    testing::Harness hh;
+    State& s = hh.s();
+    setup(s, 100000.0f);  // thrust to climb anywhere
+    climb(s, 65000.0f);   // about 135 levels
+    EXPECT_EQ(s.vupdwn.n_up, 110);
+    EXPECT_LT(s.vupdwn.e_up(110), 65000.0f - 100.0f);
+    EXPECT_NE(hh.report.str().find(" CLIMB PROFILE CUT AT 110 ROWS, BELOW THE TOP ENERGY"), std::string::npos);
+    descend(s, 65000.0f, 0);
+    EXPECT_EQ(s.vupdwn.n_dn, 110);
+    EXPECT_NE(hh.report.str().find(" DESCENT PROFILE CUT AT 110 ROWS, BELOW THE TOP ENERGY"), std::string::npos);
+}
+
+TEST_F(Profile, IdleDescentRunsBackwardsInTime) {
+    climb(st, 28000.0f);
+    const int32_t n_up = st.vupdwn.n_up;
+    const float fuel_up = st.vupdwn.fuel_up(n_up);
+    h.report.str("");
+    descend(st, 28000.0f, 1);
+    const auto& dn = st.vupdwn;
+    ASSERT_GT(dn.n_dn, 40);
+    EXPECT_EQ(dn.n_up, n_up) << "the climb is left untouched";
+    EXPECT_EQ(dn.fuel_up(n_up), fuel_up);
+    for (int32_t i = 2; i <= dn.n_dn; ++i) {
+        SCOPED_TRACE(i);
+        if (i >= 3) {
+            EXPECT_GT(dn.e_dn(i), dn.e_dn(i - 1));
+        }
+        EXPECT_GT(dn.time_dn(i), dn.time_dn(i - 1));
+        EXPECT_GT(dn.fuel_dn(i), dn.fuel_dn(i - 1));
+        EXPECT_GT(dn.dist_dn(i), dn.dist_dn(i - 1));
+    }
+    EXPECT_FLOAT_EQ(dn.e_dn(dn.n_dn), 27950.0f);
+    EXPECT_NEAR(st.cost.weight - kLanding, dn.fuel_dn(dn.n_dn), 1.0f) << "the weight grows towards the top";
+    const auto printed = rows();
+    ASSERT_EQ(static_cast<int32_t>(printed.size()), dn.n_dn);
+    for (const auto& row : printed) {
+        EXPECT_EQ(row.substr(93, 10), "     IDLE ") << row;
+        EXPECT_LE(std::stof(row.substr(41, 10)), -5.0f) << row;
+    }
+    const std::string report = h.report.str();
+    EXPECT_EQ(report.rfind("\nAIRCRAFT LANDING WT =    100000.  #S, CRUISE ENERGY =     28000.  FT\n", 0), 0u);
+    EXPECT_NE(report.find("\nFINAL ALT(FT), SPEED (KIAS) =      1500.      200.\n"), std::string::npos);
+    EXPECT_NE(report.find("\nDESCEND OPTIMIZATION:\n    ENERGY  ALTITUDE    MACH   VIAS  VTAS      EDOT     GAMMA      TIME      "
+                          "DIST     FUEL USED PWR SETG   COST/E  SUM COST/E\n      FT         FT       NO    KNOT  KNOT     "
+                          "FT/SEC     DEG     HR:MN:SEC  N MILE        #        EPR     $/ E FT    $/E FT\n"),
+              std::string::npos);
+}
+
+TEST_F(Profile, UnprintedDescentStoresItsRows) {
+    climb(st, 28000.0f);
+    h.report.str("");
+    descend(st, 28000.0f, 0);
+    EXPECT_GT(st.vupdwn.n_dn, 40);
+    const auto lines = h.report_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1].rfind("AIRCRAFT LANDING WT =", 0), 0u);
+}
+
+// SUM COST/E adds the climb's cost per energy at the descent row's energy:
+// by row when the descent starts from the climb's start energy, by
+// interpolation over the climb energies otherwise, and nothing where the
+// climb has no interval to interpolate in.
+TEST_F(Profile, DescentAddsTheClimbCostAtItsEnergy) {
+    // The descent's own cost per energy: a descent after no climb at all.
+    testing::Harness alone;
+    setup(alone.s());
+    descend(alone.s(), 28000.0f, 0);
+    const auto& own = alone.s().vupdwn;
+
+    climb(st, 28000.0f);
+    const auto& up = st.vupdwn;
+    ASSERT_EQ(up.n_up, own.n_dn) << "climb and descent share the ladder";
+    const auto cost_up = st.updown.cost_up;
+
+    for (const bool same_start : {true, false}) {
+        SCOPED_TRACE(same_start);
+        st.io.e_init = same_start ? up.e_up(1) : up.e_up(1) + 1.0f;
+        descend(st, 28000.0f, 0);
+        ASSERT_EQ(st.vupdwn.n_dn, own.n_dn);
+        for (int32_t i = 1; i <= own.n_dn; ++i)
+            EXPECT_NEAR(st.vupdwn.sumcost_dn(i), own.sumcost_dn(i) + cost_up(i), 1e-4f * std::fabs(cost_up(i)) + 1e-4f)
+                << "row " << i;
+    }
+
+    // A climb of a single row leaves nothing to interpolate.
+    st.vupdwn.n_up = 1;
+    st.vupdwn.e_up(1) = 9000.0f;
+    st.io.e_init = 0.0f;
+    descend(st, 28000.0f, 0);
+    for (int32_t i = 1; i <= own.n_dn; ++i) EXPECT_FLOAT_EQ(st.vupdwn.sumcost_dn(i), own.sumcost_dn(i)) << i;
+}
+
+// With the example engine: a take-off at 1,500 ft and 250 kt, climb to
+// 33,000 ft of energy with the 250-knot limit, and the descent back.
+TEST(ProfileExample, ClimbAndDescentWithTheExampleEngine) {
+    testing::Harness h;
+    const std::string engine = testing::read_file(testing::source_path("examples/engine.dat"));
+    if (engine.empty()) GTEST_SKIP() << "examples/engine.dat not there yet";
+    h.set_engine(engine);
+    State& st = h.s();
+    engine::cpmep1(st, 0);
+    st.dragmn.fuel_model = 2;
+    st.cost.fuel_cost = 0.1f;
+    st.cost.time_cost = 1000.0f;
+    st.epsiln.tol_fine = 0.162f * kLambdaPerNm;
+    st.epsiln.tol_coarse = 2.0f * st.epsiln.tol_fine;
+    st.epsiln.kias250 = 1;
+    st.io.vpi_flag = 1;
+    st.io.h_init = 1500.0f;
+    st.io.kias_init = 250.0f;
+    st.io.h_final = 1500.0f;
+    st.io.kias_final = 250.0f;
+    st.climb.phase = 1;
+    st.energy.lambda = kLambdaPerNm;
+    updown(st, 33000.0f, 1, 150000.0f, 130000.0f, 33000.0f, 145000.0f);
+    const auto& up = st.vupdwn;
+    ASSERT_GT(up.n_up, 50);
+    EXPECT_FLOAT_EQ(up.e_up(up.n_up), 32950.0f);
+    for (int32_t i = 2; i <= up.n_up; ++i) {
+        EXPECT_GT(up.time_up(i), up.time_up(i - 1));
+        EXPECT_GT(up.fuel_up(i), up.fuel_up(i - 1));
+    }
+    const float fuel = up.fuel_up(up.n_up);
+    EXPECT_GT(fuel, 2000.0f);
+    EXPECT_LT(fuel, 15000.0f);
+    // Flown between 250 and 520 kt true airspeed, at climb angles below 15 degrees.
+    const float hours = up.time_up(up.n_up) / 3600.0f;
+    EXPECT_GT(up.dist_up(up.n_up), hours * 250.0f * 0.96f);
+    EXPECT_LT(up.dist_up(up.n_up), hours * 520.0f);
+    // Below 10,000 ft the indicated airspeed stays about 250 kt.
+    for (const auto& l : h.report_lines()) {
+        if (l.size() < 110 || l.find(':') == std::string::npos || l.find("HR:MN") != std::string::npos) continue;
+        const float alt = std::stof(l.substr(10, 10));
+        if (alt < 9000.0f) {
+            EXPECT_LE(std::stof(l.substr(29, 6)), 256.0f) << l;
+        }
+    }
+
+    st.climb.phase = 2;
+    st.io.e_init = up.e_up(1);
+    st.energy.lambda = kLambdaPerNm * 0.59210527f;
+    updown(st, 33000.0f, 1, 150000.0f, 130000.0f, 33000.0f, 145000.0f);
+    const auto& dn = st.vupdwn;
+    ASSERT_GT(dn.n_dn, 50);
+    EXPECT_FLOAT_EQ(dn.e_dn(dn.n_dn), 32950.0f);
+    EXPECT_GT(dn.fuel_dn(dn.n_dn), 0.0f);
+    EXPECT_LT(dn.fuel_dn(dn.n_dn), fuel) << "a descent burns less than the climb";
+    EXPECT_GT(st.cost.weight, 130000.0f);
+}
+
+}  // namespace
+}  // namespace quorvel
