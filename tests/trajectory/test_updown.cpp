@@ -213,6 +213,22 @@ TEST_F(Profile, ClimbEndsAtTheCeilingAfterTheStepHalvings) {
     EXPECT_EQ(h.report.str().find("CUT AT"), std::string::npos);
 }
 
+// From rest at 5,000 ft every speed of the first level's search loses
+// energy: such a level is not flown; the step is halved back to a level
+// that gains energy.
+TEST_F(Profile, ClimbNeverStoresALevelThatLosesEnergy) {
+    st.io.h_init = 5000.0f;
+    st.io.kias_init = 0.0f;
+    climb(st, 20000.0f);
+    const auto& up = st.vupdwn;
+    ASSERT_GT(up.n_up, 3);
+    EXPECT_LT(up.e_up(1), 5000.0f);
+    const auto printed = rows();
+    ASSERT_EQ(static_cast<int32_t>(printed.size()), up.n_up);
+    for (const auto& row : printed) EXPECT_GE(std::stof(row.substr(41, 10)), 5.0f) << row;
+    EXPECT_NEAR(kTakeoff - st.cost.weight, up.fuel_up(up.n_up), 1.0f);
+}
+
 TEST_F(Profile, ProfilesAreCutAt110Rows) {
     testing::Harness hh;
     State& s = hh.s();
@@ -276,34 +292,50 @@ TEST_F(Profile, UnprintedDescentStoresItsRows) {
 // SUM COST/E adds the climb's cost per energy at the descent row's energy:
 // by row when the descent starts from the climb's start energy, by
 // interpolation over the climb energies otherwise, and nothing where the
-// climb has no interval to interpolate in.
+// climb has no row or no interval to interpolate in. The descent's top lies
+// 200 ft off the climb's ladder, so that the two ladders differ.
 TEST_F(Profile, DescentAddsTheClimbCostAtItsEnergy) {
+    constexpr float kDescentTop = 28700.0f;
     // The descent's own cost per energy: a descent after no climb at all.
     testing::Harness alone;
     setup(alone.s());
-    descend(alone.s(), 28000.0f, 0);
+    descend(alone.s(), kDescentTop, 0);
     const auto& own = alone.s().vupdwn;
 
     climb(st, 28000.0f);
-    const auto& up = st.vupdwn;
-    ASSERT_EQ(up.n_up, own.n_dn) << "climb and descent share the ladder";
+    const auto up = st.vupdwn;
     const auto cost_up = st.updown.cost_up;
+    ASSERT_GT(own.n_dn, up.n_up) << "the descent goes higher than the climb";
+    ASSERT_GT(up.e_up(2), up.e_up(1));
 
+    // Linear interpolation of the climb cost at energy e between stored rows.
+    auto interpolated = [&](float e) {
+        if (e < up.e_up(1) || e > up.e_up(up.n_up)) return 0.0f;
+        for (int32_t l = 1; l < up.n_up; ++l) {
+            if (e >= up.e_up(l) && e <= up.e_up(l + 1)) {
+                const float f = (e - up.e_up(l)) / (up.e_up(l + 1) - up.e_up(l));
+                return cost_up(l) + (cost_up(l + 1) - cost_up(l)) * f;
+            }
+        }
+        return 0.0f;
+    };
     for (const bool same_start : {true, false}) {
         SCOPED_TRACE(same_start);
         st.io.e_init = same_start ? up.e_up(1) : up.e_up(1) + 1.0f;
-        descend(st, 28000.0f, 0);
+        descend(st, kDescentTop, 0);
         ASSERT_EQ(st.vupdwn.n_dn, own.n_dn);
-        for (int32_t i = 1; i <= own.n_dn; ++i)
-            EXPECT_NEAR(st.vupdwn.sumcost_dn(i), own.sumcost_dn(i) + cost_up(i), 1e-4f * std::fabs(cost_up(i)) + 1e-4f)
-                << "row " << i;
+        for (int32_t i = 1; i <= own.n_dn; ++i) {
+            const float e = st.vupdwn.e_dn(i);
+            const float climb_part = same_start ? (i <= up.n_up ? cost_up(i) : 0.0f) : interpolated(e);
+            EXPECT_NEAR(st.vupdwn.sumcost_dn(i), own.sumcost_dn(i) + climb_part, 1e-3f) << "row " << i;
+        }
     }
 
     // A climb of a single row leaves nothing to interpolate.
     st.vupdwn.n_up = 1;
     st.vupdwn.e_up(1) = 9000.0f;
     st.io.e_init = 0.0f;
-    descend(st, 28000.0f, 0);
+    descend(st, kDescentTop, 0);
     for (int32_t i = 1; i <= own.n_dn; ++i) EXPECT_FLOAT_EQ(st.vupdwn.sumcost_dn(i), own.sumcost_dn(i)) << i;
 }
 
