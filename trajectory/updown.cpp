@@ -222,12 +222,12 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         }
 
         // The level's optimum. Where energy cannot be changed in the profile's
-        // direction (gained in climb, lost in descent) at 5 ft/s or more, retry
-        // half way back.
+        // direction (gained in climb, lost in descent) at 5 ft/s or more, or
+        // the rate is not a number, retry half way back.
         st.energy.spec_energy = e;
         float c = fclmb2(st, st.cost.epr);
         bool ceiling = false;
-        while ((climbing ? st.energy.edot : -st.energy.edot) < kEdotSmallest) {
+        while (!((climbing ? st.energy.edot : -st.energy.edot) >= kEdotSmallest)) {
             if (s < kStepSmallest) {
                 ceiling = true;
                 break;
@@ -269,6 +269,8 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         float gamma_deg = 0.0f;
         if (row >= 2) {
             const float vg = w + v;
+            // A path steeper than vertical (an energy rate above the speed) is
+            // flown as vertical.
             float sin_gamma = 2.0f * (st.dragmn.alt - h_prev) / ((vg_prev + vg) * dt);
             if (sin_gamma > 1.0f) sin_gamma = 1.0f;
             if (sin_gamma < -1.0f) sin_gamma = -1.0f;

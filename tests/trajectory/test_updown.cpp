@@ -233,10 +233,26 @@ TEST_F(Profile, ProfilesAreCutAt110Rows) {
     testing::Harness hh;
     State& s = hh.s();
     setup(s, 100000.0f);  // thrust to climb anywhere
+    s.epsiln.kias250 = 1;  // and at 250 kt the energy goes into height
     climb(s, 65000.0f);   // about 135 levels
     EXPECT_EQ(s.vupdwn.n_up, 110);
     EXPECT_LT(s.vupdwn.e_up(110), 65000.0f - 100.0f);
     EXPECT_NE(hh.report.str().find(" CLIMB PROFILE CUT AT 110 ROWS, BELOW THE TOP ENERGY"), std::string::npos);
+    // Held at 250 kt, this much thrust gains height faster than the speed:
+    // steeper than vertical, which is flown as vertical, and the distance
+    // stays a number.
+    int32_t vertical = 0;
+    for (const auto& l : hh.report_lines()) {
+        if (l.size() < 113 || l.find(':') == std::string::npos || l.find("HR:MN") != std::string::npos) continue;
+        const float gamma = std::stof(l.substr(51, 10));
+        EXPECT_LE(std::fabs(gamma), 90.0f) << l;
+        if (gamma == 90.0f) ++vertical;
+    }
+    EXPECT_GT(vertical, 0);
+    for (int32_t i = 2; i <= 110; ++i) {
+        ASSERT_TRUE(std::isfinite(s.vupdwn.dist_up(i))) << i;
+        EXPECT_GE(s.vupdwn.dist_up(i), s.vupdwn.dist_up(i - 1));
+    }
     descend(s, 65000.0f, 0);
     EXPECT_EQ(s.vupdwn.n_dn, 110);
     EXPECT_NE(hh.report.str().find(" DESCENT PROFILE CUT AT 110 ROWS, BELOW THE TOP ENERGY"), std::string::npos);
