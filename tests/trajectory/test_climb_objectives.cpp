@@ -101,6 +101,29 @@ TEST_F(Objectives, FclimbEvaluatesTheClimbConditionAtTheEnergy) {
     EXPECT_GT(edot, 5.0f) << "a climbing condition, not penalised";
 }
 
+// The along-track wind counts in the ground speed that lambda rewards, not
+// in the energy rate.
+TEST_F(Objectives, FclimbTakesTheWindAtTheTrialAltitude) {
+    for (int32_t i = 1; i <= 24; ++i) {
+        st.windtd.alt(i) = 2000.0f * static_cast<float>(i - 1);
+        st.windtd.vw(i) = 100.0f;
+        st.windtd.psiw(i) = 90.0f;
+    }
+    st.windy.heading = 90.0f;
+    st.climb.phase = 1;
+    st.energy.spec_energy = 20000.0f;
+    st.dragmn.epr_max = 2.4f;
+    float v = 600.0f;
+    const float calm = fclimb(st, v);
+    const float edot = st.energy.edot;
+    st.windy.wind_flag = 1;
+    const float windy = fclimb(st, v);
+    const float w = st.windy.wind_speed;
+    EXPECT_NE(w, 0.0f);
+    EXPECT_FLOAT_EQ(st.energy.edot, edot);
+    EXPECT_NEAR(windy - calm, -2.4f * w / std::fabs(edot), 1e-3f);
+}
+
 TEST_F(Objectives, FclimbClampsMachForTheModelsButNotTheSpeed) {
     st.climb.phase = 1;
     st.energy.spec_energy = 30000.0f;
