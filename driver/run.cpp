@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -44,7 +45,7 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
 }
 
-bool is_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string without_trailing_blanks(std::string s) {
     const size_t end = s.find_last_not_of(' ');
@@ -165,11 +166,11 @@ void start_up(State& st, RunState& rs, std::istream& console_in) {
     refuse_output_over_input(st, rs, log_path);
     if (!st.units.report.open(report_path)) {
         console_line(st, "Unable to open quorvel.out for output. Aborting.");
-        throw OrderlyStop{exit_orderly};
+        throw OrderlyStop{exit_no_output};
     }
     if (!st.units.log.open(log_path)) {
         st.units.report.line(Free().a("Unable to open quorvel.log for output. Aborting."));
-        throw OrderlyStop{exit_orderly};
+        throw OrderlyStop{exit_no_output};
     }
 }
 
@@ -252,6 +253,13 @@ float starting_percentage(State& st) {
             continue;
         }
         const float p = 100.0f * (st.vtrcru.lamcru(pc_start_row, iw) / optimum - 1.0f);
+        if (!std::isfinite(p)) {
+            st.units.report.line(Free()
+                                     .a("Cost percentage of weight")
+                                     .r(st.vtrcru.wcru(iw))
+                                     .a("is not a number: it is left out of the starting cost percentage"));
+            continue;
+        }
         any = true;
         if (p < pc) pc = p;
     }

@@ -15,6 +15,7 @@ namespace quorvel {
 
 // Exit status of the process for each way a run can end.
 inline constexpr int exit_orderly = 0;       // every orderly stop
+inline constexpr int exit_no_output = 1;     // the report or the log cannot be created
 inline constexpr int exit_read_error = 2;    // a missing or unreadable input record
 inline constexpr int exit_fault = 3;         // any other failure (a fault of the program)
 inline constexpr int exit_file_clash = 4;    // a run would write over one of its input files
@@ -65,8 +66,9 @@ struct RunState {
 int run_program(std::istream& console_in, std::ostream& console_out);
 
 // Banner, the four file prompts, creation of the report and the log.
-// A blank answer, or a report or log that cannot be created, ends the run
-// (OrderlyStop); end of console input raises a ReadError on "standard input".
+// A blank answer ends the run (OrderlyStop, exit_orderly); a report or log
+// that cannot be created ends it after its message (OrderlyStop,
+// exit_no_output); end of console input raises a ReadError on "standard input".
 void start_up(State& st, RunState& rs, std::istream& console_in);
 
 // Reads general-input record 1 into itable, iii.itrace, io.vpi_flag,
@@ -89,8 +91,9 @@ void engine_and_cruise(State& st, RunState& rs);
 // two tabulated cruise weights that bracket the start-of-cruise weight
 // (crurng.iwt and the next), the cost per distance in row 10 of its cruise
 // table as a percentage over that weight's optimum cruise cost. A weight
-// whose table has fewer than ten rows, that is not tabulated, or whose optimum
-// cost is not known is left out, with a report line saying so.
+// whose table has fewer than ten rows, that is not tabulated, whose optimum
+// cost is not known (or zero), or whose percentage comes out as a non-number
+// or an infinity is left out, with a report line saying so.
 float starting_percentage(State& st);
 
 }  // namespace quorvel

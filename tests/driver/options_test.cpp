@@ -136,6 +136,22 @@ TEST_F(StartingPercentage, BothWeightsLeftOutStartsAtFifty) {
     EXPECT_EQ(h.report_lines().size(), 3u);
 }
 
+// A zero optimum cost cannot give a percentage; one that overflows gives an
+// infinity. Neither may reach the iteration: the other weight decides.
+TEST_F(StartingPercentage, WeightWithoutAFinitePercentageIsLeftOut) {
+    struct Case {
+        float optimum1, lam1;
+    } cases[] = {{0.0f, 12.0f}, {0.0f, 0.0f}, {1e-37f, -1e10f}};
+    for (const auto& c : cases) {
+        h.report.str("");
+        h.s().io.cstnm(1) = c.optimum1;
+        h.s().vtrcru.lamcru(10, 1) = c.lam1;
+        h.s().vtrcru.lamcru(10, 2) = 9.9f;  // 10 % over its optimum 9
+        EXPECT_NEAR(starting_percentage(h.s()), 10.0f, 1e-3f) << c.optimum1 << " " << c.lam1;
+        EXPECT_EQ(h.report_lines().size(), 1u) << c.optimum1 << " " << c.lam1;
+    }
+}
+
 TEST_F(StartingPercentage, LightestBracketingWeightBeyondTheTableIsLeftOut) {
     h.s().crurng.iwt = 3;  // weight 4 is not tabulated
     h.s().vtrcru.lamcru(10, 3) = 8.8f;  // 10 % over its optimum 8

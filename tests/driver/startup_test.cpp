@@ -75,6 +75,8 @@ TEST_F(InputsFixture, UnopenableNameIsAskedForAgain) {
          {kBanner, kAsk1, kAsk7, kAsk8, "Unable to open missing.tbl for input. Try again.", kAsk8, kAsk9}},
         {"general.inp\nwind.dat\ntable.dat\nadir\n\n",
          {kBanner, kAsk1, kAsk7, kAsk8, kAsk9, "Unable to open adir for input. Try again.", kAsk9}},
+        // Only spaces make an answer blank: a tab is a name like any other.
+        {"\t\n\n", {kBanner, kAsk1, "Unable to open \t for input. Try again.", kAsk1}},
         {long_name + "\n\n",
          {kBanner, kAsk1, "Unable to open " + long_name.substr(0, 132) + " for input. Try again.", kAsk1}},
     };
@@ -106,7 +108,8 @@ TEST_F(InputsFixture, EndOfConsoleInputAtAPromptIsAReadError) {
 TEST_F(InputsFixture, ReportThatCannotBeCreatedAbortsOnTheConsole) {
     std::filesystem::create_directory(d.path("quorvel.out"));
     const ProcessResult r = d.run(answers("general.inp", "wind.dat", "table.dat", "engine.dat"));
-    EXPECT_EQ(r.status, 0);
+    // A run that could not produce its report has failed.
+    EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(console(r).empty());
     EXPECT_EQ(console(r).back(), "Unable to open quorvel.out for output. Aborting.");
     EXPECT_FALSE(d.exists("quorvel.log"));
@@ -115,7 +118,7 @@ TEST_F(InputsFixture, ReportThatCannotBeCreatedAbortsOnTheConsole) {
 TEST_F(InputsFixture, LogThatCannotBeCreatedAbortsOnTheReport) {
     std::filesystem::create_directory(d.path("quorvel.log"));
     const ProcessResult r = d.run(answers("general.inp", "wind.dat", "table.dat", "engine.dat"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(console(r).back(), kAsk9);
     const auto report = lines_of(d.read("quorvel.out"));
     ASSERT_EQ(report.size(), 1u);
