@@ -61,8 +61,11 @@ float minf(State& st, float a, float b, Objective f, float& xopt, int32_t itrace
     Search s{};
     s.xa = a;
     s.xb = b;
+    // The interval length enters each step unrounded; only the steps are
+    // stored in single precision (minf2 rounds the length first).
+    const double d = static_cast<double>(s.xb) - static_cast<double>(s.xa);
     float dex[kSteps];
-    for (int32_t k = 0; k < kSteps; ++k) dex[k] = kMinfFraction[k] * (s.xb - s.xa);
+    for (int32_t k = 0; k < kSteps; ++k) dex[k] = static_cast<float>(static_cast<double>(kMinfFraction[k]) * d);
     if (itrace != 0) st.units.report.line(Free().a("XA, X1, X2, XB        DEX(I),    FX1, FX2"));
     s.x1 = s.xa + dex[0];
     s.x2 = s.xb - dex[0];

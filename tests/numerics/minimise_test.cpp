@@ -64,6 +64,22 @@ TEST(Minf2, ParabolaInTenEvaluations) {
     EXPECT_TRUE(h.report_lines().empty());
 }
 
+// minf scales its steps by the interval length as it is (0.1f to 10 is
+// 9.9 minus 1.5e-9, not the single-precision 9.9), minf2 by the length
+// rounded to single precision; the first trial points show it (values from
+// exact rational arithmetic, rounded once to single precision).
+TEST(Minf, StepsUseTheUnroundedIntervalLength) {
+    Harness h;
+    Parabola f1, f2;
+    float xopt = 0;
+    minf(h.s(), 0.1f, 10.0f, f1, xopt, 0);
+    EXPECT_EQ(f1.calls[0], 3.88120604f);  // with a rounded length: 3.8812058
+    EXPECT_EQ(f1.calls[1], 6.21879387f);
+    minf2(h.s(), 0.1f, 10.0f, f2, xopt, 0);
+    EXPECT_EQ(f2.calls[0], 3.87999988f);
+    EXPECT_EQ(f2.calls[1], 6.22000027f);
+}
+
 TEST(Minf, ConstantObjectiveShrinksFromTheRight) {
     Harness h;
     int calls = 0;
