@@ -1,0 +1,70 @@
+// The whole program in-process: the input is the general input file of a
+// run with the example engine, wind and cruise table files, all in a private
+// temporary working folder made once for the fuzzing process. A run must end
+// orderly, on a read error or on the file-clash stop; the internal-fault
+// status, or any other, is a finding.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "driver/run.h"
+#include "tests/fuzz/fuzz_support.h"
+
+using namespace quorvel;
+
+namespace {
+
+void write(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The private working folder: made and entered once, removed when the
+// fuzzing process ends normally.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "quorvel-fuzz-run-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) {
+            std::perror("fuzz scaffolding: working folder");
+            std::abort();
+        }
+        path = tmpl;
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+void enter_folder() { static const Folder folder; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string engine = fuzz::example("engine.dat");
+    static const std::string wind = fuzz::example("wind.dat");
+    static const std::string table = fuzz::example("mission_compute.table");
+    enter_folder();
+    write("general.inp", fuzz::bytes(data, size));
+    write("engine.dat", engine);
+    write("wind.dat", wind);
+    // A run that computes the cruise table writes it over this file.
+    write("table.dat", table);
+
+    std::istringstream answers("general.inp\nwind.dat\ntable.dat\nengine.dat\n");
+    std::ostringstream console, errors;
+    std::streambuf* const cerr_buf = std::cerr.rdbuf(errors.rdbuf());
+    const int status = run_program(answers, console);
+    std::cerr.rdbuf(cerr_buf);
+    if (status != exit_orderly && status != exit_read_error && status != exit_file_clash) {
+        std::fprintf(stderr, "run ended with status %d:\n%s\n", status, errors.str().c_str());
+        std::abort();
+    }
+    return 0;
+}

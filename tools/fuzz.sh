@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# in build-fuzz, seeds each corpus from examples/ and fuzzes every target for
+# the given number of seconds. Fails when any target finds a crash, a leak, a
+# sanitizer report or an input that runs longer than the time-out.
+#   tools/fuzz.sh <seconds> [target ...]      targets: general engine wind table run
+# Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_PARALLEL
+# (1 = run the targets side by side; default when the machine has 5 cores or
+# more), FUZZ_TIMEOUT (seconds one input may run, default 10).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+seconds=${1:?usage: tools/fuzz.sh <seconds> [target ...]}
+shift
+targets=("$@")
+((${#targets[@]} > 0)) || targets=(general engine wind table run)
+build=${FUZZ_BUILD:-build-fuzz}
+timeout=${FUZZ_TIMEOUT:-10}
+if [[ -z ${FUZZ_PARALLEL:-} ]]; then
+  if (($(nproc) >= 5)); then FUZZ_PARALLEL=1; else FUZZ_PARALLEL=0; fi
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DQUORVEL_FUZZ=ON -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+seed() {
+  local target=$1 dir=$2
+  mkdir -p "$dir"
+  case $target in
+    general | run) cp examples/*.inp "$dir"/ ;;
+    engine) cp examples/engine.dat "$dir"/ ;;
+    wind) cp examples/wind.dat "$dir"/ ;;
+    table) cp examples/*.table "$dir"/ ;;
+  esac
+}
+
+run_one() {
+  local target=$1
+  local corpus="$root/$build/corpus/$target" findings="$root/$build/findings/$target"
+  seed "$target" "$corpus"
+  mkdir -p "$findings"
+  "$root/$build/tests/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout="$timeout" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
+    >"$root/$build/fuzz_$target.log" 2>&1
+}
+
+status=0
+declare -A pids=()
+for t in "${targets[@]}"; do
+  if ((FUZZ_PARALLEL)); then
+    run_one "$t" &
+    pids[$t]=$!
+  else
+    if run_one "$t"; then echo "fuzz_$t: clean"; else echo "fuzz_$t: FAILED"; status=1; fi
+  fi
+done
+for t in "${!pids[@]}"; do
+  if wait "${pids[$t]}"; then echo "fuzz_$t: clean"; else echo "fuzz_$t: FAILED"; status=1; fi
+done
+for t in "${targets[@]}"; do
+  log="$build/fuzz_$t.log"
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  echo "fuzz_$t: ${runs:-?} executions (log $log)"
+  if ((status)) && ! grep -q 'Done [0-9]* runs' "$log"; then tail -n 40 "$log"; fi
+done
+exit $status
