@@ -42,6 +42,13 @@ int32_t summary_row(const State& st, int32_t iw) {
 // below the minimum takes the minimum row (after the search's message).
 void falling_part_point(State& st, int32_t iw, int32_t jopt, float lam, int32_t& r, float& f) {
     if (jopt < 2) {
+        // The cost rises from the first row, which is the minimum: a target
+        // cost other than its own lies outside the falling part, as the
+        // search reports.
+        if (!(lam == st.vtrcru.lamcru(1, iw))) {
+            int32_t ierr = 0;
+            extra::serchd(st, st.vtrcru.lamcru.col(iw), lam, jopt, f, r, ierr);
+        }
         r = 1;
         f = 0.0f;
         return;

@@ -1,5 +1,6 @@
 #include "cruise/crutbl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cruise/cruise_point.h"
@@ -20,6 +21,7 @@ constexpr float rho_sea_level = 0.0023769f;  // slug/ft^3
 constexpr float g = 32.2f;                   // ft/s^2
 constexpr float sound_factor = 65.76f;       // speed of sound = 65.76 sqrt(T), ft/s
 constexpr float profile_step = 100.0f;       // NM between cruise profile lines
+constexpr int32_t profile_max_lines = 1000;  // lines after the first: 100,000 NM
 
 // The eight summary columns, so that a row can be moved or inserted whole.
 void copy_summary_row(blocks::io& io, int32_t from, int32_t to) {
@@ -37,6 +39,7 @@ float between(float a, float b, float f) { return a + f * (b - a); }
 
 [[noreturn]] void start_outside(State& st, const char* why) {
     const auto& io = st.io;
+    const int32_t n = std::min(io.nwt, io.cwt.size());
     st.units.report.blank();
     st.units.report.line(Line()
                              .A(" START-OF-CRUISE WEIGHT ")
@@ -45,9 +48,9 @@ float between(float a, float b, float f) { return a + f * (b - a); }
                              .A(why));
     st.units.report.line(Line()
                              .A(" SUMMARY WEIGHTS ")
-                             .F(10, 0, io.nwt >= 1 ? io.cwt(1) : 0.0f)
+                             .F(10, 0, n >= 1 ? io.cwt(1) : 0.0f)
                              .A(" TO ")
-                             .F(10, 0, io.nwt >= 1 ? io.cwt(io.nwt) : 0.0f)
+                             .F(10, 0, n >= 1 ? io.cwt(n) : 0.0f)
                              .A(" LB, ")
                              .I(2, io.nwt)
                              .A(" ROWS; RUN STOPPED"));
@@ -139,6 +142,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
 
     // Optimum cruise at the start-of-cruise weight, between summary rows l and l+1.
     if (io.nwt < 2) start_outside(st, "THE CRUISE SUMMARY HOLDS FEWER THAN TWO WEIGHTS");
+    if (io.nwt >= io.cwt.size()) start_outside(st, "THE CRUISE SUMMARY HAS NO ROOM FOR A START-OF-CRUISE ROW");
     float f = 0.0f;
     int32_t l = 0, ierr = 0;
     extra::serchd(st, io.cwt, w0, io.nwt, f, l, ierr);
@@ -223,7 +227,18 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
                       ground_speed(st, io.ktas(r0), io.opth(r0)), io.cstnm(r0), io.epr(r0)});
     float d = profile_step;
     bool last = false;
-    for (;;) {
+    for (int32_t line = 1;; ++line) {
+        // A range or a cruise distance too large to be flown (a fuel flow
+        // near zero in the summary) would give lines without end.
+        if (line > profile_max_lines) {
+            rep.line(Line()
+                         .A(" CRUISE PROFILE ENDS: LIMIT OF ")
+                         .I(4, profile_max_lines)
+                         .A(" LINES REACHED BEFORE ")
+                         .F(10, 2, d)
+                         .A(" NM"));
+            return;
+        }
         // The line at 100 NM of a shorter range lies past the entries that
         // cover the range: it is read from all entries the cruise fills.
         float fd = 0.0f;

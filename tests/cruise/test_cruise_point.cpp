@@ -212,6 +212,31 @@ TEST(Wlefhv, TargetCostOutsideTheFallingPartIsHeldAtItsEnds) {
     }
 }
 
+TEST(Wlefhv, CostRisingFromTheFirstRowTakesTheFirstRow) {
+    // Weight 2's cheapest row is its first (8 $/NM at 5000 ft). Its own cost
+    // is found there without a message; any other target cost lies outside
+    // the falling part, which the search reports, and the first row is held.
+    struct {
+        float pc;
+        bool message;
+    } cases[] = {{0.0f, false}, {10.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pc);
+        Harness h;
+        State& st = h.s();
+        two_weights(st);
+        fill_weight(st, 2, 150000.0f, {5000, 10000, 15000, 20000}, {8, 9, 10, 11});
+        st.vtrcru.wt_cruise0 = 150000.0f;  // at weight 2 (fraction 1)
+        float e_cr = 0, e_top = 0, vg = 0, vtas = 0;
+        wlefhv(st, 2, e_cr, e_top, c.pc, vg, vtas);
+        EXPECT_EQ(st.vtrcru.jopt(2), 1);
+        EXPECT_EQ(st.crurng.irow2, 1);
+        EXPECT_NEAR(e_cr, 5000.0f, 0.05f);
+        EXPECT_NEAR(st.crurng.h_cruise, -4000.0f, 0.05f);
+        EXPECT_EQ(h.report.str().find("INPUT TO SERCH1 OUTSIDE TABLE") != std::string::npos, c.message);
+    }
+}
+
 TEST(Wlefhv, WeightOutsideTheTabulatedWeightsStopsTheRun) {
     for (float w : {165000.0f, 149000.0f}) {
         Harness h;

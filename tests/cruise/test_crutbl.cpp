@@ -278,14 +278,17 @@ TEST(Crutbl, StartOfCruiseAtATabulatedWeight) {
 TEST(Crutbl, StartOfCruiseWithoutTwoRowsAtOrBelowItStopsTheRun) {
     struct {
         double takeoff;
+        int32_t nwt;  // summary rows, 0 = the four filled
         const char* text;
     } cases[] = {
-        {170000.0, "LIES OUTSIDE THE TABULATED CRUISE WEIGHTS"},  // heavier than the heaviest
-        {130000.0, "NO CRUISE ROW BELOW IT"},                      // at the lightest
+        {170000.0, 0, "LIES OUTSIDE THE TABULATED CRUISE WEIGHTS"},  // heavier than the heaviest
+        {130000.0, 0, "NO CRUISE ROW BELOW IT"},                      // at the lightest
+        {155000.0, 11, "NO ROOM FOR A START-OF-CRUISE ROW"},          // the eleven rows are taken
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.takeoff);
         Mission run(c.takeoff, 500.0, initial_energy());
+        if (c.nwt != 0) run.h.s().io.nwt = c.nwt;
         EXPECT_THROW(run.go(), OrderlyStop);
         EXPECT_NE(run.h.report.str().find(c.text), std::string::npos) << run.h.report.str();
         EXPECT_EQ(run.h.report.str().find("CRUISE DIST"), std::string::npos);
@@ -303,6 +306,19 @@ TEST(Crutbl, RangeBeyondTheTabulatedCruiseEndsTheProfileWithAMessage) {
     const auto lines = run.h.report_lines();
     EXPECT_NE(lines.back().find("CRUISE PROFILE ENDS"), std::string::npos) << lines.back();
     EXPECT_NE(run.h.report.str().find("INPUT TO SERCH1 OUTSIDE TABLE"), std::string::npos);
+}
+
+TEST(Crutbl, ProfileOfAnEndlessCruiseStopsAtItsLineLimit) {
+    // Fuel flows of a thousandth of a lb/hr make each weight step a cruise
+    // of billions of miles; a range of 10^8 NM would take a million lines.
+    Mission run(155000.0, 1.0e8, 35000.0f);
+    for (int32_t i = 1; i <= 4; ++i) run.h.s().io.fuelfl(i) = 1.0e-3f;
+    ASSERT_NO_THROW(run.go());
+    const auto rows = run.profile();
+    ASSERT_EQ(rows.size(), 1001u);  // the start and 1000 lines after it
+    EXPECT_NEAR(rows.back().dist, 100000.0, 0.006);
+    const auto lines = run.h.report_lines();
+    EXPECT_EQ(lines.back(), " CRUISE PROFILE ENDS: LIMIT OF 1000 LINES REACHED BEFORE  100100.00 NM");
 }
 
 TEST(Crutbl, ReadsTheCruiseTableBackAndStartsTheCruiseFromIt) {
