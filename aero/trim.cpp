@@ -97,7 +97,7 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
         }
         alpha = alf;
 
-        rite.cl = kCl0 + kCl1 * alf + kCl2 * alf * alf + st.trim2.dcla * alf + st.trim2.dcl0;
+        rite.cl = kCl0 + kCl1 * alf + kCl2 * (alf * alf) + st.trim2.dcla * alf + st.trim2.dcl0;
         cdrag(st, rite.mach, rite.cl, 0, 0.0f, rite.cd);
         rite.drag = rite.cd * qs;
 

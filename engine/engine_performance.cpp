@@ -49,7 +49,7 @@ InletCondition inlet_condition(float alt, float mach, float temp_dev) {
     Arr1<float, 4> atm;
     extra::at62(alt, atm);
     const float t = atm(3) + temp_dev;
-    const float k = 1.0f + 0.2f * mach * mach;
+    const float k = 1.0f + 0.2f * (mach * mach);
     InletCondition c;
     c.ttc = k * t - 273.15f;
     c.delta = atm(2) / kPressureSeaLevel;

@@ -144,6 +144,24 @@ TEST_F(Trim, CruisePointBalancesLiftAndThrust) {
     EXPECT_EQ(ff, r.fuel_flow);
 }
 
+// The trimmed lift coefficient is cl0 + cl1 a + cl2 a^2 + dcla a + dcl0 in
+// single precision with the square formed first; over these points
+// the other order, (cl2 a) a, gives a different coefficient at least once.
+TEST_F(Trim, LiftCoefficientSquaresTheAngleFirst) {
+    int32_t orders_differ = 0;
+    for (float m = 0.60f; m <= 0.841f; m += 0.01f) {
+        for (float w : {120000.0f, 130000.0f, 140000.0f, 150000.0f, 160000.0f, 170000.0f, 180000.0f, 190000.0f}) {
+            const Result r = run(st(), 1.5f, speed_at(m, 30000.0f, 0.0f), 30000.0f, w);
+            ASSERT_EQ(r.ierr, 0);
+            const float a = r.alpha, dcl0 = st().trim2.dcl0, dcla = st().trim2.dcla;
+            const float square = a * a;
+            EXPECT_EQ(st().rite.cl, 0.012578f + 0.101778f * a + -0.001426f * square + dcla * a + dcl0) << m << " " << w;
+            if (st().rite.cl != 0.012578f + 0.101778f * a + -0.001426f * a * a + dcla * a + dcl0) ++orders_differ;
+        }
+    }
+    EXPECT_GT(orders_differ, 0);
+}
+
 TEST_F(Trim, BalancedStartReturnsAfterOnePassWithOneEngineCall) {
     const float alt = 30000.0f, w = 160000.0f, v = speed_at(0.78f, alt, 0.0f);
     const Result first = run(st(), 1.3f, v, alt, w);

@@ -240,6 +240,23 @@ TEST_F(EngineTables, OutOfTableConditionsClampToTheEdge) {
     }
 }
 
+// The ram factor is 1 + 0.2 M^2 in single precision, the square formed
+// first: at these Mach numbers (0.2 M) M rounds differently from 0.2 (M M),
+// and the total temperature and pressure ratio carry the difference.
+TEST(InletCondition, RamFactorSquaresTheMachNumberFirst) {
+    for (float mach : {0.595f, 0.642f, 0.708f, 0.827f}) {
+        Arr1<float, 4> atm;
+        extra::at62(20000.0f, atm);
+        const float t = atm(3) + 5.0f;
+        const float square = mach * mach;
+        const float k = 1.0f + 0.2f * square;
+        ASSERT_NE(k, 1.0f + (0.2f * mach) * mach) << "orders agree at " << mach;
+        const engine::InletCondition c = engine::inlet_condition(20000.0f, mach, 5.0f);
+        EXPECT_EQ(c.ttc, k * t - 273.15f) << mach;
+        EXPECT_EQ(c.delta_t, atm(2) / 2116.2f * std::pow(k, 3.5f)) << mach;
+    }
+}
+
 class IdleTables : public ::testing::Test {
 protected:
     void SetUp() override {
