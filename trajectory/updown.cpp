@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "io/format.h"
+#include "io/stop.h"
 #include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/paging.h"
@@ -197,6 +198,18 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         descent_heading(st, iprt, h0, k0, e_cruise);
     }
 
+    // A top or start energy that is not a finite number leaves no ladder to
+    // climb: the run stops here.
+    const char* bad_energy = !std::isfinite(e_top) ? "TOP" : !std::isfinite(e0) ? "START" : nullptr;
+    if (bad_energy != nullptr) {
+        rep.line(Free()
+                     .a(climbing ? "CLIMB" : "DESCENT")
+                     .a("NOT COMPUTED: THE")
+                     .a(bad_energy)
+                     .a("ENERGY IS NOT A NUMBER; THE RUN STOPS"));
+        throw OrderlyStop{0};
+    }
+
     // The ladder: level 1 at the start energy, level 2 a first step r above it
     // so that the following 500 ft steps land exactly on e_top - 2999.
     float s = kStep;
@@ -270,10 +283,11 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         if (row >= 2) {
             const float vg = w + v;
             // A path steeper than vertical (an energy rate above the speed) is
-            // flown as vertical.
+            // flown as vertical; no height change at no ground speed as level.
             float sin_gamma = 2.0f * (st.dragmn.alt - h_prev) / ((vg_prev + vg) * dt);
             if (sin_gamma > 1.0f) sin_gamma = 1.0f;
             if (sin_gamma < -1.0f) sin_gamma = -1.0f;
+            if (std::isnan(sin_gamma)) sin_gamma = 0.0f;
             const float gamma = std::asin(sin_gamma);
             dist = dist + std::fabs(std::cos(gamma) * 0.5f * (vg_prev + vg) * dt / kFtPerNm);
             gamma_deg = gamma * kDegPerRad;
@@ -285,7 +299,7 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         const float vtas_kn = v / kFtPerKnot;
         const float mach = st.climb.mach;
         const float vias =
-            29.0f * std::sqrt((std::pow(1.0f + 0.2f * mach * mach, 3.5f) - 1.0f) * st.dragmn.pressure) / kFtPerKnot;
+            29.0f * std::sqrt((std::pow(1.0f + 0.2f * (mach * mach), 3.5f) - 1.0f) * st.dragmn.pressure) / kFtPerKnot;
         if (e_cruise - (e + s) < kNearCruise) st.cruz.flag_updown = 1;
 
         Line line = row_fields(e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, ih, im, is, dist, fuel);

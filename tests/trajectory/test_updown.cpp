@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine_data.h"
+#include "io/stop.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel {
@@ -183,6 +184,13 @@ TEST_F(Profile, ClimbRowsRiseAndAccumulate) {
     for (int32_t i = 1; i <= up.n_up; ++i)
         EXPECT_NEAR(std::stof(printed[i - 1].substr(printed[i - 1].size() - 10)), st.updown.cost_up(i), 0.0006f);
     for (int32_t i = up.n_up + 1; i <= 110; ++i) EXPECT_EQ(st.updown.cost_up(i), 0.0f);
+    // The last row's speeds from the condition the last level left: true
+    // airspeed in knots, and the indicated airspeed from the Mach number and
+    // the static pressure, 29 sqrt(((1 + 0.2 M^2)^3.5 - 1) p) ft/s.
+    const double m = st.climb.mach;
+    const double vias = 29.0 * std::sqrt((std::pow(1.0 + 0.2 * m * m, 3.5) - 1.0) * st.dragmn.pressure) / 1.68781;
+    EXPECT_NEAR(std::stof(printed.back().substr(29, 6)), vias, 0.5001);
+    EXPECT_NEAR(std::stof(printed.back().substr(35, 6)), st.energy.vtas / 1.68781, 0.5001);
     // The table heading, to the column.
     const std::string report = h.report.str();
     EXPECT_NE(report.find("\nAIRCRAFT TAKE OFF WT =  120000.  #S, INITIAL WT =   110000.#S, CRUISE ENERGY =  28000.  FT\n"),
@@ -353,6 +361,84 @@ TEST_F(Profile, DescentAddsTheClimbCostAtItsEnergy) {
     st.io.e_init = 0.0f;
     descend(st, kDescentTop, 0);
     for (int32_t i = 1; i <= own.n_dn; ++i) EXPECT_FLOAT_EQ(st.vupdwn.sumcost_dn(i), own.sumcost_dn(i)) << i;
+}
+
+// Legal but extreme inputs end every profile within its 110 rows, and every
+// stored row holds numbers: a top below the start, a start at rest, no costs
+// at all, a start far above any ceiling.
+TEST_F(Profile, ExtremeInputsEndWithinTheTables) {
+    struct Case {
+        const char* what;
+        float e_top, h_init, kias_init, costs;
+    };
+    const Case cases[] = {
+        {"top below the start", 1000.0f, 1500.0f, 200.0f, 1.0f},
+        {"start at rest", 20000.0f, 1500.0f, 0.0f, 1.0f},
+        {"no costs", 20000.0f, 1500.0f, 200.0f, 0.0f},
+        {"start far above the ceiling", 2.0e5f, 1.5e5f, 200.0f, 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        testing::Harness hh;
+        State& s = hh.s();
+        setup(s);
+        s.io.h_init = s.io.h_final = k.h_init;
+        s.io.kias_init = s.io.kias_final = k.kias_init;
+        s.cost.fuel_cost *= k.costs;
+        s.cost.time_cost *= k.costs;
+        s.climb.phase = 1;
+        s.energy.lambda = kLambdaPerNm * k.costs;
+        updown(s, k.e_top, 1, kTakeoff, kLanding, 20000.0f, 110000.0f);
+        s.climb.phase = 2;
+        updown(s, k.e_top, 1, kTakeoff, kLanding, 20000.0f, 110000.0f);
+        const auto& p = s.vupdwn;
+        ASSERT_GE(p.n_up, 0);
+        ASSERT_LE(p.n_up, 110);
+        ASSERT_GE(p.n_dn, 0);
+        ASSERT_LE(p.n_dn, 110);
+        for (int32_t i = 1; i <= p.n_up; ++i) {
+            EXPECT_TRUE(std::isfinite(p.e_up(i)) && std::isfinite(p.time_up(i)) && std::isfinite(p.fuel_up(i)) &&
+                        std::isfinite(p.dist_up(i)))
+                << "climb row " << i;
+        }
+        for (int32_t i = 1; i <= p.n_dn; ++i) {
+            EXPECT_TRUE(std::isfinite(p.e_dn(i)) && std::isfinite(p.time_dn(i)) && std::isfinite(p.fuel_dn(i)) &&
+                        std::isfinite(p.dist_dn(i)) && std::isfinite(p.sumcost_dn(i)))
+                << "descent row " << i;
+        }
+    }
+}
+
+// A top or start energy that is not a number leaves no ladder: the run stops
+// with a line saying which, before any level is searched.
+TEST_F(Profile, EnergyNotANumberStopsTheRun) {
+    struct Case {
+        const char* what;
+        int32_t phase;
+        float e_top, kias;
+        const char* line;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"climb top not a number", 1, nan, 200.0f, " CLIMB NOT COMPUTED: THE TOP ENERGY IS NOT A NUMBER; THE RUN STOPS"},
+        {"descent top infinite", 2, INFINITY, 200.0f,
+         " DESCENT NOT COMPUTED: THE TOP ENERGY IS NOT A NUMBER; THE RUN STOPS"},
+        {"start speed not a number", 1, 20000.0f, nan,
+         " CLIMB NOT COMPUTED: THE START ENERGY IS NOT A NUMBER; THE RUN STOPS"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        testing::Harness hh;
+        State& s = hh.s();
+        setup(s);
+        s.io.kias_init = s.io.kias_final = k.kias;
+        s.climb.phase = k.phase;
+        s.energy.lambda = kLambdaPerNm;
+        const int64_t before = s.engepr_calls;
+        EXPECT_THROW(updown(s, k.e_top, 1, kTakeoff, kLanding, 20000.0f, 110000.0f), OrderlyStop);
+        EXPECT_EQ(hh.report_lines().back(), k.line);
+        EXPECT_EQ(s.engepr_calls, before);
+    }
 }
 
 // With the example engine: a take-off at 1,500 ft and 250 kt, climb to
