@@ -96,6 +96,23 @@ float along_row(const Arr2<float, 50, 10>& x, int32_t r, float f, int32_t iw) {
     throw OrderlyStop{0};
 }
 
+// A zero fuel cost (time over fuel cost without bound) or a start energy
+// that is not a number leaves no start-of-cruise weight to cruise at.
+[[noreturn]] void estimate_not_a_number(State& st, float fuel_cost, float time_cost, float e_init, float e_cr) {
+    st.units.report.blank();
+    st.units.report.line(Line()
+                             .A(" CLIMB FUEL ESTIMATE IS NOT A NUMBER: FUEL COST")
+                             .F(9, 4, fuel_cost)
+                             .A(" $/LB, TIME COST")
+                             .F(9, 2, time_cost)
+                             .A(" $/HR, START ENERGY")
+                             .F(10, 0, e_init)
+                             .A(" FT, CRUISE ENERGY")
+                             .F(10, 0, e_cr)
+                             .A(" FT; RUN STOPPED"));
+    throw OrderlyStop{0};
+}
+
 }  // namespace
 
 int32_t tabulated_weights(const State& st) {
@@ -185,6 +202,7 @@ float fulest(State& st, float /*trip_range*/, int32_t ivpi, float e_init, float 
     for (int32_t pass = 1;; ++pass) {
         wlefhv(st, 1, e_cr, e_top, pc, vg_kn, vtas_kn);
         f = (e_cr - e_init) * k1 * k2 * vt.wt_takeoff / fulest_weight_scale;
+        if (!std::isfinite(f)) estimate_not_a_number(st, fuel_cost, time_cost, e_init, e_cr);
         vt.wt_cruise0 = vt.wt_takeoff - f;
         if (std::fabs(f - f_prev) <= fulest_tolerance) return f;
         if (pass == fulest_max_passes) break;

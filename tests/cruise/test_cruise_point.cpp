@@ -345,6 +345,24 @@ TEST(Fulest, EstimateThatSwingsIsReportedAndTheLastIsUsed) {
     EXPECT_NE(h.report.str().find("CLIMB FUEL ESTIMATE NOT SETTLED"), std::string::npos);
 }
 
+TEST(Fulest, ZeroFuelCostStopsTheRunWithAMessage) {
+    // k2 = 1 + (time cost / fuel cost) 4.6849e-6 has no bound at a zero fuel
+    // cost; with no time cost either it is not a number.
+    for (float time_cost : {2500.0f, 0.0f}) {
+        SCOPED_TRACE(time_cost);
+        Harness h;
+        State& st = h.s();
+        flat_minimum(st, 1, 160000.0f, 30000.0f);
+        flat_minimum(st, 2, 140000.0f, 35000.0f);
+        st.vtrcru.wt_takeoff = 150000.0f;
+        float e_cr = 0, e_top = 0;
+        EXPECT_THROW(fulest(st, 1000.0f, 0, 4400.0f, 0.0f, time_cost, 0.0f, e_cr, e_top), OrderlyStop);
+        EXPECT_NE(h.report.str().find(" CLIMB FUEL ESTIMATE IS NOT A NUMBER: FUEL COST   0.0000 $/LB"),
+                  std::string::npos)
+            << h.report.str();
+    }
+}
+
 TEST(Fulest, SmallEstimateReturnsAtOnce) {
     // A cruise energy only 500 ft above the start energy: the first estimate,
     // (500 * 0.1079 * 150,000 / 136,000) = 59.5 lb, is within 100 lb of zero.
