@@ -55,9 +55,12 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
 
     for (int32_t pass = 1;; ++pass) {
         if (pass > limits.passes) {
-            st.units.report.line(
-                Line().A(" trim not converged, net force, required thrust=").F(15, 0, rite.fnet).F(15, 0,
-                                                                                                st.ttrim1.thrust_req));
+            st.units.report.line(Line()
+                                     .A(" trim not balanced within")
+                                     .I(4, limits.passes)
+                                     .A(" passes, net force, required thrust=")
+                                     .F(15, 0, rite.fnet)
+                                     .F(15, 0, st.ttrim1.thrust_req));
             ierr = 1;
             return;
         }
@@ -116,9 +119,12 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
         bool finish = false;
         for (int32_t step = 1;; ++step) {
             if (step > limits.secant_steps) {
-                st.units.report.line(
-                    Line().A(" trim not converged, net force, required thrust=").F(15, 0, rite.fnet).F(15, 0,
-                                                                                                    treq));
+                st.units.report.line(Line()
+                                         .A(" trim power setting not found within")
+                                         .I(4, limits.secant_steps)
+                                         .A(" secant steps, net force, required thrust=")
+                                         .F(15, 0, rite.fnet)
+                                         .F(15, 0, treq));
                 ierr = 1;
                 return;
             }

@@ -319,16 +319,26 @@ TEST_F(Trim, IterationBoundsEndInAFailure) {
     const float alt = 35000.0f, w = 150000.0f, v = speed_at(0.8f, alt, 0.0f);
     // The starting slope (41000 lb per EPR) is not the engine's, so one
     // secant step cannot close the balance, and one pass cannot confirm it.
-    for (TrimLimits limits : {TrimLimits{1, 100}, TrimLimits{100, 1}}) {
+    struct Case {
+        TrimLimits limits;
+        const char* text;  // names the limit reached
+    };
+    const Case cases[] = {
+        {{1, 100}, " trim not balanced within   1 passes, net force, required thrust="},
+        {{100, 1}, " trim power setting not found within   1 secant steps, net force, required thrust="},
+    };
+    for (const Case& c : cases) {
         testing::Harness hs;
         hs.s().dragmn.fuel_model = 1;
         synthetic_engine(hs.s(), 2.0f, linear_thrust);
-        const Result r = run(hs.s(), 1.5f, v, alt, w, limits);
+        const Result r = run(hs.s(), 1.5f, v, alt, w, c.limits);
         EXPECT_EQ(r.ierr, 1);
         const auto lines = hs.report_lines();
         ASSERT_EQ(lines.size(), 1u);
-        const auto x = numbers_after(lines[0], " trim not converged, net force, required thrust=");
-        EXPECT_EQ(x.size(), 2u);
+        const auto x = numbers_after(lines[0], c.text);
+        ASSERT_EQ(x.size(), 2u);
+        EXPECT_GT(std::fabs(x[0]), 4.0);
+        EXPECT_NEAR(x[1], hs.s().ttrim1.thrust_req, 0.5);
     }
     EXPECT_EQ(run(st(), 1.5f, v, alt, w).ierr, 0);
 }
