@@ -1,0 +1,208 @@
+// Properties that every example report must have whatever its numbers: an
+// orderly end, a last trajectory that covers the trip range, landing weights
+// that account for the fuel burnt, climb and descent profiles that never run
+// backwards, no unprintable value or out-of-table message, and the same cruise
+// summary and profile whether the cruise table is computed or read back.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "tests/e2e/missions.h"
+
+namespace quorvel::e2e {
+namespace {
+
+constexpr double kConvergedNm = 5.0;       // the iteration's convergence distance
+constexpr double kFinalPassNm = 0.01;      // the final pass fills the range: print rounding only
+constexpr double kWeightRounding = 0.56;   // landing weight to the pound, fuel to 0.01 lb, float sums
+
+class Invariants : public ::testing::TestWithParam<std::string> {
+protected:
+    const MissionRun& run() const { return mission_run(GetParam()); }
+    const std::vector<std::string>& lines() const { return run().report_lines; }
+};
+
+std::vector<size_t> lines_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (starts_with(lines[i], prefix)) at.push_back(i);
+    return at;
+}
+
+// The run ended in a final pass when its last two cost lines are the same:
+// the final pass repeats the cost percentage and the iteration count.
+bool ends_in_final_pass(const std::vector<std::string>& lines) {
+    const auto cost = lines_starting(lines, "cost (% over lambda)");
+    return cost.size() >= 2 && lines[cost[cost.size() - 1]] == lines[cost[cost.size() - 2]];
+}
+
+TEST_P(Invariants, EndsWithStatusZeroAndNothingOnStandardError) {
+    EXPECT_EQ(run().status, 0);
+    EXPECT_EQ(run().error, "");
+}
+
+TEST_P(Invariants, LastTrajectoryCoversTheTripRange) {
+    const auto& l = lines();
+    const auto totals = lines_starting(l, " TOTAL ");
+    ASSERT_FALSE(totals.empty()) << "no trajectory summary";
+    const auto last = segment_line(l[totals.back()], "TOTAL");
+    ASSERT_TRUE(last) << "unreadable TOTAL line " << totals.back() + 1 << ": " << l[totals.back()];
+
+    std::string ending;
+    for (size_t i = totals.back() + 1; i < l.size(); ++i)
+        if (!l[i].empty()) ending += "\n  " + l[i];
+    const double range = run().mission.trip_range;
+    if (ends_in_final_pass(l))
+        EXPECT_NEAR(last->distance, range, kFinalPassNm) << "the final pass fills the range; the run ends with:"
+                                                         << ending;
+    else
+        EXPECT_NEAR(last->distance, range, kConvergedNm)
+            << "the iteration stopped without covering the range; the run ends with:" << ending;
+}
+
+TEST_P(Invariants, LandingWeightIsTakeOffWeightLessTotalFuel) {
+    const auto& l = lines();
+    const auto totals = lines_starting(l, " TOTAL ");
+    ASSERT_FALSE(totals.empty());
+    const std::regex landing(R"(^LANDING WEIGHT =\s*(-?[0-9]+\.[0-9]*)\s*$)");
+    for (size_t k = 0; k < totals.size(); ++k) {
+        const size_t t = totals[k];
+        const size_t end = k + 1 < totals.size() ? totals[k + 1] : l.size();
+        const auto total = segment_line(l[t], "TOTAL");
+        ASSERT_TRUE(total) << "unreadable TOTAL line " << t + 1 << ": " << l[t];
+        std::smatch m;
+        size_t i = t + 1;
+        while (i < end && !std::regex_match(l[i], m, landing)) ++i;
+        ASSERT_LT(i, end) << "no readable LANDING WEIGHT line after the TOTAL line " << t + 1;
+        EXPECT_NEAR(std::stod(m[1]), run().mission.takeoff_weight - total->fuel, kWeightRounding)
+            << "summary ending at line " << i + 1 << ": take-off weight " << run().mission.takeoff_weight
+            << " lb, total fuel " << total->fuel << " lb";
+    }
+}
+
+TEST_P(Invariants, ClimbAndDescentRowsNeverRunBackwards) {
+    const auto all = profiles(lines());
+    ASSERT_FALSE(all.empty()) << "no climb or descent profile printed";
+    for (const Profile& p : all) {
+        SCOPED_TRACE(p.heading + " at line " + std::to_string(p.line_no));
+        EXPECT_TRUE(p.unreadable.empty()) << "unreadable row at line " << p.unreadable.front();
+        EXPECT_GE(p.rows.size(), 2u);
+        int reported = 0;
+        for (size_t i = 1; i < p.rows.size() && reported < 5; ++i) {
+            const ProfileRow& a = p.rows[i - 1];
+            const ProfileRow& b = p.rows[i];
+            const bool ok = b.energy >= a.energy && b.seconds >= a.seconds && b.distance >= a.distance &&
+                            b.fuel >= a.fuel;
+            if (!ok) ++reported;
+            EXPECT_TRUE(ok) << "line " << b.line_no << " falls below line " << a.line_no << ":\n  "
+                            << lines()[a.line_no - 1] << "\n  " << lines()[b.line_no - 1];
+        }
+    }
+}
+
+TEST_P(Invariants, NoUnprintableValueNorOutOfRangeMessage) {
+    // Texts of the report that hold asterisks by design.
+    const std::vector<std::string> texts = {"****  MINIMUM COST/DISTANCE  ****", "**** MINIMUM FUEL/TIME   ****",
+                                            "$/NM**2"};
+    const std::regex not_a_number(R"((^|[^A-Za-z])(nan|inf)([^A-Za-z]|$))", std::regex::icase);
+    std::vector<std::string> bad;
+    const auto& l = lines();
+    for (size_t i = 0; i < l.size() && bad.size() < 10; ++i) {
+        const std::string where = "line " + std::to_string(i + 1) + ": " + l[i];
+        if (std::regex_search(l[i], not_a_number)) bad.push_back("not a number, " + where);
+        if (l[i].find("INPUT TO SERCH1 OUTSIDE TABLE") != std::string::npos ||
+            l[i].find("0FUNCTION OUTSIDE RANGE") != std::string::npos)
+            bad.push_back("out of range, " + where);
+        if (is_trace_line(l[i])) continue;
+        std::string rest = l[i];
+        for (const auto& t : texts)
+            for (size_t at; (at = rest.find(t)) != std::string::npos;) rest.erase(at, t.size());
+        if (rest.find('*') != std::string::npos) bad.push_back("asterisks, " + where);
+    }
+    std::string all;
+    for (const auto& b : bad) all += "\n  " + b;
+    EXPECT_TRUE(bad.empty()) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Invariants, ::testing::ValuesIn(mission_names()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// The cruise summary (the table by cruise weight with the start-of-cruise
+// row) and the cruise profile by distance, as lines of the report.
+struct CruiseBlocks {
+    std::vector<std::string> summary, profile;
+};
+CruiseBlocks cruise_blocks(const std::vector<std::string>& l) {
+    CruiseBlocks b;
+    size_t dist = 0;
+    while (dist < l.size() && !starts_with(l[dist], " CRUISE DIST  TIME")) ++dist;
+    if (dist == l.size()) return b;
+    size_t head = dist;
+    while (head > 0 && !starts_with(l[head], "  CRUISE WT   OPT H")) --head;
+    if (!starts_with(l[head], "  CRUISE WT   OPT H")) return b;
+    size_t end = dist;
+    while (end < l.size() && !starts_with(l[end], "AIRCRAFT TAKE OFF WT")) ++end;
+    b.summary.assign(l.begin() + static_cast<long>(head), l.begin() + static_cast<long>(dist));
+    b.profile.assign(l.begin() + static_cast<long>(dist), l.begin() + static_cast<long>(end));
+    return b;
+}
+
+std::string first_line_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) return "line " + std::to_string(i + 1) + " of the block:\n  computed:  " + a[i] +
+                                 "\n  read back: " + b[i];
+    return a.size() == b.size() ? "" : "the blocks have " + std::to_string(a.size()) + " and " +
+                                           std::to_string(b.size()) + " lines";
+}
+
+TEST(ReadBack, GivesTheCruiseSummaryAndProfileOfTheComputingRun) {
+    const struct {
+        const char* computing;
+        const char* reading;
+    } pairs[] = {{"mission_compute", "mission_readback"}, {"mission_vpi", "mission_vpi_readback"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.reading) + " against " + p.computing);
+        const MissionRun& c = mission_run(p.computing);
+        const MissionRun& r = mission_run(p.reading);
+        ASSERT_TRUE(c.mission.computes_table());
+        ASSERT_FALSE(r.mission.computes_table());
+        ASSERT_EQ(c.mission.table_name(), r.mission.table_name()) << "the read-back mission reads that table";
+        const CruiseBlocks a = cruise_blocks(c.report_lines);
+        const CruiseBlocks b = cruise_blocks(r.report_lines);
+        ASSERT_GT(a.summary.size(), 2u) << "no cruise summary in " << p.computing;
+        ASSERT_GT(a.profile.size(), 2u) << "no cruise profile in " << p.computing;
+        const std::string summary = first_line_difference(a.summary, b.summary);
+        const std::string profile = first_line_difference(a.profile, b.profile);
+        EXPECT_TRUE(summary.empty()) << "cruise summary, " << summary;
+        EXPECT_TRUE(profile.empty()) << "cruise profile, " << profile;
+    }
+}
+
+// The examples together exercise both optimisation schemes, wind and no
+// wind, both fuel-flow models, the 250-knot limit on and off, computing and
+// reading back the cruise table, and both ends of the cost iteration.
+TEST(Examples, CoverEveryRunOptionAndBothEndsOfTheIteration) {
+    std::set<std::string> seen;
+    for (const std::string& name : mission_names()) {
+        const MissionRun& r = mission_run(name);
+        const Mission& m = r.mission;
+        seen.insert("vpi " + std::to_string(m.vpi != 0));
+        seen.insert("wind " + std::to_string(m.wind != 0));
+        seen.insert("fuel model " + std::to_string(m.fuel_model));
+        seen.insert("250 kt " + std::to_string(m.kias250 != 0));
+        seen.insert(m.computes_table() ? "computes table" : "reads table");
+        if (ends_in_final_pass(r.report_lines))
+            seen.insert("final pass");
+        else if (const auto t = lines_starting(r.report_lines, " TOTAL "); !t.empty())
+            if (const auto s = segment_line(r.report_lines[t.back()], "TOTAL");
+                s && std::fabs(s->distance - m.trip_range) <= kConvergedNm)
+                seen.insert("converged");
+    }
+    for (const char* want : {"vpi 0", "vpi 1", "wind 0", "wind 1", "fuel model 1", "fuel model 2", "250 kt 0",
+                             "250 kt 1", "computes table", "reads table", "final pass", "converged"})
+        EXPECT_TRUE(seen.count(want)) << "no example mission with " << want;
+}
+
+}  // namespace
+}  // namespace quorvel::e2e
