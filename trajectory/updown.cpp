@@ -198,15 +198,18 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         descent_heading(st, iprt, h0, k0, e_cruise);
     }
 
-    // A top or start energy that is not a finite number leaves no ladder to
-    // climb: the run stops here.
-    const char* bad_energy = !std::isfinite(e_top) ? "TOP" : !std::isfinite(e0) ? "START" : nullptr;
-    if (bad_energy != nullptr) {
+    // A top or start energy or a start weight that is not a finite number
+    // leaves no profile to fly: the run stops here.
+    const char* bad = !std::isfinite(e_top)             ? "TOP ENERGY"
+                      : !std::isfinite(e0)              ? "START ENERGY"
+                      : !std::isfinite(st.cost.weight) ? "START WEIGHT"
+                                                        : nullptr;
+    if (bad != nullptr) {
         rep.line(Free()
                      .a(climbing ? "CLIMB" : "DESCENT")
                      .a("NOT COMPUTED: THE")
-                     .a(bad_energy)
-                     .a("ENERGY IS NOT A NUMBER; THE RUN STOPS"));
+                     .a(bad)
+                     .a("IS NOT A NUMBER; THE RUN STOPS"));
         throw OrderlyStop{0};
     }
 

@@ -25,8 +25,8 @@
 // a level that cannot be flown once the step is below 10 ft (the ceiling of
 // the profile; its last row is the last level flown), or after 110 rows (the
 // table size), in which case a report line says the profile was cut there.
-// A top or start energy that is not a finite number is reported and stops
-// the run (OrderlyStop).
+// A top or start energy or a start weight that is not a finite number is
+// reported and stops the run (OrderlyStop).
 #pragma once
 
 #include <cstdint>

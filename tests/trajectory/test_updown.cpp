@@ -409,22 +409,26 @@ TEST_F(Profile, ExtremeInputsEndWithinTheTables) {
     }
 }
 
-// A top or start energy that is not a number leaves no ladder: the run stops
-// with a line saying which, before any level is searched.
+// A top or start energy or a start weight that is not a number leaves no
+// profile: the run stops with a line saying which, before any level is
+// searched.
 TEST_F(Profile, EnergyNotANumberStopsTheRun) {
     struct Case {
         const char* what;
         int32_t phase;
-        float e_top, kias;
+        float e_top, kias, w_land;
         const char* line;
     };
     const float nan = std::nanf("");
     const Case cases[] = {
-        {"climb top not a number", 1, nan, 200.0f, " CLIMB NOT COMPUTED: THE TOP ENERGY IS NOT A NUMBER; THE RUN STOPS"},
-        {"descent top infinite", 2, INFINITY, 200.0f,
+        {"climb top not a number", 1, nan, 200.0f, kLanding,
+         " CLIMB NOT COMPUTED: THE TOP ENERGY IS NOT A NUMBER; THE RUN STOPS"},
+        {"descent top infinite", 2, INFINITY, 200.0f, kLanding,
          " DESCENT NOT COMPUTED: THE TOP ENERGY IS NOT A NUMBER; THE RUN STOPS"},
-        {"start speed not a number", 1, 20000.0f, nan,
+        {"start speed not a number", 1, 20000.0f, nan, kLanding,
          " CLIMB NOT COMPUTED: THE START ENERGY IS NOT A NUMBER; THE RUN STOPS"},
+        {"landing weight not a number", 2, 20000.0f, 200.0f, nan,
+         " DESCENT NOT COMPUTED: THE START WEIGHT IS NOT A NUMBER; THE RUN STOPS"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -435,7 +439,7 @@ TEST_F(Profile, EnergyNotANumberStopsTheRun) {
         s.climb.phase = k.phase;
         s.energy.lambda = kLambdaPerNm;
         const int64_t before = s.engepr_calls;
-        EXPECT_THROW(updown(s, k.e_top, 1, kTakeoff, kLanding, 20000.0f, 110000.0f), OrderlyStop);
+        EXPECT_THROW(updown(s, k.e_top, 1, kTakeoff, k.w_land, 20000.0f, 110000.0f), OrderlyStop);
         EXPECT_EQ(hh.report_lines().back(), k.line);
         EXPECT_EQ(s.engepr_calls, before);
     }
