@@ -36,7 +36,9 @@
 //        time_cost ($/hr), pc (per cent)
 //   out: e_cr, e_top as from wlefhv; returns the estimate, lb
 //   writes vtrcru.wt_cruise0 = vtrcru.wt_takeoff - estimate.
-//   The estimate settles when two passes differ by 100 lb or less. After
+//   The estimate settles when two passes differ by 100 lb or less. An
+//   estimate that is not a finite number (a zero fuel cost) is reported and
+//   the run stops orderly (OrderlyStop). After
 //   fulest_max_passes passes without settling, a message goes to the report
 //   and the last estimate is returned.
 #pragma once

@@ -23,7 +23,8 @@
 //   The out arguments may be the shared members themselves.
 //   A start-of-cruise weight outside the tabulated weights, or one with fewer
 //   than two summary rows at or below it, is reported and the run stops
-//   orderly (OrderlyStop).
+//   orderly (OrderlyStop). The profile ends with a message at the end of the
+//   cruise the tabulated weights can fly, and after 1000 lines.
 #pragma once
 
 #include <cstdint>
