@@ -104,7 +104,7 @@ void fit_slope(State& st, int32_t iw, int32_t istart, int32_t jjopt, bool fit_st
 }  // namespace
 
 float kias_of_mach(float mach, float p) {
-    return kIasFactor * std::sqrt(p * (std::pow(1.0f + 0.2f * mach * mach, 3.5f) - 1.0f)) / kFtPerKnot;
+    return kIasFactor * std::sqrt(p * (std::pow(1.0f + 0.2f * (mach * mach), 3.5f) - 1.0f)) / kFtPerKnot;
 }
 
 void cruzop(State& st) {
@@ -199,7 +199,10 @@ void cruzop(State& st) {
             float tmax = 0.0f;
             engine::engepr(st, h, mmd, st.dragmn.epr_max, 1, tmax, st.energy.fuel_flow, st.dragmn.fuel_model);
             const float margin = tmax - (dmin + kThrustMargin);
-            if (margin < 0.0f) {
+            // A margin that is not a number (an atmosphere without meaning,
+            // such as a temperature deviation below absolute zero) cannot be
+            // flown either.
+            if (margin < 0.0f || std::isnan(margin)) {
                 if (refine == 0) refine = 1;
                 step *= 0.5f;
                 if (++halvings > kMostHalvings) {

@@ -23,7 +23,7 @@ constexpr const char* kCosts = "      .05     1000.        0.        0.\n";
 // of the general input.
 struct CruiseRun {
     Harness h;
-    explicit CruiseRun(const std::string& weights) {
+    explicit CruiseRun(const std::string& weights, const std::string& costs = kCosts) {
         const std::string engine = testing::read_file(testing::source_path("examples/engine.dat"));
         available = !engine.empty();
         if (!available) return;
@@ -32,7 +32,7 @@ struct CruiseRun {
         h.report.str("");
         h.log.str("");
         h.s().dragmn.fuel_model = 1;
-        h.set_general(std::string(kCosts) + weights + "\n");
+        h.set_general(costs + weights + "\n");
     }
     bool available = false;
     State& s() { return h.s(); }
@@ -355,10 +355,42 @@ TEST(CruzopWeights, WeightWithNoFlyableAltitudeStopsTheRun) {
     EXPECT_EQ(run.s().vtrcru.ncru(1), 0);
 }
 
+TEST(CruzopWeights, AltitudesWithoutAMeaningfulAtmosphereAreNotFlown) {
+    // 250 K below standard the air temperature, 288.15 - 0.0019812 h - 250,
+    // reaches absolute zero near 19,256 ft; above it the atmosphere yields
+    // no numbers, and the scan must treat it as beyond the ceiling.
+    CruiseRun run{"   150000.   160000.    10000.", "      .05     1000.     -250.        0.\n"};
+    REQUIRE_ENGINE(run);
+    cruzop(run.s());
+    const auto& t = run.s().vtrcru;
+    ASSERT_GE(t.ncru(1), 2);
+    float top = 0.0f;
+    for (int32_t j = 1; j <= t.ncru(1); ++j) {
+        EXPECT_FALSE(std::isnan(t.lamcru(j, 1))) << j;
+        EXPECT_FALSE(std::isnan(t.ecru(j, 1))) << j;
+        top = std::fmax(top, t.hcru(j, 1));
+    }
+    EXPECT_LT(top, 19500.0f);
+    EXPECT_GT(top, 18000.0f);
+}
+
 TEST(KiasOfMach, ImpactPressureFormula) {
     // 29 sqrt(2116.2 ((1 + 0.2 * 0.25)^3.5 - 1)) / 1.68781 by hand.
     EXPECT_NEAR(kias_of_mach(0.5f, 2116.2f), 341.08f, 0.02f);
     EXPECT_EQ(kias_of_mach(0.0f, 2116.2f), 0.0f);
+    // The impact-pressure term is 1 + 0.2 M^2: the square first, then the
+    // factor. Single precision rounds the other grouping differently at some
+    // Mach numbers, and the table file carries seven digits of every KIAS.
+    int32_t grouping_matters = 0;
+    for (int32_t i = 1000; i < 9000; ++i) {
+        volatile float m = static_cast<float>(i) * 1.0e-4f;
+        const float mm = m * m;
+        const float text = 29.0f * std::sqrt(600.0f * (std::pow(1.0f + 0.2f * mm, 3.5f) - 1.0f)) / 1.68781f;
+        const float other = 29.0f * std::sqrt(600.0f * (std::pow(1.0f + (0.2f * m) * m, 3.5f) - 1.0f)) / 1.68781f;
+        grouping_matters += text != other;
+        ASSERT_EQ(kias_of_mach(m, 600.0f), text) << m;
+    }
+    EXPECT_GT(grouping_matters, 0);
 }
 
 }  // namespace
