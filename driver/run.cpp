@@ -305,6 +305,11 @@ void cost_iteration(State& st, RunState& rs) {
 
 int run_program(std::istream& console_in, std::ostream& console_out) {
     auto st = std::make_unique<State>();
+    return run_program(*st, console_in, console_out);
+}
+
+int run_program(State& state, std::istream& console_in, std::ostream& console_out) {
+    State* st = &state;
     RunState rs;
     st->units.console.attach(console_out);
     int status = exit_orderly;

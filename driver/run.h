@@ -65,6 +65,10 @@ struct RunState {
 // already written to the report and log is kept whatever the way the run ends.
 int run_program(std::istream& console_in, std::ostream& console_out);
 
+// The same run on a fresh State of the caller's, which then still holds the
+// counters of the run (st.engepr_calls) when it has ended.
+int run_program(State& st, std::istream& console_in, std::ostream& console_out);
+
 // Banner, the four file prompts, creation of the report and the log.
 // A blank answer ends the run (OrderlyStop, exit_orderly); a report or log
 // that cannot be created ends it after its message (OrderlyStop,
