@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -88,13 +89,25 @@ TEST_F(InputsFixture, UnopenableNameIsAskedForAgain) {
     }
 }
 
+// A file that can be read but not written. File permissions do not bind the
+// superuser, so there a kernel file that no one may write stands in.
+std::string read_only_file(const RunDir& d) {
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(d.path("table.dat"), std::filesystem::perms::owner_read);
+        return "table.dat";
+    }
+    const std::string kernel_file = "/sys/kernel/notes";
+    if (std::ifstream(kernel_file) && !std::fstream(kernel_file, std::ios::in | std::ios::out)) return kernel_file;
+    return "";
+}
+
 TEST_F(InputsFixture, CruiseTableFileMustBeWritable) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
-    std::filesystem::permissions(d.path("table.dat"), std::filesystem::perms::owner_read);
-    const ProcessResult r = d.run("general.inp\nwind.dat\ntable.dat\n\n");
+    const std::string name = read_only_file(d);
+    if (name.empty()) GTEST_SKIP() << "no file here that can be read but not written";
+    const ProcessResult r = d.run("general.inp\nwind.dat\n" + name + "\n\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, kAsk7, kAsk8,
-                                                    "Unable to open table.dat for input. Try again.", kAsk8}));
+                                                    "Unable to open " + name + " for input. Try again.", kAsk8}));
 }
 
 TEST_F(InputsFixture, EndOfConsoleInputAtAPromptIsAReadError) {
