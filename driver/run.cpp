@@ -257,7 +257,7 @@ float starting_percentage(State& st) {
             st.units.report.line(Free()
                                      .a("Cost percentage of weight")
                                      .r(st.vtrcru.wcru(iw))
-                                     .a("is not a number: it is left out of the starting cost percentage"));
+                                     .a("is not a finite number: it is left out of the starting cost percentage"));
             continue;
         }
         any = true;
