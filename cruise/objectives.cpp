@@ -71,7 +71,7 @@ float fcost(State& st, float& xmach) {
     trim1(st, st.cost.epr, v, st.dragmn.alt, st.cost.weight, 1, gamma, st.dragmn.trim_out,
           st.cost.cruise_fuel_flow, ierr);
     if (ierr == 1) {
-        st.units.report.line("0FUNCTION OUTSIDE RANGE");
+        st.units.report.line(Free().a("0FUNCTION OUTSIDE RANGE"));
         return kUntrimmableCost;
     }
     if (st.cost.criterion == 1) {

@@ -177,7 +177,7 @@ TEST_F(WithEngine, FcostUntrimmablePointIsReportedAndCostsFarAboveAnyRealCost) {
     const float c = fcost(st, m);
     const auto rep = h.report_lines();
     ASSERT_FALSE(rep.empty());
-    EXPECT_EQ(rep.back(), "0FUNCTION OUTSIDE RANGE");
+    EXPECT_EQ(rep.back(), " 0FUNCTION OUTSIDE RANGE");  // a free-form line: one leading blank
     EXPECT_TRUE(std::isfinite(c));
     EXPECT_GE(c, 1.0e6f * 100.0f);  // a million times any real cost per mile
 }
