@@ -205,6 +205,23 @@ TEST_F(Profile, ClimbRowsRiseAndAccumulate) {
               std::string::npos);
 }
 
+// A shorter climb after a longer one: the climb cost of the rows it does not
+// reach reads 0 again, so that a descent from the same start adds nothing
+// there; the descent tables of the earlier descent stay as they were.
+TEST_F(Profile, EveryClimbClearsTheClimbCostByRow) {
+    climb(st, 28000.0f);
+    const int32_t n_long = st.vupdwn.n_up;
+    descend(st, 28000.0f, 0);
+    const auto dn = st.vupdwn;
+    climb(st, 12000.0f);
+    const int32_t n_short = st.vupdwn.n_up;
+    ASSERT_LT(n_short + 5, n_long);
+    for (int32_t i = 1; i <= n_short; ++i) EXPECT_NE(st.updown.cost_up(i), 0.0f) << i;
+    for (int32_t i = n_short + 1; i <= 110; ++i) EXPECT_EQ(st.updown.cost_up(i), 0.0f) << i;
+    EXPECT_EQ(st.vupdwn.n_dn, dn.n_dn);
+    EXPECT_EQ(st.vupdwn.sumcost_dn(dn.n_dn), dn.sumcost_dn(dn.n_dn));
+}
+
 // Past the aircraft's ceiling the step halves until a level below 10 ft
 // fails; the profile ends there, and never stores a level that loses energy.
 TEST_F(Profile, ClimbEndsAtTheCeilingAfterTheStepHalvings) {
