@@ -95,13 +95,17 @@ void need_ground_speed(State& st, float dist, float gs) {
     if (dist != 0.0f && !(gs > 0.0f)) stop_run(st, "CRUISE GROUND SPEED IS NOT POSITIVE");
 }
 
+// Fuel (lb) of a cruise of dist NM at ff lb/hr and gs knots; a cruise of no
+// length burns none, whatever the ground speed.
+float cruise_fuel(float dist, float ff, float gs) { return dist == 0.0f ? 0.0f : dist * ff / gs; }
+
 // Mach number and indicated airspeed (kt) at altitude h (ft) for a true
 // airspeed of v knots, on the day of cost.temp_dev.
 void mach_and_ias(const State& st, float h, float v, float& mach, float& kias) {
     Arr1<float, 4> atm;
     extra::at62(h, atm);
     mach = v * kFtPerKnot / (std::sqrt(atm(3) + st.cost.temp_dev) * kSoundFactor);
-    const float q = std::pow(1.0f + 0.2f * mach * mach, 3.5f) - 1.0f;
+    const float q = std::pow(1.0f + 0.2f * (mach * mach), 3.5f) - 1.0f;
     kias = std::sqrt(q * atm(2)) * kSqr2ro / kFtPerKnot;
 }
 
@@ -125,7 +129,7 @@ void watest(State& st, float& e_cr, float& w_land, float pc, int32_t ivpi) {
     float e_top = 0.0f, gs = 0.0f, vtas = 0.0f;
     wlefhv(st, 2, e_cr, e_top, pc, gs, vtas);
     need_ground_speed(st, dist, gs);
-    const float fuel_cruise = st.crurng.ff_cruise * dist / gs;
+    const float fuel_cruise = dist == 0.0f ? 0.0f : st.crurng.ff_cruise * dist / gs;
     w_land = st.vtrcru.wt_takeoff - fuel_cruise - fuel_descent - fuel_climb;
 }
 
@@ -203,12 +207,12 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     const bool keep_fuel = more != 0 && (!first || ivpi == 1);
     if (!keep_fuel) {
         need_ground_speed(st, v.dist_cruise, v.gs1);
-        v.fuel_cruise = v.dist_cruise * st.crurng.ff_cruise / v.gs1;
+        v.fuel_cruise = cruise_fuel(v.dist_cruise, st.crurng.ff_cruise, v.gs1);
         st.vtrcru.wt_cruise0 = st.vtrcru.wt_takeoff - v.fuel_climb - v.fuel_cruise / 2.0f;
         float e_mid = 0.0f, v_mid = 0.0f;
         wlefhv(st, 3, e_mid, e_top, pc, v.gs2, v_mid);
         need_ground_speed(st, v.dist_cruise, v.gs2);
-        v.fuel_cruise = v.dist_cruise * st.crurng.ff_cruise / v.gs2;
+        v.fuel_cruise = cruise_fuel(v.dist_cruise, st.crurng.ff_cruise, v.gs2);
     }
 
     // End of cruise; the cost parameter is converted for the descent.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <limits>
 #include <string>
 
@@ -132,6 +134,63 @@ TEST_F(Iteration, StraightReciprocalFitAtLowPercentages) {
     const double x1 = 1.0 / 450, x2 = 1.0 / 520, x = 1.0 / 500;
     EXPECT_NEAR(pc, 1.5 + (first - 1.5) * (x - x1) / (x2 - x1), 1e-4);
     EXPECT_EQ(st.pccomp.fit_method, 1);
+}
+
+// Tables after some flights: entry i flew costpc(i) over range(i) NM, and
+// the newest pc, at position ins, is the one just flown.
+void set_tables(CostRun& run, std::initializer_list<std::pair<float, float>> flights, int32_t ins) {
+    auto& p = run.st.pccomp;
+    int32_t i = 0;
+    for (const auto& [c, r] : flights) {
+        ++i;
+        p.costpc(i) = c;
+        p.range(i) = r;
+    }
+    p.ins = ins;
+    p.first_interp_used = 1;
+    run.ipc = i;
+    run.pc = p.costpc(ins);
+}
+
+TEST_F(Iteration, TwoPointsAboveTheRangeAfterTheMove) {
+    // 300 NM at 40 %, then 520 NM at 10 % (just flown) and 540 NM at 8 %:
+    // the second point above (540 NM, 40 NM off) is with its 20 NM margin
+    // closer than the point below (200 NM off), so 520 and 540 NM are
+    // fitted, linearly in distance: 8 + (500 - 540) * 2 / (520 - 540) = 12.
+    set_tables(*this, {{40.0f, 300.0f}, {10.0f, 0.0f}, {8.0f, 540.0f}}, 2);
+    st.pccomp.fit_method = 1;
+    call(520.0f);
+    EXPECT_NEAR(pc, 12.0f, 1e-4f);
+    EXPECT_EQ(ipc, 4);
+    EXPECT_EQ(st.pccomp.ins, 2);
+    EXPECT_EQ(st.pccomp.fit_method, 2);
+    EXPECT_TRUE(log_has(" at 353 in pccomp, ipc,insert,isum= 3 1 5"));
+    const float want[] = {300.0f, 520.0f, 520.0f, 540.0f};
+    for (int32_t i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(st.pccomp.range(i), want[i - 1]) << i;
+}
+
+TEST_F(Iteration, AFlightFarAboveTheRangeLeavesThePointsBelowInPlace) {
+    // 400 NM at 40 %, 470 NM at 30 % (just flown), 700 NM at 1 %: the second
+    // point below (100 NM off, 120 with the margin) is closer than the point
+    // above (200 NM off), so the two below give the quadratic's pc.
+    set_tables(*this, {{40.0f, 400.0f}, {30.0f, 0.0f}, {1.0f, 700.0f}}, 2);
+    st.pccomp.fit_method = 2;
+    call(470.0f);
+    const double fitted = quadratic_pc(30, 470, 40, 400, 500);
+    EXPECT_NEAR(pc, fitted, 1e-3);
+    const float first = pc;
+
+    // That pc flies 650 NM: the new point above is still more than 120 NM
+    // off, so the same two points below are chosen and give the same pc,
+    // flight after flight, until the iteration limit ends the run.
+    for (int32_t expected_ipc = 5; expected_ipc <= 10; ++expected_ipc) {
+        call(650.0f);
+        EXPECT_EQ(pc, first);
+        EXPECT_EQ(ipc, expected_ipc);
+    }
+    EXPECT_FLOAT_EQ(st.pccomp.range(10), 700.0f);
+    EXPECT_THROW(call(650.0f), OrderlyStop);
+    EXPECT_FALSE(report_has("STOPPED"));
 }
 
 TEST_F(Iteration, TenEntryTablesAndTheIterationLimit) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/stop.h"
+#include "numerics/atmosphere.h"
 #include "tests/support/test_state.h"
 #include "trajectory/voptrj.h"
 
@@ -224,6 +225,42 @@ TEST_F(Flight, FinalPassFillsTheRange) {
     EXPECT_NEAR(r.w_land, 180000.0f - 500.0f - 440.0f * kCruiseFuelFlow / kCruiseKnots - 250.0f, 0.1f);
     EXPECT_EQ(lines_starting(" CRUISE")[0].substr(17, 10), "    440.00");
     EXPECT_EQ(lines_starting(" TOTAL")[0].substr(16, 10), "    600.00");
+}
+
+TEST_F(Flight, FinalPassWithoutRoomForCruiseBurnsNoCruiseFuel) {
+    // Cruise rows whose altitude equals their energy have no airspeed; a
+    // 150 NM trip is filled by the tops of climb (50) and descent (100), so
+    // the cruise has no length and no fuel, and the run goes on.
+    for (int32_t iw = 1; iw <= 2; ++iw)
+        for (int32_t j = 1; j <= 8; ++j) st.vtrcru.hcru(j, iw) = st.vtrcru.ecru(j, iw);
+    const auto r = fly(1.0f, 0, 150.0f, 2, 1);
+    EXPECT_FLOAT_EQ(r.dist_tot, 150.0f);
+    EXPECT_FLOAT_EQ(r.w_land, 180000.0f - 500.0f - 250.0f);
+    EXPECT_EQ(lines_starting(" CRUISE"), std::vector<std::string>{" CRUISE      0.00      0.00     0: 0: 0      0.00      0.00"});
+    EXPECT_EQ(lines_starting("LANDING WEIGHT = "), std::vector<std::string>{"LANDING WEIGHT =    179250."});
+}
+
+TEST_F(Flight, MachNumberAndIndicatedAirspeedOfTheCruisePoints) {
+    // Cruise at 20,000 ft and 475.47 kt true on the standard day (248.53 K,
+    // 972.5 lb/ft^2): M = V / (65.76 sqrt(T)) and the indicated airspeed from
+    // the impact pressure, sqrt(((1 + 0.2 M^2)^3.5 - 1) p) 29 / 1.68781.
+    fly(0.0f, 1, 500.0f, 1, 1);
+    Arr1<float, 4> atm;
+    extra::at62(20000.0f, atm);
+    const double v = std::sqrt(644000.0);
+    const double mach = v / (65.76 * std::sqrt(static_cast<double>(atm(3))));
+    const double kias =
+        std::sqrt((std::pow(1.0 + 0.2 * mach * mach, 3.5) - 1.0) * static_cast<double>(atm(2))) * 29.0 / 1.68781;
+    const std::string ias = lines_starting(" COST($/NM)")[0];
+    const std::string alt = lines_starting(" ALTITUDE")[0];
+    // 34 columns of weights and costs, 6 blanks and the 3 or 7 letters of
+    // the name, then fields of 18 and 14 (IAS) or 14 and 14 (Mach number).
+    ASSERT_EQ(ias.size(), 75u);
+    ASSERT_EQ(alt.size(), 75u);
+    EXPECT_NEAR(std::stod(ias.substr(43, 18)), kias, 0.006);
+    EXPECT_NEAR(std::stod(ias.substr(61, 14)), kias, 0.006);
+    EXPECT_NEAR(std::stod(alt.substr(47, 14)), mach, 6e-6);
+    EXPECT_NEAR(std::stod(alt.substr(61, 14)), mach, 6e-6);
 }
 
 TEST_F(Flight, LaddersThatDifferAreSearchedEachInItsOwnEnergies) {
