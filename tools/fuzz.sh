@@ -46,22 +46,28 @@ run_one() {
 }
 
 status=0
+failed=()
 declare -A pids=()
 for t in "${targets[@]}"; do
   if ((FUZZ_PARALLEL)); then
     run_one "$t" &
     pids[$t]=$!
   else
-    if run_one "$t"; then echo "fuzz_$t: clean"; else echo "fuzz_$t: FAILED"; status=1; fi
+    run_one "$t" || failed+=("$t")
   fi
 done
 for t in "${!pids[@]}"; do
-  if wait "${pids[$t]}"; then echo "fuzz_$t: clean"; else echo "fuzz_$t: FAILED"; status=1; fi
+  wait "${pids[$t]}" || failed+=("$t")
+done
+for t in "${failed[@]}"; do
+  echo "== fuzz_$t FAILED; the end of its log:"
+  tail -n 60 "$build/fuzz_$t.log"
+  status=1
 done
 for t in "${targets[@]}"; do
-  log="$build/fuzz_$t.log"
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
-  echo "fuzz_$t: ${runs:-?} executions (log $log)"
-  if ((status)) && ! grep -q 'Done [0-9]* runs' "$log"; then tail -n 40 "$log"; fi
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz_$t.log" | grep -o '[0-9]*$' || true)
+  verdict=clean
+  [[ " ${failed[*]} " == *" $t "* ]] && verdict=FAILED
+  echo "fuzz_$t: $verdict, ${runs:-?} executions"
 done
 exit $status

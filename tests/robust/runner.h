@@ -1,0 +1,140 @@
+// Runs the built program as separate processes, several at once, each in a
+// temporary folder of its own with its input files and the console answers,
+// and kills any that outlasts a wall-clock limit.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvel::robust {
+
+// One run: the files of its folder and the answers to the four prompts.
+struct RunCase {
+    std::string label;
+    std::map<std::string, std::string> files;
+    std::string answers = "general.inp\nwind.dat\ntable.dat\nengine.dat\n";
+};
+
+struct RunOutcome {
+    int status = -1;         // exit status; -1 when killed or ended by a signal
+    bool timed_out = false;  // killed at the wall-clock limit
+    std::string out, err;    // console output and error output
+    bool report_exists = false;
+    std::string report, log;
+    std::map<std::string, std::string> files;  // the folder's files after the run
+};
+
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// Runs every case, at most `parallel` at a time, each killed after `limit`.
+inline std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int parallel,
+                                       std::chrono::seconds limit) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "quorvel-robust-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const fs::path root = tmpl;
+    const std::string program = QUORVEL_BINARY_DIR "/quorvel";
+
+    std::vector<RunOutcome> outcomes(cases.size());
+    struct Running {
+        size_t index;
+        std::chrono::steady_clock::time_point start;
+        bool killed = false;
+    };
+    std::map<pid_t, Running> running;
+    size_t next = 0;
+
+    auto folder = [&](size_t i) { return root / std::to_string(i); };
+    auto start = [&](size_t i) {
+        const fs::path dir = folder(i);
+        fs::create_directories(dir / "run");
+        for (const auto& [name, text] : cases[i].files) std::ofstream(dir / "run" / name, std::ios::binary) << text;
+        std::ofstream(dir / "answers", std::ios::binary) << cases[i].answers;
+        const std::string run_dir = (dir / "run").string(), in = (dir / "answers").string(),
+                          out = (dir / "stdout").string(), err = (dir / "stderr").string();
+        const pid_t pid = ::fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            const int fi = ::open(in.c_str(), O_RDONLY);
+            const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int fe = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fi < 0 || fo < 0 || fe < 0 || ::chdir(run_dir.c_str()) != 0) ::_exit(127);
+            ::dup2(fi, 0);
+            ::dup2(fo, 1);
+            ::dup2(fe, 2);
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        running[pid] = {i, std::chrono::steady_clock::now()};
+    };
+    auto finish = [&](size_t i, int wstatus, bool killed) {
+        const fs::path dir = folder(i);
+        RunOutcome& o = outcomes[i];
+        o.timed_out = killed;
+        o.status = (!killed && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
+        o.out = slurp(dir / "stdout");
+        o.err = slurp(dir / "stderr");
+        o.report_exists = fs::exists(dir / "run" / "quorvel.out");
+        o.report = slurp(dir / "run" / "quorvel.out");
+        o.log = slurp(dir / "run" / "quorvel.log");
+        for (const auto& e : fs::directory_iterator(dir / "run"))
+            o.files[e.path().filename().string()] = slurp(e.path());
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    };
+
+    while (next < cases.size() || !running.empty()) {
+        while (next < cases.size() && static_cast<int>(running.size()) < parallel) start(next++);
+        int wstatus = 0;
+        const pid_t done = ::waitpid(-1, &wstatus, WNOHANG);
+        if (done > 0) {
+            const auto it = running.find(done);
+            if (it != running.end()) {
+                finish(it->second.index, wstatus, it->second.killed);
+                running.erase(it);
+            }
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [pid, r] : running) {
+            if (!r.killed && now - r.start > limit) {
+                ::kill(pid, SIGKILL);
+                r.killed = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return outcomes;
+}
+
+inline RunOutcome run_one(const RunCase& c, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    return run_all({c}, 1, limit).front();
+}
+
+}  // namespace quorvel::robust
