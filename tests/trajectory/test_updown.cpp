@@ -222,6 +222,46 @@ TEST_F(Profile, EveryClimbClearsTheClimbCostByRow) {
     EXPECT_EQ(st.vupdwn.sumcost_dn(dn.n_dn), dn.sumcost_dn(dn.n_dn));
 }
 
+// Without a cost of time on the ground speed (lambda 0) the wind does not
+// change the optimum, so a tail wind of 100 ft/s at every altitude flies the
+// same levels; it adds 100 ft/s times the time from row 1 to the last row to
+// the distance (a little more, as the distance is the horizontal part of a
+// path that climbs at a few degrees).
+TEST_F(Profile, TailWindAddsItsDistance) {
+    auto fly = [](testing::Harness& hh, int32_t wind_flag) {
+        State& s = hh.s();
+        setup(s);
+        for (int32_t k = 1; k <= 24; ++k) {
+            s.windtd.alt(k) = 2000.0f * static_cast<float>(k - 1);
+            s.windtd.vw(k) = 100.0f;
+            s.windtd.psiw(k) = 90.0f;
+        }
+        s.windy.heading = 90.0f;
+        s.windy.wind_flag = wind_flag;
+        s.windy.wind_speed = 0.0f;
+        s.climb.phase = 1;
+        s.energy.lambda = 0.0f;
+        updown(s, 20000.0f, 1, kTakeoff, kLanding, 20000.0f, 110000.0f);
+    };
+    testing::Harness calm, windy;
+    fly(calm, 0);
+    fly(windy, 1);
+    const auto& a = calm.s().vupdwn;
+    const auto& b = windy.s().vupdwn;
+    ASSERT_EQ(a.n_up, b.n_up);
+    ASSERT_GT(a.n_up, 20);
+    const int32_t n = a.n_up;
+    for (int32_t i = 1; i <= n; ++i) {
+        EXPECT_EQ(a.e_up(i), b.e_up(i)) << i;
+        EXPECT_EQ(a.time_up(i), b.time_up(i)) << i;
+        EXPECT_EQ(a.fuel_up(i), b.fuel_up(i)) << i;
+    }
+    const double added = 100.0 * (double(a.time_up(n)) - double(a.time_up(1))) / 6080.0;
+    const double gained = double(b.dist_up(n)) - double(a.dist_up(n));
+    EXPECT_GE(gained, added * 0.999);
+    EXPECT_LE(gained, added * 1.03);
+}
+
 // Past the aircraft's ceiling the step halves until a level below 10 ft
 // fails; the profile ends there, and never stores a level that loses energy.
 TEST_F(Profile, ClimbEndsAtTheCeilingAfterTheStepHalvings) {
