@@ -5,7 +5,10 @@
 // summary and profile whether the cruise table is computed or read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <set>
 
 #include "tests/e2e/missions.h"
@@ -148,12 +151,46 @@ CruiseBlocks cruise_blocks(const std::vector<std::string>& l) {
     return b;
 }
 
+// The cruise table file holds seven significant digits, so a value read back
+// may differ from the computed one in its last bits; a printed field then
+// differs at most by one unit of its last digit when the value lies on a
+// rounding edge. Two lines agree when their words are the same, numbers
+// allowed that one unit of difference.
+bool same_to_last_printed_digit(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    std::string wa, wb;
+    while (true) {
+        const bool ha = static_cast<bool>(sa >> wa), hb = static_cast<bool>(sb >> wb);
+        if (ha != hb) return false;
+        if (!ha) return true;
+        if (wa == wb) continue;
+        char* ea = nullptr;
+        char* eb = nullptr;
+        const double va = std::strtod(wa.c_str(), &ea), vb = std::strtod(wb.c_str(), &eb);
+        if (*ea != '\0' || *eb != '\0') return false;
+        const size_t point = wa.find('.');
+        if (point == std::string::npos || wb.find('.') == std::string::npos) return false;
+        const int decimals = static_cast<int>(wa.size() - point - 1);
+        if (decimals != static_cast<int>(wb.size() - wb.find('.') - 1)) return false;
+        if (std::fabs(va - vb) > 1.0001 * std::pow(10.0, -decimals)) return false;
+    }
+}
+
 std::string first_line_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (a[i] != b[i]) return "line " + std::to_string(i + 1) + " of the block:\n  computed:  " + a[i] +
-                                 "\n  read back: " + b[i];
+        if (!same_to_last_printed_digit(a[i], b[i]))
+            return "line " + std::to_string(i + 1) + " of the block:\n  computed:  " + a[i] + "\n  read back: " + b[i];
     return a.size() == b.size() ? "" : "the blocks have " + std::to_string(a.size()) + " and " +
                                            std::to_string(b.size()) + " lines";
+}
+
+TEST(ReadBack, LinesAgreeToOneUnitOfTheirLastPrintedDigitOnly) {
+    EXPECT_TRUE(same_to_last_printed_digit("  1100.00   2:18: 5   33791.", "  1100.00   2:18: 5   33792."));
+    EXPECT_TRUE(same_to_last_printed_digit("  0.8198  12.065", "  0.8199  12.064"));
+    EXPECT_FALSE(same_to_last_printed_digit("   33791.", "   33793."));
+    EXPECT_FALSE(same_to_last_printed_digit("  0.8198", "  0.820"));
+    EXPECT_FALSE(same_to_last_printed_digit("  2:18: 5", "  2:18: 6"));
+    EXPECT_FALSE(same_to_last_printed_digit("  1.0 2.0", "  1.0"));
 }
 
 TEST(ReadBack, GivesTheCruiseSummaryAndProfileOfTheComputingRun) {
