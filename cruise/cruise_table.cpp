@@ -158,6 +158,18 @@ void write_altitude_heading(State& st, bool reader) {
     st.units.report.line(reader ? kHeading3Reader : kHeading3Optimiser);
 }
 
+Line summary_line(const blocks::io& io, int32_t i) {
+    return Line()
+        .F(10, 0, io.cwt(i))
+        .F(10, 0, io.opth(i))
+        .F(10, 2, io.ktas(i))
+        .F(10, 4, io.optm(i))
+        .F(9, 4, io.epr(i))
+        .F(10, 3, io.cstnm(i))
+        .F(10, 2, io.fuelfl(i))
+        .F(10, 0, io.opte(i));
+}
+
 void read_cruise_table(State& st, int32_t itrace) {
     auto& rep = st.units.report;
     auto& log = st.units.log;

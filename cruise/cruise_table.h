@@ -45,7 +45,8 @@ void append_cruise_row(State& st, int32_t iw, float h, float ff, float lam, floa
 void insert_cruise_row(State& st, int32_t iw, int32_t ins, float h, float ff, float lam, float e);
 
 // Report lines shared by the optimiser and the reader.
-// "FUEL COST($/#)..." line of the costs and the temperature deviation.
+// "FUEL COST($/#)..." line of the costs and the temperature deviation (the
+// climb heading prints it too, followed by lambda).
 Line cost_line(const State& st);
 // Altitude line of the cruise table: altitude h (ft), minimum-drag and
 // maximum-speed KIAS, the per-criterion values io.kiasc .. io.fvalc, energy e
@@ -54,6 +55,9 @@ Line altitude_line(const State& st, float h, float kias_md, float kias_max, floa
 // The three heading lines of the altitude table; the reader's last line sets
 // its units a little differently from the optimiser's.
 void write_altitude_heading(State& st, bool reader);
+// Cruise summary line of weight row i: weight, optimum altitude, KTAS,
+// optimum Mach, EPR, cost, fuel flow and optimum energy.
+Line summary_line(const blocks::io& io, int32_t i);
 
 // Reads the cruise table file (st.units.table_in) from its start: costs and
 // heading, every weight's rows (with the optimum row inserted in altitude

@@ -57,19 +57,6 @@ float between(float a, float b, float f) { return a + f * (b - a); }
     throw OrderlyStop{0};
 }
 
-// Summary line of one weight row, as the optimiser prints it.
-Line summary_line(const blocks::io& io, int32_t i) {
-    return Line()
-        .F(10, 0, io.cwt(i))
-        .F(10, 0, io.opth(i))
-        .F(10, 2, io.ktas(i))
-        .F(10, 4, io.optm(i))
-        .F(9, 4, io.epr(i))
-        .F(10, 3, io.cstnm(i))
-        .F(10, 2, io.fuelfl(i))
-        .F(10, 0, io.opte(i));
-}
-
 struct ProfilePoint {
     float dist, time, weight, energy, alt, mach, ktas, gs, lambda, epr;
 };

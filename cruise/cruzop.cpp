@@ -413,15 +413,7 @@ void cruzop(State& st) {
         write_table_record(tab, {io.cwt(i), io.opte(i), io.optm(i), io.opth(i), io.epr(i), io.cstnm(i), io.ktas(i),
                                  io.fuelfl(i)});
         rep.blank();
-        rep.line(Line()
-                     .F(10, 0, io.cwt(i))
-                     .F(10, 0, io.opth(i))
-                     .F(10, 2, io.ktas(i))
-                     .F(10, 4, io.optm(i))
-                     .F(9, 4, io.epr(i))
-                     .F(10, 3, io.cstnm(i))
-                     .F(10, 2, io.fuelfl(i))
-                     .F(10, 0, io.opte(i)));
+        rep.line(summary_line(io, i));
     }
 }
 

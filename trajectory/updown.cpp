@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cruise/cruise_table.h"
 #include "io/format.h"
 #include "io/stop.h"
 #include "numerics/atmosphere.h"
@@ -96,15 +97,7 @@ void climb_heading(State& st, float h0, float k0, float e_cruise, float w_cruise
     rep.blank();
     rep.line(Line().A("INITIAL ALT (FT), SPEED (KIAS)").F(10, 0, h0).F(10, 0, k0));
     rep.blank();
-    rep.line(Line()
-                 .A("FUEL COST($/#)")
-                 .F(9, 4, st.cost.fuel_cost)
-                 .X(2)
-                 .A("TIME COST($/HR)= ")
-                 .F(7, 2, st.cost.time_cost)
-                 .X(2)
-                 .A("TEMP VAR (DEG K) =")
-                 .F(7, 2, st.cost.temp_dev)
+    rep.line(cost_line(st)
                  .A("LAMBDA =")
                  .F(10, 3, st.energy.lambda)
                  .A("$/NM"));
