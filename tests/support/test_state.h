@@ -41,6 +41,13 @@ private:
     }
 };
 
+// A three-engine aircraft simple enough to check by hand: maximum EPR 2.2
+// everywhere, corrected thrust of one engine thrust_per_epr lb per unit of
+// EPR above 1 at every Mach number (so total thrust = 3 thrust_per_epr
+// (EPR - 1) delta), idle thrust 500 lb and idle fuel flow idle_ff lb/hr per
+// engine; fuel flow from the maker's curves.
+void synthetic_engine(State& st, float thrust_per_epr = 10000.0f, float idle_ff = 400.0f);
+
 // Reads a whole file (for the shipped examples); empty string when absent.
 std::string read_file(const std::string& path);
 // Path of a file in the source tree, e.g. source_path("examples/engine.dat").

@@ -11,42 +11,13 @@
 namespace quorvel {
 namespace {
 
-// An engine simple enough to check by hand: maximum EPR 2.2 everywhere,
-// corrected thrust of one engine 10,000 lb per unit of EPR above 1 at every
-// Mach number (so total thrust = 30,000 (EPR - 1) delta), idle thrust 500 lb
-// and idle fuel flow idle_ff lb/hr per engine. Fuel flow from the maker's
-// curves.
-void synthetic_engine(State& st, float idle_ff = 400.0f) {
-    auto& b = st.boeing;
-    for (int32_t i = 1; i <= 10; ++i) {
-        b.mach(i) = 0.2f * static_cast<float>(i - 1);
-        b.alt_idle_thr(i) = -10000.0f + 6000.0f * static_cast<float>(i - 1);
-        b.alt_idle_ff(i) = b.alt_idle_thr(i);
-        for (int32_t j = 1; j <= 10; ++j) {
-            b.idle_thr(i, j) = 500.0f;
-            b.idle_ff(i, j) = idle_ff;
-        }
-    }
-    const float alts[5] = {-10000.0f, 5000.0f, 20000.0f, 35000.0f, 60000.0f};
-    for (int32_t j = 1; j <= 5; ++j) b.eprlim_alt(j) = alts[j - 1];
-    for (int32_t i = 1; i <= 13; ++i) {
-        b.eprlim_tt(i) = -100.0f + 20.0f * static_cast<float>(i - 1);
-        for (int32_t j = 1; j <= 5; ++j) b.eprlim(i, j) = 2.2f;
-    }
-    for (int32_t i = 1; i <= 14; ++i) {
-        b.epr(i) = 1.0f + 0.1f * static_cast<float>(i - 1);
-        for (int32_t j = 1; j <= 10; ++j) b.thrust_corr(i, j) = 10000.0f * (b.epr(i) - 1.0f);
-    }
-    st.dragmn.fuel_model = 1;
-}
-
 // A 120,000 lb aircraft with fuel at 0.1 $/lb, time at 1000 $/hr and lambda
 // 2.4 $/hr per ft/s of ground speed, no wind.
 struct Objectives : ::testing::Test {
     testing::Harness h;
     State& st = h.s();
     void SetUp() override {
-        synthetic_engine(st);
+        testing::synthetic_engine(st);
         st.cost.weight = 120000.0f;
         st.cost.fuel_cost = 0.1f;
         st.cost.time_cost = 1000.0f;
@@ -322,7 +293,7 @@ TEST_F(Objectives, Fclmb2DescentComparesIdleWithPowered) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        synthetic_engine(st, k.idle_ff);
+        testing::synthetic_engine(st, 10000.0f, k.idle_ff);
         st.climb.phase = 2;
         st.opt.mode = 2;
         st.energy.lambda = k.lambda;

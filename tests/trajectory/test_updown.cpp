@@ -13,34 +13,6 @@
 namespace quorvel {
 namespace {
 
-// A three-engine aircraft simple enough to reason about: maximum EPR 2.2,
-// total thrust 3 * thrust_per_epr * (EPR - 1) * delta at every Mach number,
-// idle thrust 1,500 lb and idle fuel flow 1,200 lb/hr in all; fuel flow from
-// the maker's curves.
-void synthetic_engine(State& st, float thrust_per_epr = 10000.0f) {
-    auto& b = st.boeing;
-    for (int32_t i = 1; i <= 10; ++i) {
-        b.mach(i) = 0.2f * static_cast<float>(i - 1);
-        b.alt_idle_thr(i) = -10000.0f + 6000.0f * static_cast<float>(i - 1);
-        b.alt_idle_ff(i) = b.alt_idle_thr(i);
-        for (int32_t j = 1; j <= 10; ++j) {
-            b.idle_thr(i, j) = 500.0f;
-            b.idle_ff(i, j) = 400.0f;
-        }
-    }
-    const float alts[5] = {-10000.0f, 5000.0f, 20000.0f, 35000.0f, 60000.0f};
-    for (int32_t j = 1; j <= 5; ++j) b.eprlim_alt(j) = alts[j - 1];
-    for (int32_t i = 1; i <= 13; ++i) {
-        b.eprlim_tt(i) = -100.0f + 20.0f * static_cast<float>(i - 1);
-        for (int32_t j = 1; j <= 5; ++j) b.eprlim(i, j) = 2.2f;
-    }
-    for (int32_t i = 1; i <= 14; ++i) {
-        b.epr(i) = 1.0f + 0.1f * static_cast<float>(i - 1);
-        for (int32_t j = 1; j <= 10; ++j) b.thrust_corr(i, j) = thrust_per_epr * (b.epr(i) - 1.0f);
-    }
-    st.dragmn.fuel_model = 1;
-}
-
 constexpr float kLambdaPerNm = 4.0f;  // $/NM before the climb converts it
 constexpr float kTakeoff = 120000.0f;
 constexpr float kLanding = 100000.0f;
@@ -50,7 +22,7 @@ struct Profile : ::testing::Test {
     State& st = h.s();
     void SetUp() override { setup(st); }
     static void setup(State& s, float thrust_per_epr = 10000.0f) {
-        synthetic_engine(s, thrust_per_epr);
+        testing::synthetic_engine(s, thrust_per_epr);
         s.cost.fuel_cost = 0.1f;
         s.cost.time_cost = 1000.0f;
         s.epsiln.tol_fine = 0.162f * kLambdaPerNm;
