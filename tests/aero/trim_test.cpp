@@ -12,6 +12,7 @@
 #include "engine/engine_data.h"
 #include "engine/engine_performance.h"
 #include "numerics/atmosphere.h"
+#include "tests/support/example_engine.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel {
@@ -350,17 +351,7 @@ namespace quorvel {
 namespace {
 
 // Trims with the example engine data file.
-class TrimExampleEngine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::string text = testing::read_file(testing::source_path("examples/engine.dat"));
-        ASSERT_FALSE(text.empty());
-        h.set_engine(text);
-        engine::cpmep1(h.s(), 0);
-        h.report.str("");
-    }
-    testing::Harness h;
-};
+class TrimExampleEngine : public testing::ExampleEngineTest {};
 
 TEST_F(TrimExampleEngine, CruisePointsTrimWithBothFuelModels) {
     struct Case {

@@ -16,22 +16,14 @@
 #include "io/array.h"
 #include "numerics/atmosphere.h"
 #include "numerics/constants.h"
+#include "tests/support/example_engine.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel {
 namespace {
 
-using testing::Harness;
-
-class EngineDeck : public ::testing::Test {
+class EngineDeck : public testing::ExampleEngineTest {
 protected:
-    void SetUp() override {
-        const std::string text = testing::read_file(testing::source_path("examples/engine.dat"));
-        ASSERT_FALSE(text.empty());
-        h.set_engine(text);
-        engine::cpmep1(h.s(), 0);
-        h.report.str("");
-    }
     bool out_of_table() const { return h.report.str().find("OUTSIDE TABLE") != std::string::npos; }
 
     // Thrust and fuel flow of the three engines at the limit of the rating.
@@ -44,8 +36,6 @@ protected:
         engine::engepr(h.s(), alt, mach, p.epr, irate, p.thrust, p.fuel_flow, ifuel);
         return p;
     }
-
-    Harness h;
 };
 
 // Drag (lb) of the aircraft of weight w in level flight at altitude alt,
