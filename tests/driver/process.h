@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/text_file.h"
 
 namespace quorvel::testing {
 
@@ -42,10 +42,7 @@ public:
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path(name), std::ios::binary) << text;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string read(const std::string& name) const { return slurp(path(name)); }
     bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
     // Runs the program with `answers` on standard input; its console output
@@ -64,20 +61,8 @@ public:
     }
 
 private:
-    static std::string slurp(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     std::filesystem::path root_;
 };
-
-// Lines of a text, without their line ends.
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
 
 // A free-form console or log line without its one leading blank.
 inline std::string free_text(const std::string& line) { return line.empty() || line[0] != ' ' ? line : line.substr(1); }

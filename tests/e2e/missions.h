@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/text_file.h"
 
 namespace quorvel::e2e {
 
@@ -26,17 +26,8 @@ namespace fs = std::filesystem;
 inline fs::path examples_dir() { return fs::path(QUORVEL_SOURCE_DIR) / "examples"; }
 inline fs::path reference_dir() { return fs::path(QUORVEL_SOURCE_DIR) / "tests" / "e2e" / "reference"; }
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+using testing::lines_of;
+using testing::slurp;
 
 // Names of the example missions (mission_x for examples/mission_x.answers), sorted.
 inline std::vector<std::string> mission_names() {

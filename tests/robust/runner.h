@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/text_file.h"
 
 namespace quorvel::robust {
 
@@ -38,17 +38,8 @@ struct RunOutcome {
     std::map<std::string, std::string> files;  // the folder's files after the run
 };
 
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+using testing::lines_of;
+using testing::slurp;
 
 // Runs every case, at most `parallel` at a time, each killed after `limit`.
 inline std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int parallel,

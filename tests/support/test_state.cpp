@@ -1,24 +1,10 @@
 #include "tests/support/test_state.h"
 
-#include <fstream>
-#include <iterator>
+#include "tests/support/text_file.h"
 
 namespace quorvel::testing {
 
-std::vector<std::string> Harness::split(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
-    return lines;
-}
+std::vector<std::string> Harness::split(const std::string& text) { return lines_of(text); }
 
 void synthetic_engine(State& st, float thrust_per_epr, float idle_ff) {
     auto& b = st.boeing;
@@ -44,11 +30,7 @@ void synthetic_engine(State& st, float thrust_per_epr, float idle_ff) {
     st.dragmn.fuel_model = 1;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string read_file(const std::string& path) { return slurp(path); }
 
 std::string source_path(const std::string& relative) { return std::string(QUORVEL_SOURCE_DIR) + "/" + relative; }
 
