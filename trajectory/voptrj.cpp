@@ -252,13 +252,12 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
                  .F(14, 2, gs3));
     rep.line(Line().A(" ALTITUDE").F(13, 0, v.h1).F(12, 0, h3).X(6).A("MACH NO").F(14, 5, v.mach1).F(14, 5, mach3));
 
-    // A cruise of no length has no time and no fuel per distance.
+    // Cruise time and fuel per distance are formed only for a cruise of some
+    // length; otherwise they keep the values of the last flight that had one
+    // (a flight too short to cruise has set both to 0 above).
     if (v.dist_cruise != 0.0f) {
         v.eta_cruise = v.fuel_cruise / v.dist_cruise;
         v.time_cruise = v.dist_cruise * kSecPerHour / v.gs2;
-    } else {
-        v.eta_cruise = 0.0f;
-        v.time_cruise = 0.0f;
     }
 
     const float fuel_tot = v.fuel_climb + fuel_descent + v.fuel_cruise;

@@ -240,6 +240,28 @@ TEST_F(Flight, FinalPassWithoutRoomForCruiseBurnsNoCruiseFuel) {
     EXPECT_EQ(lines_starting("LANDING WEIGHT = "), std::vector<std::string>{"LANDING WEIGHT =    179250."});
 }
 
+TEST_F(Flight, CruiseOfNoLengthKeepsTheLastCruiseTimeAndEfficiency) {
+    // A speed-only flight cruises 1250 NM: 9464.4 s and 12.619 lb/NM.
+    set_sums({-5, -4, -3, -2, -1});
+    set_cost_slope();
+    st.crurng.e_cruise = 15000.0f;
+    fly(0.0f, 1, 500.0f, 0, 1);
+    h.report.str("");
+
+    // A final pass to 150 NM is filled by the tops of climb (50) and descent
+    // (100): no cruise distance and no cruise fuel, but the cruise time and
+    // fuel per distance are not formed again and keep their values. The
+    // cruise time costs 9464.4 s * 0.5 $/s = 4732.20 $; the flight's total
+    // time is 300 + 600 + 9464.4 s = 2 h 52 min 44 s.
+    const auto r = fly(0.0f, 0, 150.0f, 0, 1);
+    EXPECT_FLOAT_EQ(r.dist_tot, 150.0f);
+    EXPECT_EQ(lines_starting(" CRUISE"),
+              std::vector<std::string>{" CRUISE      0.00      0.00     2:37:44   4732.20      0.00"});
+    EXPECT_EQ(lines_starting(" TOTAL")[0].substr(0, 38), " TOTAL    750.00    150.00     2:52:44");
+    EXPECT_EQ(lines_starting("CRUISE & OVERALL"),
+              std::vector<std::string>{"CRUISE & OVERALL EFFICIENCY    12.619     5.000#/NM"});
+}
+
 TEST_F(Flight, MachNumberAndIndicatedAirspeedOfTheCruisePoints) {
     // Cruise at 20,000 ft and 475.47 kt true on the standard day (248.53 K,
     // 972.5 lb/ft^2): M = V / (65.76 sqrt(T)) and the indicated airspeed from
