@@ -260,6 +260,38 @@ TEST_F(ReadCruiseTable, OptimumOutsideItsTableGoesToTheNearEnd) {
     EXPECT_FLOAT_EQ(s.vtrcru.lamcru(3, 2), 7.9f);
 }
 
+// An optimum at an altitude of its table: the bracketing walk from the middle
+// takes the lower row of the bracket for an altitude in the lower half
+// (the optimum row goes after it) and the upper row otherwise, the top
+// altitude included (the optimum row goes before it). The optimum at the
+// ceiling of the scan is the common case.
+TEST_F(ReadCruiseTable, OptimumAtATableAltitudeFollowsTheBracketOfTheSearch) {
+    struct {
+        float hopt;
+        int32_t row;  // row of the optimum among the five
+    } cases[] = {{20000.0f, 3}, {30000.0f, 3}, {40000.0f, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hopt);
+        TableText t;
+        t.rec({0.1f, 1000.0f, 0.0f, 0.0f});
+        add_weight(t, 300000.0f,
+                   {{10000, 300, 9.0f, 15000}, {20000, 380, 8.0f, 14000}, {30000, 450, 7.5f, 13000},
+                    {40000, 460, 7.7f, 12500}},
+                   c.hopt, 7.2f, 45000.0f, 12000.0f, 1.6f);
+        t.rec({-1.0e6f}).count(1).rec({0, 0});
+        t.rec({300000.0f, 45000.0f, 0.8f, c.hopt, 1.6f, 7.2f, 460.0f, 12000.0f});
+        Harness hc;
+        hc.set_table(t.str());
+        read_cruise_table(hc.s(), 0);
+        const State& s = hc.s();
+        ASSERT_EQ(s.vtrcru.ncru(1), 5);
+        EXPECT_FLOAT_EQ(s.vtrcru.lamcru(c.row, 1), 7.2f);
+        EXPECT_FLOAT_EQ(s.vtrcru.ecru(c.row, 1), 45000.0f);
+        EXPECT_FLOAT_EQ(s.vtrcru.hcru(5, 1), 40000.0f);
+        EXPECT_EQ(hc.report.str().find("OUTSIDE TABLE"), std::string::npos);
+    }
+}
+
 // A file claiming more than the tables hold ends the run with a message;
 // one that ends early is a read error.
 TEST_F(ReadCruiseTable, ClaimsBeyondTheTablesStopTheRun) {
