@@ -134,9 +134,10 @@ float fthrst(State& st, float& pi) {
                    st.dragmn.fuel_model);
     st.energy.edot = st.energy.vtas * (st.climb.thrust - st.climb.drag) / st.cost.weight;
     // A power setting that exactly balances drag has no energy rate: it is
-    // penalised below, and the division is kept finite so that the penalty
-    // is a number the minimiser can compare.
-    const float rate = std::fmax(std::fabs(st.energy.edot), 1.0e-6f);
+    // penalised below, and only then is the divisor replaced by 1e-6 ft/s,
+    // so that the penalty is a number the minimiser can compare. Any other
+    // rate, however small, divides as it is.
+    const float rate = st.energy.edot == 0.0f ? 1.0e-6f : std::fabs(st.energy.edot);
     const float f = (st.cost.fuel_cost * st.energy.fuel_flow + st.cost.time_cost -
                      st.energy.lambda * (st.energy.vtas + st.windy.wind_speed)) /
                     rate;

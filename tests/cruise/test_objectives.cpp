@@ -294,6 +294,27 @@ TEST_F(ClimbPoint, FthrstPenalties) {
     }
 }
 
+TEST_F(ClimbPoint, FthrstTinyEnergyRateDividesAsItIsAndOnlyZeroIsReplaced) {
+    State& st = h.s();
+    // 1 lb of excess thrust on 1e9 lb at 500 ft/s: edot = 5e-7 ft/s, below
+    // the stand-in divisor 1e-6 used only where the rate is exactly zero.
+    struct Case {
+        float excess, divisor;
+    };
+    for (const Case& c : {Case{1.0f, 5.0e-7f}, Case{0.0f, 1.0e-6f}}) {
+        place(1.6f, c.excess);
+        st.cost.weight = 1.0e9f;
+        st.climb.phase = 1;
+        st.opt.mode = 1;
+        st.cruz.flag_updown = 0;
+        float pi = 1.6f;
+        const float r = fthrst(st, pi);
+        ASSERT_NEAR(st.energy.edot, c.divisor * (c.excess == 0.0f ? 0.0f : 1.0f), 1e-9f) << c.excess;
+        const float num = 0.1f * st.energy.fuel_flow + 1000.0f - 5.0f * 500.0f;
+        EXPECT_NEAR(r, std::fabs(num / c.divisor) * 1.0e6f, 1e-4f * std::fabs(num / c.divisor) * 1.0e6f) << c.excess;
+    }
+}
+
 TEST_F(ClimbPoint, FthrstAndPilimtEvaluateTheLimitedPowerSetting) {
     State& st = h.s();
     place(1.6f, 3000.0f);
