@@ -135,7 +135,7 @@ void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float
     if (nw < 2) weight_outside(st, wt, nw);
     int32_t ierr = 0;
     extra::serchd(st, vt.wcru, wt, nw, cr.wt_frac, cr.iwt, ierr);
-    if (ierr != 0) weight_outside(st, wt, nw);
+    if (ierr != 0 && !(wt > vt.wcru(1))) weight_outside(st, wt, nw);
     const int32_t iw = cr.iwt;
     const float w = cr.wt_frac;
 

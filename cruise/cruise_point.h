@@ -24,9 +24,14 @@
 //   windy.wind_speed (ft/s).
 //   The weight search runs over the tabulated weights of vtrcru only (the
 //   filled entries of vtrcru.wcru, whose count is the number of leading
-//   nonzero weights), never over the summary rows. A weight outside the
-//   tabulated weights, or a weight whose table has fewer than two filled rows,
-//   is reported on the report and the run stops orderly (OrderlyStop).
+//   nonzero weights), never over the summary rows. A weight heavier than the
+//   heaviest tabulated weight (the take-off weight on the fuel estimate's
+//   first pass) gets the search's message and goes on with the bracket the
+//   search leaves, the middle weights at the fraction of the last cruise
+//   point; the estimate's next pass normally lies inside the table. A weight
+//   lighter than the lightest, which has no table to interpolate towards, or
+//   a weight whose table has fewer than two filled rows, is reported on the
+//   report and the run stops orderly (OrderlyStop).
 //
 // fulest: estimates the fuel burnt before cruise, lb, from the energy to be
 // gained and the take-off weight vtrcru.wt_takeoff, iterating with wlefhv(1)

@@ -237,20 +237,43 @@ TEST(Wlefhv, CostRisingFromTheFirstRowTakesTheFirstRow) {
     }
 }
 
-TEST(Wlefhv, WeightOutsideTheTabulatedWeightsStopsTheRun) {
-    for (float w : {165000.0f, 149000.0f}) {
-        Harness h;
-        State& st = h.s();
-        two_weights(st);
-        st.io.nwt = 3;  // a start-of-cruise summary row does not widen the search
-        st.io.cwt(3) = 140000.0f;
-        st.vtrcru.wt_cruise0 = w;
-        float e_cr = 0, e_top = 0, vg = 0, vtas = 0;
-        EXPECT_THROW(wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas), OrderlyStop) << w;
-        const std::string rep = h.report.str();
-        EXPECT_NE(rep.find("INPUT TO SERCH1 OUTSIDE TABLE"), std::string::npos);
-        EXPECT_NE(rep.find("LIES OUTSIDE THE TABULATED CRUISE WEIGHTS"), std::string::npos);
-    }
+// Heavier than the heaviest weight: after the search's message the cruise
+// point is taken in the bracket the search leaves (the middle of the two
+// weights, index 2/2 = 1) at the fraction of the previous cruise point.
+TEST(Wlefhv, WeightHeavierThanTheHeaviestGoesOnInTheBracketTheSearchLeaves) {
+    Harness h;
+    State& st = h.s();
+    two_weights(st);
+    st.crurng.wt_frac = 0.25f;
+    st.vtrcru.wt_cruise0 = 165000.0f;
+    float e_cr = 0, e_top = 0, vg = 0, vtas = 0;
+    ASSERT_NO_THROW(wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas));
+    EXPECT_NE(h.report.str().find("INPUT TO SERCH1 OUTSIDE TABLE"), std::string::npos);
+    EXPECT_EQ(h.report.str().find("LIES OUTSIDE THE TABULATED CRUISE WEIGHTS"), std::string::npos);
+    EXPECT_EQ(st.crurng.iwt, 1);
+    EXPECT_FLOAT_EQ(st.crurng.wt_frac, 0.25f);
+    // The same cruise point as a weight a quarter of the way from the first weight to the second.
+    Harness g;
+    two_weights(g.s());
+    g.s().vtrcru.wt_cruise0 = 0.75f * g.s().vtrcru.wcru(1) + 0.25f * g.s().vtrcru.wcru(2);
+    float e2 = 0, t2 = 0;
+    wlefhv(g.s(), 1, e2, t2, 0.0f, vg, vtas);
+    EXPECT_NEAR(e_cr, e2, 1e-3f * std::fabs(e2));
+    EXPECT_NEAR(st.energy.lambda, g.s().energy.lambda, 1e-5f * std::fabs(g.s().energy.lambda));
+}
+
+TEST(Wlefhv, WeightLighterThanTheLightestStopsTheRun) {
+    Harness h;
+    State& st = h.s();
+    two_weights(st);
+    st.io.nwt = 3;  // a start-of-cruise summary row does not widen the search
+    st.io.cwt(3) = 140000.0f;
+    st.vtrcru.wt_cruise0 = 149000.0f;
+    float e_cr = 0, e_top = 0, vg = 0, vtas = 0;
+    EXPECT_THROW(wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas), OrderlyStop);
+    const std::string rep = h.report.str();
+    EXPECT_NE(rep.find("INPUT TO SERCH1 OUTSIDE TABLE"), std::string::npos);
+    EXPECT_NE(rep.find("LIES OUTSIDE THE TABULATED CRUISE WEIGHTS"), std::string::npos);
 }
 
 TEST(Wlefhv, WeightWithTooShortATableStopsTheRun) {

@@ -281,7 +281,7 @@ TEST(Crutbl, StartOfCruiseWithoutTwoRowsAtOrBelowItStopsTheRun) {
         int32_t nwt;  // summary rows, 0 = the four filled
         const char* text;
     } cases[] = {
-        {170000.0, 0, "LIES OUTSIDE THE TABULATED CRUISE WEIGHTS"},  // heavier than the heaviest
+        {170000.0, 0, "OUTSIDE THE TABULATED CRUISE WEIGHTS"},       // heavier than the heaviest
         {130000.0, 0, "NO CRUISE ROW BELOW IT"},                      // at the lightest
         {155000.0, 11, "NO ROOM FOR A START-OF-CRUISE ROW"},          // the eleven rows are taken
     };
