@@ -11,6 +11,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j --target quorvel >/dev/null
 
