@@ -216,6 +216,38 @@ TEST(ReadBack, GivesTheCruiseSummaryAndProfileOfTheComputingRun) {
     }
 }
 
+// Without wind, a lighter aircraft cruises higher and cheaper: in the cruise
+// summary (weights falling down the rows) the optimum altitude does not fall
+// and the minimum cost per distance does not rise.
+TEST(CruiseSummary, LighterWeightsCruiseNoLowerAndNoDearerWithoutWind) {
+    int checked = 0;
+    for (const std::string& name : mission_names()) {
+        const MissionRun& r = mission_run(name);
+        if (r.mission.wind != 0) continue;
+        SCOPED_TRACE(name);
+        const CruiseBlocks b = cruise_blocks(r.report_lines);
+        double last_w = 0, last_h = 0, last_cost = 0;
+        int rows = 0;
+        for (const std::string& line : b.summary) {
+            std::istringstream in(line);
+            double w, h, ktas, mach, epr, cost;
+            if (!(in >> w >> h >> ktas >> mach >> epr >> cost)) continue;
+            if (rows > 0) {
+                EXPECT_LT(w, last_w) << line;
+                EXPECT_GE(h, last_h) << line;
+                EXPECT_LE(cost, last_cost) << line;
+            }
+            last_w = w;
+            last_h = h;
+            last_cost = cost;
+            ++rows;
+        }
+        EXPECT_GE(rows, 3) << "no cruise summary rows";
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
+}
+
 // The examples together exercise both optimisation schemes, wind and no
 // wind, both fuel-flow models, the 250-knot limit on and off, computing and
 // reading back the cruise table, and both ends of the cost iteration.
