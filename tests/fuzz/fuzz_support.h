@@ -19,6 +19,7 @@
 #include "engine/engine_data.h"
 #include "io/reader.h"
 #include "io/stop.h"
+#include "tests/support/test_state.h"
 
 namespace quorvel::fuzz {
 
@@ -37,28 +38,8 @@ inline std::string bytes(const uint8_t* data, size_t size) {
 }
 
 // One run's state with every output channel captured and input channels fed
-// from text.
-struct Bench {
-    std::unique_ptr<State> st = std::make_unique<State>();
-    std::ostringstream report, log, console, table_out;
-    std::istringstream general, wind, table_in, engine;
-
-    Bench() {
-        st->units.report.attach(report);
-        st->units.log.attach(log);
-        st->units.console.attach(console);
-        st->units.table_out.attach(table_out);
-    }
-    void feed(std::istringstream& ss, InChannel& ch, const std::string& text, const std::string& name) {
-        ss.str(text);
-        ss.clear();
-        ch.attach(ss, name);
-    }
-    void set_general(const std::string& t) { feed(general, st->units.general, t, "general.inp"); }
-    void set_wind(const std::string& t) { feed(wind, st->units.wind, t, "wind.dat"); }
-    void set_table(const std::string& t) { feed(table_in, st->units.table_in, t, "table.dat"); }
-    void set_engine(const std::string& t) { feed(engine, st->units.engine, t, "engine.dat"); }
-};
+// from text: the test harness.
+using Bench = testing::Harness;
 
 // Block boeing as read from the example engine data file, read once.
 inline const blocks::boeing& example_engine() {
