@@ -5,6 +5,7 @@
 
 #include "io/format.h"
 #include "io/stop.h"
+#include "numerics/constants.h"
 #include "numerics/paging.h"
 #include "numerics/search.h"
 #include "wind/wind.h"
@@ -12,9 +13,6 @@
 namespace quorvel {
 
 namespace {
-
-constexpr float t2g = 64.4f;       // 2g, ft/s^2
-constexpr float ft2knt = 1.68781f;  // ft/s per knot
 
 // Coefficients of the climb fuel estimate: the scheme over speed only, and
 // the scheme over speed and power setting.
@@ -178,11 +176,11 @@ void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float
     const float h2 = along_row(vt.hcru, cr.irow2, f2, iw + 1);
     cr.h_cruise = h1 + (h2 - h1) * w;
 
-    vtas_kn = std::sqrt((cr.e_cruise - cr.h_cruise) * t2g) / ft2knt;
+    vtas_kn = std::sqrt((cr.e_cruise - cr.h_cruise) * kTwoG) / kFtPerKnot;
     vg_kn = vtas_kn;
     if (st.windy.wind_flag != 0) {
         st.windy.wind_speed = wind(st, cr.h_cruise, st.windy.heading);
-        vg_kn = vtas_kn + st.windy.wind_speed / ft2knt;
+        vg_kn = vtas_kn + st.windy.wind_speed / kFtPerKnot;
     }
 }
 

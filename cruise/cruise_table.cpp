@@ -25,8 +25,6 @@ constexpr int32_t kAltitudeValues = 14;
 constexpr int32_t kDistanceOptimumValues = 8;
 constexpr int32_t kTimeOptimumValues = 6;
 constexpr int32_t kSummaryValues = 8;
-// Twice the gravity, ft/s^2, of the kinetic-energy height V^2/2g.
-constexpr float kTwoG = 64.4f;
 // Altitude below which an altitude record is the end-of-altitudes record.
 constexpr float kEndAltitude = -10.0f;
 

@@ -8,6 +8,7 @@
 #include "io/format.h"
 #include "io/stop.h"
 #include "numerics/atmosphere.h"
+#include "numerics/constants.h"
 #include "numerics/paging.h"
 #include "numerics/search.h"
 #include "wind/wind.h"
@@ -16,10 +17,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr float ft_per_knot = 1.68781f;
-constexpr float rho_sea_level = 0.0023769f;  // slug/ft^3
-constexpr float g = 32.2f;                   // ft/s^2
-constexpr float sound_factor = 65.76f;       // speed of sound = 65.76 sqrt(T), ft/s
 constexpr float profile_step = 100.0f;       // NM between cruise profile lines
 constexpr int32_t profile_max_lines = 1000;  // lines after the first: 100,000 NM
 
@@ -88,7 +85,7 @@ void profile_line(State& st, const ProfilePoint& p) {
 float ground_speed(State& st, float ktas, float h) {
     if (st.windy.wind_flag == 0) return ktas;
     st.windy.wind_speed = wind(st, h, st.windy.heading);
-    return ktas + st.windy.wind_speed / ft_per_knot;
+    return ktas + st.windy.wind_speed / kFtPerKnot;
 }
 
 }  // namespace
@@ -117,8 +114,8 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     // Initial energy from the initial altitude and indicated airspeed.
     extra::at62(io.h_init, io.atm);
     const float rho = io.atm(1) * (1.0f + st.cost.temp_dev / io.atm(3));
-    const float v0 = std::sqrt(rho_sea_level / rho) * io.kias_init * ft_per_knot;
-    io.e_init = io.h_init + v0 * v0 * 0.5f / g;
+    const float v0 = std::sqrt(kRhoSeaLevel / rho) * io.kias_init * kFtPerKnot;
+    io.e_init = io.h_init + v0 * v0 * 0.5f / kG;
 
     // Start-of-cruise weight: take-off weight less the climb fuel estimate.
     const float climb_fuel =
@@ -173,8 +170,8 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     st.units.log.line(Free().a("297 loop with iwmax=").i(io.nwt));
     for (int32_t i = 1; i <= io.nwt; ++i) {
         extra::at62(io.opth(i), io.atm);
-        const float a = sound_factor * std::sqrt(io.atm(3) + st.cost.temp_dev);
-        io.ktas(i) = io.optm(i) * a / ft_per_knot;
+        const float a = kSoundFactor * std::sqrt(io.atm(3) + st.cost.temp_dev);
+        io.ktas(i) = io.optm(i) * a / kFtPerKnot;
         rep.blank();
         rep.line(summary_line(io, i));
     }
@@ -191,11 +188,11 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
             w1 = wind(st, io.opth(j), st.windy.heading);
             w2 = wind(st, io.opth(j + 1), st.windy.heading);
         }
-        const float g1 = io.ktas(j) + w1 / ft_per_knot;
-        const float g2 = io.ktas(j + 1) + w2 / ft_per_knot;
+        const float g1 = io.ktas(j) + w1 / kFtPerKnot;
+        const float g2 = io.ktas(j + 1) + w2 / kFtPerKnot;
         const float dd = (io.cwt(j) - io.cwt(j + 1)) * (g1 + g2) / (io.fuelfl(j) + io.fuelfl(j + 1));
         io.cdist(k) = io.cdist(k - 1) + dd;
-        io.ctime(k) = io.ctime(k - 1) + dd * 3600.0f / ((g1 + g2) / 2.0f);
+        io.ctime(k) = io.ctime(k - 1) + dd * kSecPerHour / ((g1 + g2) / 2.0f);
         m = k;
     }
     const int32_t m_all = m;

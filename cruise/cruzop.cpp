@@ -39,7 +39,6 @@ constexpr int32_t kFitCoefficients = 3;      // lambda = c1 + c2 E + c3 E^2
 constexpr float kSlopeFactor = 12160.0f;     // 2 x 6080 ft per NM
 constexpr float kSlopeZeroOffset = 1000.0f;  // ft above the optimum energy where the slope is 0
 constexpr float kNoBest = 1.0e6f;
-constexpr float kTwoG = 64.4f;
 constexpr float kIasFactor = 29.0f;
 
 float ktas_of_mach(const State& st, float mach) { return st.dragmn.sound_speed * mach / kFtPerKnot; }

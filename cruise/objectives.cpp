@@ -17,8 +17,6 @@ namespace {
 
 // Power setting at which the cruise thrust limits are tested.
 constexpr float kEprCeiling = 2.4f;
-// Ground speed ft/s to knots with a nautical mile of 6080 ft: 3600/6080.
-constexpr float kKnotsPerFtPerSec = 0.59210527f;
 // Specific excess power (ft/s) at or below which a climb or descent
 // power setting is penalised.
 constexpr float kEdotFloor = 5.0f;

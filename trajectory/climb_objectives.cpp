@@ -16,7 +16,6 @@
 namespace quorvel {
 namespace {
 
-constexpr float kTwoG = 64.4f;              // 2g, ft/s^2: h = E - v^2 / 2g
 constexpr float kMachLow = 0.1f;            // Mach clamp of the drag and engine models
 constexpr float kMachHigh = 0.9f;
 constexpr float kEdotSmallest = 5.0f;       // ft/s: a condition this slow to change energy is penalised

@@ -27,7 +27,6 @@ constexpr float kFinalBelowTop = 50.0f;    // ft: the final level
 constexpr float kNearCruise = 5000.0f;     // ft below the cruise energy that raises the near-top flag
 constexpr float kSpeedLow = 330.0f;        // ft/s, lower bound of the speed search
 constexpr float kEprStart = 2.4f;          // power setting at the start of a climb
-constexpr float kLambdaPerGroundSpeed = 0.59210527f;  // 3600/6080: $/NM to $/hr per ft/s
 constexpr float kDegPerRad = 57.296f;
 
 // Columns of a profile table up to the fuel used.
@@ -186,7 +185,8 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
 
     if (climbing) {
         climb_heading(st, h0, k0, e_cruise, w_cruise0);
-        st.energy.lambda = st.energy.lambda * kLambdaPerGroundSpeed;
+        // $/NM times knots per ft/s: $/hr per ft/s of ground speed.
+        st.energy.lambda = st.energy.lambda * kKnotsPerFtPerSec;
     } else {
         descent_heading(st, iprt, h0, k0, e_cruise);
     }
