@@ -13,7 +13,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr float kRd2Deg = 57.296f;       // degrees per radian
 constexpr float kAlfaMin = -5.0f;        // lowest admissible angle of attack, deg
 constexpr float kAlfaMax = 25.0f;        // highest admissible angle of attack, deg
 constexpr float kSlopeStart = 41000.0f;  // starting dT/dEPR, lb per unit EPR
@@ -49,7 +48,7 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
     rite.cl = clift(st, rite.mach, h);
     engine::engepr(st, h, rite.mach, epr, irate, rite.thrust, fuel_flow, dm.fuel_model);
 
-    const float gam = gamma / kRd2Deg;
+    const float gam = gamma / kDegPerRad;
     const float cos_gam = std::cos(gam);
     const float sin_gam = std::sin(gam);
 
@@ -68,7 +67,7 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
         // Lift balance qS CL(alpha) + thrust alpha/57.296 = w cos(gamma),
         // a quadratic in alpha (deg).
         const float a = qs * kCl2;
-        const float b = (st.trim2.dcla + kCl1) * qs + rite.thrust / kRd2Deg;
+        const float b = (st.trim2.dcla + kCl1) * qs + rite.thrust / kDegPerRad;
         const float c = (st.trim2.dcl0 + kCl0) * qs - w * cos_gam;
         const float d = b * b - 4.0f * a * c;
         if (d < 0.0f) {
@@ -104,7 +103,7 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
         cdrag(st, rite.mach, rite.cl, 0, 0.0f, rite.cd);
         rite.drag = rite.cd * qs;
 
-        const float cos_alf = std::cos(alf / kRd2Deg);
+        const float cos_alf = std::cos(alf / kDegPerRad);
         rite.fnet = rite.thrust * cos_alf - rite.drag - w * sin_gam;
         const float unbalance = std::fabs(rite.fnet);
         if (unbalance <= kForceTol) break;
@@ -167,7 +166,7 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
         if (finish) break;
     }
 
-    gamma = kRd2Deg * gam;
+    gamma = kDegPerRad * gam;
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@ namespace quorvel {
 inline constexpr float kG = 32.2f;                // gravity, ft/s^2
 inline constexpr float kTwoG = 64.4f;             // 2g, ft/s^2, of the kinetic-energy height v^2 / 2g
 inline constexpr float kFtPerKnot = 1.68781f;     // ft/s per knot
+inline constexpr float kDegPerRad = 57.296f;      // degrees per radian, of flight-path and attack angles
 inline constexpr float kWingArea = 1560.0f;       // wing reference area, ft^2
 inline constexpr float kGasConstant = 3092.4f;    // density = p / (3092.4 * T), slug/ft^3 from lb/ft^2 and K
 inline constexpr float kSoundFactor = 65.76f;     // speed of sound = 65.76 * sqrt(T), ft/s

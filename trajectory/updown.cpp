@@ -27,7 +27,6 @@ constexpr float kFinalBelowTop = 50.0f;    // ft: the final level
 constexpr float kNearCruise = 5000.0f;     // ft below the cruise energy that raises the near-top flag
 constexpr float kSpeedLow = 330.0f;        // ft/s, lower bound of the speed search
 constexpr float kEprStart = 2.4f;          // power setting at the start of a climb
-constexpr float kDegPerRad = 57.296f;
 
 // Columns of a profile table up to the fuel used.
 Line row_fields(float e, float alt, float mach, float vias, float vtas, float edot, float gamma_deg, int32_t ih,

@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kLevels = 24;
 constexpr int32_t kLevelsRecord1 = 13;
 constexpr float kLevelStep = 2000.0f;   // ft between levels
-constexpr float kDegPerRad = 57.29578f;
+constexpr float kDegPerRadWind = 57.29578f;  // degrees per radian of the wind angle off the heading
 constexpr float kDegPerUnit = 10.0f;    // direction field in tens of degrees
 constexpr float kFromToToward = 180.0f; // reported direction is where the wind comes from
 constexpr float kFullCircle = 360.0f;
@@ -74,7 +74,7 @@ float wind(State& st, float h, float heading) {
         // Straight through the numbers, without wrap-around at north.
         psi = td.psiw(l) + (td.psiw(l + 1) - td.psiw(l)) * f;
     }
-    return speed * std::cos((heading - psi) / kDegPerRad);
+    return speed * std::cos((heading - psi) / kDegPerRadWind);
 }
 
 }  // namespace quorvel
