@@ -184,7 +184,7 @@ void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float
     }
 }
 
-float fulest(State& st, float /*trip_range*/, int32_t ivpi, float e_init, float fuel_cost, float time_cost, float pc,
+float fulest(State& st, int32_t ivpi, float e_init, float fuel_cost, float time_cost, float pc,
              float& e_cr, float& e_top) {
     st.units.log.line(Free().a("entering Fulest"));
     auto& vt = st.vtrcru;

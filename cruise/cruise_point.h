@@ -36,9 +36,9 @@
 // fulest: estimates the fuel burnt before cruise, lb, from the energy to be
 // gained and the take-off weight vtrcru.wt_takeoff, iterating with wlefhv(1)
 // because the cruise energy depends on the start-of-cruise weight.
-//   in:  trip_range (NM, not used), ivpi (io.vpi_flag: 0 speed only, nonzero
-//        speed and power setting), e_init (start energy, ft), fuel_cost ($/lb),
-//        time_cost ($/hr), pc (per cent)
+//   in:  ivpi (io.vpi_flag: 0 speed only, nonzero speed and power setting),
+//        e_init (start energy, ft), fuel_cost ($/lb), time_cost ($/hr),
+//        pc (per cent)
 //   out: e_cr, e_top as from wlefhv; returns the estimate, lb
 //   writes vtrcru.wt_cruise0 = vtrcru.wt_takeoff - estimate.
 //   The estimate settles when two passes differ by 100 lb or less. An
@@ -58,7 +58,7 @@ inline constexpr int32_t fulest_max_passes = 50;
 
 void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float& vg_kn, float& vtas_kn);
 
-float fulest(State& st, float trip_range, int32_t ivpi, float e_init, float fuel_cost, float time_cost, float pc,
+float fulest(State& st, int32_t ivpi, float e_init, float fuel_cost, float time_cost, float pc,
              float& e_cr, float& e_top);
 
 // Number of tabulated cruise weights in vtrcru: the leading nonzero entries of

@@ -119,7 +119,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
 
     // Start-of-cruise weight: take-off weight less the climb fuel estimate.
     const float climb_fuel =
-        fulest(st, range, io.vpi_flag, io.e_init, st.cost.fuel_cost, st.cost.time_cost, 0.0f, e_cruise, e_top);
+        fulest(st, io.vpi_flag, io.e_init, st.cost.fuel_cost, st.cost.time_cost, 0.0f, e_cruise, e_top);
     st.vtrcru.wt_cruise0 = st.vtrcru.wt_takeoff - climb_fuel;
     const float w0 = st.vtrcru.wt_cruise0;
     wt_cruise0 = w0;

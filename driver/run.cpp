@@ -281,7 +281,7 @@ void cost_iteration(State& st, RunState& rs) {
 
     for (;;) {
         const float w0 = st.vtrcru.wt_takeoff;
-        const float climb_fuel = fulest(st, rs.trip_range, st.io.vpi_flag, st.io.e_init, st.cost.fuel_cost,
+        const float climb_fuel = fulest(st, st.io.vpi_flag, st.io.e_init, st.cost.fuel_cost,
                                         st.cost.time_cost, rs.pc, st.crurng.e_cruise, rs.e_top);
         st.vtrcru.wt_cruise0 = w0 - climb_fuel;
 

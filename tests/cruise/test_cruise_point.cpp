@@ -332,7 +332,7 @@ TEST(Fulest, SettlesOnTheFixedPointOfTheEstimate) {
         // e(W - f) = 30000 + 0.1 (200000 - W + f) = 32000 + 0.1 f
         const double f_fixed = K * (32000.0 - e_init) / (1.0 - 0.1 * K);
         float e_cr = 0, e_top = 0;
-        const float f = fulest(st, 1000.0f, c.ivpi, 4400.0f, 0.30f, 2500.0f, 0.0f, e_cr, e_top);
+        const float f = fulest(st, c.ivpi, 4400.0f, 0.30f, 2500.0f, 0.0f, e_cr, e_top);
         EXPECT_NEAR(f, f_fixed, 100.0) << c.ivpi;
         EXPECT_FLOAT_EQ(st.vtrcru.wt_cruise0, 180000.0f - f);
         EXPECT_EQ(h.report.str(), "");
@@ -362,7 +362,7 @@ TEST(Fulest, EstimateThatSwingsIsReportedAndTheLastIsUsed) {
     st.io.nwt = 4;
     st.vtrcru.wt_takeoff = 200000.0f;
     float e_cr = 0, e_top = 0;
-    const float f = fulest(st, 1000.0f, 0, 0.0f, 0.30f, 0.0f, 0.0f, e_cr, e_top);
+    const float f = fulest(st, 0, 0.0f, 0.30f, 0.0f, 0.0f, e_cr, e_top);
     EXPECT_TRUE(std::fabs(f - 1500.0f) < 1.0f || std::fabs(f - 2000.0f) < 1.0f) << f;
     EXPECT_FLOAT_EQ(st.vtrcru.wt_cruise0, 200000.0f - f);
     EXPECT_NE(h.report.str().find("CLIMB FUEL ESTIMATE NOT SETTLED"), std::string::npos);
@@ -379,7 +379,7 @@ TEST(Fulest, ZeroFuelCostStopsTheRunWithAMessage) {
         flat_minimum(st, 2, 140000.0f, 35000.0f);
         st.vtrcru.wt_takeoff = 150000.0f;
         float e_cr = 0, e_top = 0;
-        EXPECT_THROW(fulest(st, 1000.0f, 0, 4400.0f, 0.0f, time_cost, 0.0f, e_cr, e_top), OrderlyStop);
+        EXPECT_THROW(fulest(st, 0, 4400.0f, 0.0f, time_cost, 0.0f, e_cr, e_top), OrderlyStop);
         EXPECT_NE(h.report.str().find(" CLIMB FUEL ESTIMATE IS NOT A NUMBER: FUEL COST   0.0000 $/LB"),
                   std::string::npos)
             << h.report.str();
@@ -396,7 +396,7 @@ TEST(Fulest, SmallEstimateReturnsAtOnce) {
     st.io.nwt = 2;
     st.vtrcru.wt_takeoff = 150000.0f;
     float e_cr = 0, e_top = 0;
-    const float f = fulest(st, 1000.0f, 0, 14500.0f, 0.30f, 0.0f, 0.0f, e_cr, e_top);
+    const float f = fulest(st, 0, 14500.0f, 0.30f, 0.0f, 0.0f, e_cr, e_top);
     EXPECT_NEAR(f, 500.0 * 0.1079 * 150000.0 / 136000.0, 0.05);
     EXPECT_NEAR(e_cr, 15000.0f, 0.01f);  // at the take-off weight, halfway
 }
