@@ -127,23 +127,26 @@ float fopt(State& st, float& h) {
     return extra::minf(st, mlow, mhigh, cost, st.opt.mach, st.iii.itrace);
 }
 
-float fthrst(State& st, float& pi) {
-    engine::engepr(st, st.dragmn.alt, st.climb.mach, pi, 0, st.climb.thrust, st.energy.fuel_flow,
-                   st.dragmn.fuel_model);
-    st.energy.edot = st.energy.vtas * (st.climb.thrust - st.climb.drag) / st.cost.weight;
-    // A power setting that exactly balances drag has no energy rate: it is
-    // penalised below, and only then is the divisor replaced by 1e-6 ft/s,
-    // so that the penalty is a number the minimiser can compare. Any other
-    // rate, however small, divides as it is.
-    const float rate = st.energy.edot == 0.0f ? 1.0e-6f : std::fabs(st.energy.edot);
-    const float f = (st.cost.fuel_cost * st.energy.fuel_flow + st.cost.time_cost -
-                     st.energy.lambda * (st.energy.vtas + st.windy.wind_speed)) /
-                    rate;
+float cost_per_energy(const State& st, float gs, float rate) {
+    const float f =
+        (st.cost.fuel_cost * st.energy.fuel_flow + st.cost.time_cost - st.energy.lambda * gs) / rate;
     const bool too_slow = std::fabs(st.energy.edot) <= kEdotFloor;
     const bool descent_near_top_gains = st.cruz.flag_updown == 1 && f > 0.0f && st.climb.phase == 2;
     const bool climb_below_floor = st.climb.phase == 1 && st.opt.mode == 3 && st.energy.edot <= st.opt.edot_min;
     if (too_slow || descent_near_top_gains || climb_below_floor) return std::fabs(f) * kPenalty;
     return f;
+}
+
+float fthrst(State& st, float& pi) {
+    engine::engepr(st, st.dragmn.alt, st.climb.mach, pi, 0, st.climb.thrust, st.energy.fuel_flow,
+                   st.dragmn.fuel_model);
+    st.energy.edot = st.energy.vtas * (st.climb.thrust - st.climb.drag) / st.cost.weight;
+    // A power setting that exactly balances drag has no energy rate: it is
+    // penalised, and only then is the divisor replaced by 1e-6 ft/s, so that
+    // the penalty is a number the minimiser can compare. Any other rate,
+    // however small, divides as it is.
+    const float rate = st.energy.edot == 0.0f ? 1.0e-6f : std::fabs(st.energy.edot);
+    return cost_per_energy(st, st.energy.vtas + st.windy.wind_speed, rate);
 }
 
 float pilimt(State& st, float& pi) {

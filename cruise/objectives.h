@@ -47,13 +47,21 @@ inline constexpr float kUntrimmableCost = 1.0e9f;
 // wind run.
 float fopt(State& st, float& h);
 
+// Cost per unit energy change of the climb or descent condition in the shared
+// state (energy.fuel_flow lb/hr, energy.edot ft/s) at ground speed gs (ft/s):
+// (cost.fuel_cost * fuel_flow + cost.time_cost - energy.lambda * gs) / rate,
+// rate (ft/s) being the caller's divisor for |edot|. The value is multiplied
+// by 1e6 (as an absolute value) where |edot| <= 5 ft/s, in a descent near the
+// top (cruz.flag_updown = 1) with a positive value, or in climb mode 3 at or
+// below opt.edot_min.
+float cost_per_energy(const State& st, float gs, float rate);
+
 // Climb and descent power setting pi (EPR, lowered in place by the engine
 // model) at the trial condition (dragmn.alt, climb.mach, climb.drag,
 // energy.vtas, cost.weight): writes climb.thrust, energy.fuel_flow (lb/hr)
-// and energy.edot (ft/s) and returns the cost per unit energy change,
-// ($/hr - lambda * ground speed) / |edot|, multiplied by 1e6 (as an absolute
-// value) where |edot| <= 5 ft/s, in a descent near the top with a positive
-// value, or in climb mode 3 at or below opt.edot_min.
+// and energy.edot (ft/s) and returns cost_per_energy at ground speed
+// energy.vtas + windy.wind_speed, dividing by |edot| (by 1e-6 ft/s where
+// edot is exactly zero).
 float fthrst(State& st, float& pi);
 
 // Level-flight power setting pi (EPR, lowered in place): writes climb.thrust

@@ -18,7 +18,6 @@ namespace {
 
 constexpr float kMachLow = 0.1f;            // Mach clamp of the drag and engine models
 constexpr float kMachHigh = 0.9f;
-constexpr float kEdotSmallest = 5.0f;       // ft/s: a condition this slow to change energy is penalised
 constexpr float kSpeedOfSoundFraction = 0.89f;  // upper speed bound as a fraction of the speed of sound
 constexpr float k250Knots = 421.95248f;     // ft/s
 constexpr float kSpeedLimitAlt = 10000.0f;  // ft, up to which the 250-knot limit holds
@@ -35,19 +34,6 @@ constexpr int32_t kPassesMost = 4;
 // yields the second.
 float min2(float a, float b) { return a < b ? a : b; }
 float max2(float a, float b) { return a > b ? a : b; }
-
-// The cost per unit energy of the condition now in the shared state, with
-// ground speed v + w, and the penalty rule.
-float cost_per_energy(State& st, float v, float w) {
-    const float edot = st.energy.edot;
-    const float c = (st.cost.fuel_cost * st.energy.fuel_flow + st.cost.time_cost - st.energy.lambda * (v + w)) /
-                    std::fabs(edot);
-    const bool slow = std::fabs(edot) <= kEdotSmallest;
-    const bool rising_near_top = st.climb.phase == 2 && st.cruz.flag_updown == 1 && c > 0.0f;
-    const bool weak_near_top = st.climb.phase == 1 && st.opt.mode == 3 && edot <= st.opt.edot_min;
-    if (slow || rising_near_top || weak_near_top) return std::fabs(c) * kPenalty;
-    return c;
-}
 
 // The idle descent condition kept while the powered descent is searched.
 struct Condition {
@@ -171,7 +157,7 @@ float fclimb(State& st, float& v) {
     }
 
     st.energy.edot = (st.climb.thrust - st.climb.drag) * v / st.cost.weight;
-    return cost_per_energy(st, v, w);
+    return cost_per_energy(st, v + w, std::fabs(st.energy.edot));
 }
 
 float fdrag(State& st, float& v) {
