@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cruise/cruise_table.h"
+#include "cruise/cruzop.h"
 #include "io/format.h"
 #include "io/stop.h"
 #include "numerics/atmosphere.h"
@@ -293,8 +294,7 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
 
         const float vtas_kn = v / kFtPerKnot;
         const float mach = st.climb.mach;
-        const float vias =
-            29.0f * std::sqrt((std::pow(1.0f + 0.2f * (mach * mach), 3.5f) - 1.0f) * st.dragmn.pressure) / kFtPerKnot;
+        const float vias = kias_of_mach(mach, st.dragmn.pressure);
         if (e_cruise - (e + s) < kNearCruise) st.cruz.flag_updown = 1;
 
         Line line = row_fields(e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, ih, im, is, dist, fuel);

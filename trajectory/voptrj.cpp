@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cruise/cruise_point.h"
+#include "cruise/cruzop.h"
 #include "io/format.h"
 #include "io/stop.h"
 #include "numerics/atmosphere.h"
@@ -16,8 +17,6 @@
 namespace quorvel {
 
 namespace {
-
-constexpr float kSqr2ro = 29.0f;  // indicated airspeed factor, sqrt(2/rho0) in knot units
 
 // Landing-fuel quadratic of the estimate, lb by pc.
 constexpr float kLandFuel2 = -0.111423f;
@@ -105,8 +104,7 @@ void mach_and_ias(const State& st, float h, float v, float& mach, float& kias) {
     Arr1<float, 4> atm;
     extra::at62(h, atm);
     mach = v * kFtPerKnot / (std::sqrt(atm(3) + st.cost.temp_dev) * kSoundFactor);
-    const float q = std::pow(1.0f + 0.2f * (mach * mach), 3.5f) - 1.0f;
-    kias = std::sqrt(q * atm(2)) * kSqr2ro / kFtPerKnot;
+    kias = kias_of_mach(mach, atm(2));
 }
 
 }  // namespace
