@@ -9,7 +9,7 @@
 // sea-level row is held, at and above 40000 ft the 40000 ft row.
 #pragma once
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

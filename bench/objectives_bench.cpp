@@ -14,7 +14,7 @@
 #include <string>
 
 #include "cruise/objectives.h"
-#include "driver/shared_state.h"
+#include "state/state.h"
 #include "engine/engine_data.h"
 #include "numerics/atmosphere.h"
 #include "trajectory/climb_objectives.h"

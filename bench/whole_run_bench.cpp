@@ -15,7 +15,7 @@
 #include <string>
 
 #include "driver/run.h"
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace {
 

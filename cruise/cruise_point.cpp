@@ -45,7 +45,7 @@ void falling_part_point(State& st, int32_t iw, int32_t jopt, float lam, int32_t&
         // search reports.
         if (!(lam == st.vtrcru.lamcru(1, iw))) {
             int32_t ierr = 0;
-            extra::serchd(st, st.vtrcru.lamcru.col(iw), lam, jopt, f, r, ierr);
+            extra::serchd(st.units.report, st.vtrcru.lamcru.col(iw), lam, jopt, f, r, ierr);
         }
         r = 1;
         f = 0.0f;
@@ -53,7 +53,7 @@ void falling_part_point(State& st, int32_t iw, int32_t jopt, float lam, int32_t&
     }
     int32_t ierr = 0;
     f = 0.0f;
-    extra::serchd(st, st.vtrcru.lamcru.col(iw), lam, jopt, f, r, ierr);
+    extra::serchd(st.units.report, st.vtrcru.lamcru.col(iw), lam, jopt, f, r, ierr);
     if (ierr != 0) {
         if (lam > st.vtrcru.lamcru(1, iw)) {
             r = 1;
@@ -132,7 +132,7 @@ void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float
     const float wt = vt.wt_cruise0;
     if (nw < 2) weight_outside(st, wt, nw);
     int32_t ierr = 0;
-    extra::serchd(st, vt.wcru, wt, nw, cr.wt_frac, cr.iwt, ierr);
+    extra::serchd(st.units.report, vt.wcru, wt, nw, cr.wt_frac, cr.iwt, ierr);
     if (ierr != 0 && !(wt > vt.wcru(1))) weight_outside(st, wt, nw);
     const int32_t iw = cr.iwt;
     const float w = cr.wt_frac;

@@ -50,7 +50,7 @@
 
 #include <cstdint>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

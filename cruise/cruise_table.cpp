@@ -274,7 +274,7 @@ void read_cruise_table(State& st, int32_t itrace) {
         float frac = 0.0f;
         int32_t l = 0;
         int32_t ierr = 0;
-        extra::serch1(st, t.hcru.col(iw), io.hopt(1), n, frac, l, ierr);
+        extra::serch1(st.units.report, t.hcru.col(iw), io.hopt(1), n, frac, l, ierr);
         int32_t ins = l + 1;
         if (ierr != 0) ins = (n >= 1 && io.hopt(1) < t.hcru(1, iw)) ? 1 : n + 1;
         insert_cruise_row(st, iw, ins, io.hopt(1), ffopt, io.fbest(1), eopt);

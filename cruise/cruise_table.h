@@ -13,7 +13,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

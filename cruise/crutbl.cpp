@@ -129,7 +129,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     if (io.nwt >= io.cwt.size()) start_outside(st, "THE CRUISE SUMMARY HAS NO ROOM FOR A START-OF-CRUISE ROW");
     float f = 0.0f;
     int32_t l = 0, ierr = 0;
-    extra::serchd(st, io.cwt, w0, io.nwt, f, l, ierr);
+    extra::serchd(st.units.report, io.cwt, w0, io.nwt, f, l, ierr);
     if (ierr != 0) start_outside(st, "OUTSIDE THE TABULATED CRUISE WEIGHTS");
     if (f == 1.0f && l + 1 == io.nwt) {
         start_outside(st, "THE LIGHTEST TABULATED WEIGHT; NO CRUISE ROW BELOW IT");
@@ -163,7 +163,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     }
 
     // Cruise summary with the true airspeed of every row.
-    extra::page(st);
+    extra::page();
     rep.blank();
     rep.line("  CRUISE WT   OPT H      KTAS    OPT MACH    EPR     COST   FUEL FLOW   OPT E");
     rep.line("      LBS       FT                          SETTING    $/NM      #/HR      FT");
@@ -199,12 +199,12 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     if (range < io.cdist(m)) {
         float fr = 0.0f;
         int32_t r = 0, ie = 0;
-        extra::serch1(st, io.cdist, range, m, fr, r, ie);
+        extra::serch1(st.units.report, io.cdist, range, m, fr, r, ie);
         if (ie == 0) m = r + 1;
     }
 
     // Cruise profile every 100 NM, its last line at the trip range.
-    extra::page(st);
+    extra::page();
     rep.line(" CRUISE DIST  TIME      WEIGHT    ENERGY  ALTITUDE  MACH NO       KTAS   GRD SPEED   LAMBDA  PWR SETG");
     rep.line("      NM    HR:MN:SEC     #         FT         FT                         KNOT      $/NM       EPR");
     profile_line(st, {0.0f, 0.0f, io.cwt(r0), io.opte(r0), io.opth(r0), io.optm(r0), io.ktas(r0),
@@ -227,7 +227,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
         // cover the range: it is read from all entries the cruise fills.
         float fd = 0.0f;
         int32_t k = 0, ie = 0;
-        extra::serch1(st, io.cdist, d, d <= io.cdist(m) ? m : m_all, fd, k, ie);
+        extra::serch1(st.units.report, io.cdist, d, d <= io.cdist(m) ? m : m_all, fd, k, ie);
         if (ie != 0) {
             rep.line(Line()
                          .A(" CRUISE PROFILE ENDS: ")

@@ -193,7 +193,7 @@ void cruzop(State& st) {
 
             st.iii.ibound = 1;
             st.dragmn.epr_max = kEprCeiling;
-            const float dmin = extra::minf(st, kMachLow, kMachHigh, bound, st.climb.mach, st.iii.itrace);
+            const float dmin = extra::minf(st.units.report, kMachLow, kMachHigh, bound, st.climb.mach, st.iii.itrace);
             const float mmd = st.climb.mach;
             float tmax = 0.0f;
             engine::engepr(st, h, mmd, st.dragmn.epr_max, 1, tmax, st.energy.fuel_flow, st.dragmn.fuel_model);
@@ -229,7 +229,7 @@ void cruzop(State& st) {
                 const float drag = fbound(st, mlow);
                 if (thrust < drag) {
                     st.iii.ibound = 2;
-                    extra::minf(st, kMachLow, mmd, bound, mlow, st.iii.itrace);
+                    extra::minf(st.units.report, kMachLow, mmd, bound, mlow, st.iii.itrace);
                 }
             }
             float mhigh = kMachHigh;
@@ -241,7 +241,7 @@ void cruzop(State& st) {
                 const float drag = fbound(st, mhigh);
                 if (thrust < drag) {
                     st.iii.ibound = 2;
-                    extra::minf(st, mmd, kMachHigh, bound, mhigh, st.iii.itrace);
+                    extra::minf(st.units.report, mmd, kMachHigh, bound, mhigh, st.iii.itrace);
                 }
             }
             kias_md = kias_of_mach(mmd, st.dragmn.pressure);
@@ -251,7 +251,7 @@ void cruzop(State& st) {
             float ff1 = 0.0f;
             for (int32_t k = 1; k <= 2; ++k) {
                 st.cost.criterion = k;
-                io.fvalc(k) = extra::minf(st, mlow, mhigh, cost, io.machc(k), st.iii.itrace);
+                io.fvalc(k) = extra::minf(st.units.report, mlow, mhigh, cost, io.machc(k), st.iii.itrace);
                 if (io.fvalc(k) < io.fbest(k)) {
                     io.fbest(k) = io.fvalc(k);
                     io.hbest(k) = h;
@@ -295,10 +295,10 @@ void cruzop(State& st) {
             st.cost.criterion = k;
             const float coarse_low = io.hbest(k) - kCoarseInterval;
             const float coarse_high = std::min(io.hbest(k) + kCoarseInterval, hmax);
-            io.fbest(k) = extra::minf2(st, coarse_low, coarse_high, altitude, io.hopt(k), st.iii.itrace);
+            io.fbest(k) = extra::minf2(st.units.report, coarse_low, coarse_high, altitude, io.hopt(k), st.iii.itrace);
             const float fine_low = io.hopt(k) - kFineInterval;
             const float fine_high = std::min(io.hopt(k) + kFineInterval, hmax);
-            io.fbest(k) = extra::minf2(st, fine_low, fine_high, altitude, io.hopt(k), st.iii.itrace);
+            io.fbest(k) = extra::minf2(st.units.report, fine_low, fine_high, altitude, io.hopt(k), st.iii.itrace);
             const float ktas_opt = ktas_of_mach(st, st.opt.mach);
             const float kias_opt = kias_of_mach(st.opt.mach, st.dragmn.pressure);
             if (k == 1) {
@@ -371,7 +371,7 @@ void cruzop(State& st) {
         float frac = 0.0f;
         int32_t l = 0;
         int32_t ierr = 0;
-        extra::serch1(st, t.hcru.col(iw), kFitStartAltitude, t.ncru(iw), frac, l, ierr);
+        extra::serch1(st.units.report, t.hcru.col(iw), kFitStartAltitude, t.ncru(iw), frac, l, ierr);
         if (frac > kFitStartFraction) ++l;
         const int32_t istart = l;
         const int32_t nh = ins - istart + 1;
@@ -380,7 +380,7 @@ void cruzop(State& st) {
 
         st.cost.weight -= dw;
         if (st.cost.weight < wmin) break;
-        extra::page(st);
+        extra::page();
         ++iw;
         if (iw > kMaxCruiseWeights) {
             rep.blank();
@@ -400,7 +400,7 @@ void cruzop(State& st) {
     log.line(Free().a("writing to 8 in cruzop 8"));
     write_table_record(tab, std::span<const float>(t.abcru.data(), 2 * static_cast<size_t>(io.nwt)));
 
-    extra::page(st);
+    extra::page();
     rep.blank();
     rep.line("  CRUISE WT   OPT H      KTAS    OPT MACH    EPR      COST   FUEL FLOW   OPT E");
     rep.line("     LBS       FT                          SETTING    $/NM      #/HR      FT");

@@ -19,7 +19,7 @@
 // slope coefficients of that weight are left 0.
 #pragma once
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

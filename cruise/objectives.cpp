@@ -92,7 +92,7 @@ float fopt(State& st, float& h) {
     st.iii.ibound = 1;
     auto bound = [&](float& m) -> float { return fbound(st, m); };
     float mmd = 0.0f;
-    const float dmin = extra::minf(st, 0.0f, 0.9f, bound, mmd, st.iii.itrace);
+    const float dmin = extra::minf(st.units.report, 0.0f, 0.9f, bound, mmd, st.iii.itrace);
     const float tmax = max_cruise_thrust(st, h, mmd);
     if (dmin > tmax) {
         st.units.report.line(Line().A(" DRAG EXCEEDS MAX THRUST").F(10, 0, dmin).F(10, 0, tmax));
@@ -108,7 +108,7 @@ float fopt(State& st, float& h) {
         const float t = max_cruise_thrust(st, h, mlow);
         if (t < d) {
             st.iii.ibound = 2;
-            extra::minf(st, 0.1f, mmd, bound, mlow, st.iii.itrace);
+            extra::minf(st.units.report, 0.1f, mmd, bound, mlow, st.iii.itrace);
         }
     }
 
@@ -118,13 +118,13 @@ float fopt(State& st, float& h) {
     const float d = drag_at(st, mhigh);
     if (t < d) {
         st.iii.ibound = 2;
-        extra::minf(st, mmd, 0.9f, bound, mhigh, st.iii.itrace);
+        extra::minf(st.units.report, mmd, 0.9f, bound, mhigh, st.iii.itrace);
     }
 
     if (st.windy.wind_flag != 0) st.windy.wind_speed = wind(st, st.dragmn.alt, st.windy.heading);
 
     auto cost = [&](float& m) -> float { return fcost(st, m); };
-    return extra::minf(st, mlow, mhigh, cost, st.opt.mach, st.iii.itrace);
+    return extra::minf(st.units.report, mlow, mhigh, cost, st.opt.mach, st.iii.itrace);
 }
 
 float cost_per_energy(const State& st, float gs, float rate) {

@@ -8,7 +8,7 @@
 // returns, the state describes that point. None keeps state of its own.
 #pragma once
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

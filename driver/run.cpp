@@ -271,7 +271,7 @@ float starting_percentage(State& st) {
 void cost_iteration(State& st, RunState& rs) {
     st.epsiln.tol_fine = 0.162f * st.energy.lambda;
     st.epsiln.tol_coarse = 2.0f * st.epsiln.tol_fine;
-    extra::page(st);
+    extra::page();
     st.vtrcru.wt_takeoff = st.cost.weight;
     rs.ipc = 1;
     rs.pc = starting_percentage(st);

@@ -9,7 +9,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

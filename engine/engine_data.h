@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 #include "io/array.h"
 
 namespace quorvel::engine {

@@ -84,11 +84,11 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
     const auto& b = st.boeing;
     const InletCondition c = inlet_condition(alt, mach, st.cost.temp_dev);
 
-    float eprmax = extra::value2(st, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim, 0);
+    float eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim, 0);
     if (irate == 1) eprmax = eprmax - kCruiseRatingMargin;
     if (epr > eprmax) epr = eprmax;
 
-    const float fn_delta = extra::value2(st, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr, 0);
+    const float fn_delta = extra::value2(st.units.report, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr, 0);
     const float thr_corr = kEngines * fn_delta;
     thrust = thr_corr * c.delta;
 
@@ -99,14 +99,14 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
         // and the edge page is used alone.
         float g = 0.0f;
         int32_t i = 1, ierr = 0;
-        extra::serch1(st, b.tsfc_alt, alt, kPages, g, i, ierr);
+        extra::serch1(st.units.report, b.tsfc_alt, alt, kPages, g, i, ierr);
         if (ierr != 0) {
             const bool above = alt > b.tsfc_alt(kPages);
             i = above ? kPages - 1 : 1;
             g = above ? 1.0f : 0.0f;
         }
         auto page_tsfc = [&](int32_t p) {
-            return extra::value2(st, b.tsfc_thr.col(p), maxt[p - 1], thr_corr, b.tsfc_mach.col(p), maxmak[p - 1],
+            return extra::value2(st.units.report, b.tsfc_thr.col(p), maxt[p - 1], thr_corr, b.tsfc_mach.col(p), maxmak[p - 1],
                                  mach, b.tsfc.page(p), 1);
         };
         const float si = page_tsfc(i);

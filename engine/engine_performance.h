@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel::engine {
 

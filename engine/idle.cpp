@@ -12,8 +12,8 @@ constexpr int32_t kMachCols = 10;
 
 void idlecharacteristics(State& st, float alt, float mach, float& thrust, float& fuel_flow) {
     const auto& b = st.boeing;
-    thrust = kEngines * extra::value2(st, b.alt_idle_thr, kIdleAlts, alt, b.mach, kMachCols, mach, b.idle_thr, 0);
-    fuel_flow = kEngines * extra::value2(st, b.alt_idle_ff, kIdleAlts, alt, b.mach, kMachCols, mach, b.idle_ff, 0);
+    thrust = kEngines * extra::value2(st.units.report, b.alt_idle_thr, kIdleAlts, alt, b.mach, kMachCols, mach, b.idle_thr, 0);
+    fuel_flow = kEngines * extra::value2(st.units.report, b.alt_idle_ff, kIdleAlts, alt, b.mach, kMachCols, mach, b.idle_ff, 0);
 }
 
 }  // namespace quorvel::engine

@@ -4,7 +4,7 @@
 // reported by the table search and then evaluated at the nearest table edge.
 #pragma once
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel::engine {
 

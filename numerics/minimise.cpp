@@ -24,8 +24,8 @@ struct Search {
     float xa, xb, x1, x2, fx1, fx2;
 };
 
-void trace_line(State& st, const Search& s, float dex) {
-    st.units.report.line(Line()
+void trace_line(OutChannel& report, const Search& s, float dex) {
+    report.line(Line()
                              .F(10, 2, s.xa)
                              .F(10, 2, s.x1)
                              .F(10, 2, s.x2)
@@ -56,7 +56,7 @@ void reduce(Search& s, float dex, Objective f) {
 
 }  // namespace
 
-float minf(State& st, float a, float b, Objective f, float& xopt, int32_t itrace) {
+float minf(OutChannel& report, float a, float b, Objective f, float& xopt, int32_t itrace) {
     constexpr int32_t kSteps = 10;
     Search s{};
     s.xa = a;
@@ -66,21 +66,21 @@ float minf(State& st, float a, float b, Objective f, float& xopt, int32_t itrace
     const double d = static_cast<double>(s.xb) - static_cast<double>(s.xa);
     float dex[kSteps];
     for (int32_t k = 0; k < kSteps; ++k) dex[k] = static_cast<float>(static_cast<double>(kMinfFraction[k]) * d);
-    if (itrace != 0) st.units.report.line(Free().a("XA, X1, X2, XB        DEX(I),    FX1, FX2"));
+    if (itrace != 0) report.line(Free().a("XA, X1, X2, XB        DEX(I),    FX1, FX2"));
     s.x1 = s.xa + dex[0];
     s.x2 = s.xb - dex[0];
     s.fx1 = f(s.x1);
     s.fx2 = f(s.x2);
     for (int32_t i = 2; i <= kSteps; ++i) {
-        if (itrace != 0) trace_line(st, s, dex[i - 2]);
+        if (itrace != 0) trace_line(report, s, dex[i - 2]);
         reduce(s, dex[i - 1], f);
     }
-    if (itrace != 0) trace_line(st, s, dex[kSteps - 1]);
+    if (itrace != 0) trace_line(report, s, dex[kSteps - 1]);
     xopt = (s.x1 + s.x2) * 0.5f;
     return f(xopt);
 }
 
-float minf2(State& st, float a, float b, Objective f, float& xopt, int32_t itrace) {
+float minf2(OutChannel& report, float a, float b, Objective f, float& xopt, int32_t itrace) {
     constexpr int32_t kSteps = 8;
     Search s{};
     s.xa = a;
@@ -93,20 +93,20 @@ float minf2(State& st, float a, float b, Objective f, float& xopt, int32_t itrac
     s.fx1 = f(s.x1);
     s.fx2 = f(s.x2);
     if (itrace != 0) {
-        st.units.report.blank();
-        st.units.report.line("XA, X1, X2, XB        DEX(I),       FX1, FX2");
+        report.blank();
+        report.line("XA, X1, X2, XB        DEX(I),       FX1, FX2");
     }
     for (int32_t i = 2; i <= kSteps; ++i) {
         if (itrace != 0) {
-            st.units.report.blank();
-            trace_line(st, s, dex[i - 2]);
+            report.blank();
+            trace_line(report, s, dex[i - 2]);
         }
         reduce(s, dex[i - 1], f);
     }
     // The closing line shows the step before the last one.
     if (itrace != 0) {
-        st.units.report.blank();
-        trace_line(st, s, dex[6]);
+        report.blank();
+        trace_line(report, s, dex[6]);
     }
     xopt = (s.x1 + s.x2) * 0.5f;
     return f(xopt);

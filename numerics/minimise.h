@@ -8,14 +8,14 @@
 
 #include <cstdint>
 
-#include "driver/shared_state.h"
+#include "io/channel.h"
 #include "numerics/function_ref.h"
 
 namespace quorvel::extra {
 
 using Objective = FunctionRef<float(float&)>;
 
-float minf(State& st, float a, float b, Objective f, float& xopt, int32_t itrace);
-float minf2(State& st, float a, float b, Objective f, float& xopt, int32_t itrace);
+float minf(OutChannel& report, float a, float b, Objective f, float& xopt, int32_t itrace);
+float minf2(OutChannel& report, float a, float b, Objective f, float& xopt, int32_t itrace);
 
 }  // namespace quorvel::extra

@@ -5,7 +5,7 @@
 
 namespace quorvel::extra {
 
-void page(State& /*st*/) {}
+void page() {}
 
 void iclock(float t, int32_t& ih, int32_t& im, int32_t& is) {
     // Truncation toward zero; a time beyond the integer range (or NaN) is

@@ -3,13 +3,12 @@
 
 #include <cstdint>
 
-#include "driver/shared_state.h"
 #include "io/array.h"
 
 namespace quorvel::extra {
 
 // Marks where a report section begins; writes nothing.
-void page(State& st);
+void page();
 // Splits t seconds (truncated toward zero) into hours, minutes and seconds.
 void iclock(float t, int32_t& ih, int32_t& im, int32_t& is);
 // Position of the last entry of the leading strictly decreasing run of a(1..n).

@@ -17,11 +17,11 @@ void check_count(int32_t n, int32_t size) {
 
 // Blank line, then the out-of-table line with l, nx, x, tx(1) and tx(nx).
 // A table without entries prints zero for the entries it does not have.
-void outside_message(State& st, View1<const float> tx, float x, int32_t nx, int32_t l) {
+void outside_message(OutChannel& report, View1<const float> tx, float x, int32_t nx, int32_t l) {
     const float first = nx >= 1 ? tx(1) : 0.0f;
     const float last = nx >= 1 ? tx(nx) : 0.0f;
-    st.units.report.blank();
-    st.units.report.line(Line()
+    report.blank();
+    report.line(Line()
                              .A("INPUT TO SERCH1 OUTSIDE TABLE (L,NX,X,TX(L),TX(NX)=")
                              .I(4, l)
                              .I(4, nx)
@@ -35,19 +35,19 @@ void outside_message(State& st, View1<const float> tx, float x, int32_t nx, int3
 // happen (tx(1) and tx(nx) stop the walk), even for an unordered table; it
 // is kept as a guard. The message shows the index the walk reached; the index
 // handed back is kept inside 1..nx-1.
-void walk_failed(State& st, View1<const float> tx, float x, int32_t nx, int32_t& l, int32_t& ierr) {
+void walk_failed(OutChannel& report, View1<const float> tx, float x, int32_t nx, int32_t& l, int32_t& ierr) {
     ierr = 1;
-    outside_message(st, tx, x, nx, l);
+    outside_message(report, tx, x, nx, l);
     if (l < 1) l = 1;
     if (l > nx - 1) l = nx - 1;
 }
 
 // Fewer than two entries: no bracket exists.
-void too_short(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
+void too_short(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
     l = 1;
     frac = 0.0f;
     ierr = 1;
-    outside_message(st, tx, x, nx, l);
+    outside_message(report, tx, x, nx, l);
 }
 
 // Bracket of v in the ascending table t(1..n) for the lookup. On failure the
@@ -61,10 +61,10 @@ struct Bracket {
     int32_t edge = 0;
 };
 
-Bracket bracket(State& st, View1<const float> t, int32_t n, float v) {
+Bracket bracket(OutChannel& report, View1<const float> t, int32_t n, float v) {
     Bracket b;
     int32_t ierr = 0;
-    serch1(st, t, v, n, b.f, b.l, ierr);
+    serch1(report, t, v, n, b.f, b.l, ierr);
     if (ierr == 0) return b;
     b.f = 0.0f;
     if (n >= 2 && v > t(n)) {
@@ -94,28 +94,28 @@ float along_y(const Bracket& by, int32_t ny, Z z) {
 }
 
 // Bilinear interpolation, second argument searched first.
-float bilinear(State& st, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+float bilinear(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
                View2<const float> tz) {
-    const Bracket by = bracket(st, ty, ny, y);
-    const Bracket bx = bracket(st, tx, nx, x);
+    const Bracket by = bracket(report, ty, ny, y);
+    const Bracket bx = bracket(report, tx, nx, x);
     if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<float>::quiet_NaN();
     return along_y(by, ny, [&](int32_t j) { return along_x(tz, bx, nx, j); });
 }
 
 }  // namespace
 
-void serch1(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
+void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
     check_count(nx, tx.size());
     ierr = 0;
     if (nx < 2) {
-        too_short(st, tx, x, nx, frac, l, ierr);
+        too_short(report, tx, x, nx, frac, l, ierr);
         return;
     }
     l = nx / 2;
     // Written so that a NaN argument (or a NaN end entry) fails the range test.
     if (!(tx(1) <= x && x <= tx(nx))) {
         ierr = 1;
-        outside_message(st, tx, x, nx, l);
+        outside_message(report, tx, x, nx, l);
         return;
     }
     // Step walk from the middle; it never reverses, so it ends.
@@ -125,13 +125,13 @@ void serch1(State& st, View1<const float> tx, float x, int32_t nx, float& frac, 
         if (b > x) {
             --l;
             if (l <= 0) {
-                walk_failed(st, tx, x, nx, l, ierr);
+                walk_failed(report, tx, x, nx, l, ierr);
                 return;
             }
         } else if (x > c) {
             ++l;
             if (l > nx) {
-                walk_failed(st, tx, x, nx, l, ierr);
+                walk_failed(report, tx, x, nx, l, ierr);
                 return;
             }
             if (l == nx) {
@@ -146,17 +146,17 @@ void serch1(State& st, View1<const float> tx, float x, int32_t nx, float& frac, 
     }
 }
 
-void serchd(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
+void serchd(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
     check_count(nx, tx.size());
     ierr = 0;
     if (nx < 2) {
-        too_short(st, tx, x, nx, frac, l, ierr);
+        too_short(report, tx, x, nx, frac, l, ierr);
         return;
     }
     l = nx / 2;
     if (!(x <= tx(1) && tx(nx) <= x)) {
         ierr = 1;
-        outside_message(st, tx, x, nx, l);
+        outside_message(report, tx, x, nx, l);
         return;
     }
     for (;;) {
@@ -165,7 +165,7 @@ void serchd(State& st, View1<const float> tx, float x, int32_t nx, float& frac, 
         if (c > x) {
             ++l;
             if (l > nx) {
-                walk_failed(st, tx, x, nx, l, ierr);
+                walk_failed(report, tx, x, nx, l, ierr);
                 return;
             }
             if (l == nx) {
@@ -176,7 +176,7 @@ void serchd(State& st, View1<const float> tx, float x, int32_t nx, float& frac, 
         } else if (x > b) {
             --l;
             if (l <= 0) {
-                walk_failed(st, tx, x, nx, l, ierr);
+                walk_failed(report, tx, x, nx, l, ierr);
                 return;
             }
         } else {
@@ -186,7 +186,7 @@ void serchd(State& st, View1<const float> tx, float x, int32_t nx, float& frac, 
     }
 }
 
-float value2(State& st, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+float value2(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
              View2<const float> tz, int32_t iextrp) {
     check_count(nx, tx.size());
     check_count(ny, ty.size());
@@ -195,11 +195,11 @@ float value2(State& st, View1<const float> tx, int32_t nx, float x, View1<const 
         // is no value to give.
         float f = 0.0f;
         int32_t l = 0, ierr = 0;
-        serch1(st, ty, y, ny, f, l, ierr);
-        serch1(st, tx, x, nx, f, l, ierr);
+        serch1(report, ty, y, ny, f, l, ierr);
+        serch1(report, tx, x, nx, f, l, ierr);
         return 0.0f;
     }
-    if (iextrp == 0) return bilinear(st, tx, nx, x, ty, ny, y, tz);
+    if (iextrp == 0) return bilinear(report, tx, nx, x, ty, ny, y, tz);
 
     // The first argument is extrapolated along the two end grid points on its
     // side (strict tests); a one-point first table cannot be extrapolated and
@@ -220,13 +220,13 @@ float value2(State& st, View1<const float> tx, int32_t nx, float x, View1<const 
         j = ny;
     }
     if (j == 0) {
-        if (!x_below && !x_above) return bilinear(st, tx, nx, x, ty, ny, y, tz);
-        const Bracket by = bracket(st, ty, ny, y);
+        if (!x_below && !x_above) return bilinear(report, tx, nx, x, ty, ny, y, tz);
+        const Bracket by = bracket(report, ty, ny, y);
         if (std::isnan(y)) return std::numeric_limits<float>::quiet_NaN();
         return along_y(by, ny, line);
     }
     if (x_below || x_above) return line(j);
-    const Bracket bx = bracket(st, tx, nx, x);
+    const Bracket bx = bracket(report, tx, nx, x);
     if (std::isnan(x)) return std::numeric_limits<float>::quiet_NaN();
     return along_x(tz, bx, nx, j);
 }

@@ -16,15 +16,15 @@
 
 #include <cstdint>
 
-#include "driver/shared_state.h"
+#include "io/channel.h"
 #include "io/array.h"
 
 namespace quorvel::extra {
 
-void serch1(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr);
-void serchd(State& st, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr);
+void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr);
+void serchd(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr);
 
-float value2(State& st, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+float value2(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
              View2<const float> tz, int32_t iextrp);
 
 // Straight line through (x1, y1) and (x2, y2) at x, measured from the second point.

@@ -33,7 +33,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 #include "engine/engine_performance.h"
 #include "io/array.h"
 #include "io/format.h"

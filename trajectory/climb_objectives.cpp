@@ -75,7 +75,7 @@ float climb_point(State& st, float v_min, float v_max) {
     if (st.opt.mode == 1) {
         st.iii.ibound = 1;
         st.dragmn.epr_max = kEprHigh;
-        extra::minf(st, v_min, v_max, drag, v_md, trace);
+        extra::minf(st.units.report, v_min, v_max, drag, v_md, trace);
     }
     st.iii.ibound = 0;
     st.cost.epr = kEprHigh;
@@ -87,28 +87,28 @@ float climb_point(State& st, float v_min, float v_max) {
 
         // Speeds between which thrust at this power setting covers the drag.
         float v_lo = v_min;
-        extra::minf(st, v_min, v_md, drag, v_lo, trace);
+        extra::minf(st.units.report, v_min, v_md, drag, v_lo, trace);
         float v_hi = v_max;
         float v_top = v_max;
         fdrag(st, v_top);
-        if (st.climb.drag > st.climb.thrust) extra::minf(st, v_md, v_max, drag, v_hi, trace);
+        if (st.climb.drag > st.climb.thrust) extra::minf(st.units.report, v_md, v_max, drag, v_hi, trace);
 
         // Best speed, then a narrow search around it.
-        c_clb = extra::minf(st, v_lo, v_hi, cost, st.energy.vtas, trace);
+        c_clb = extra::minf(st.units.report, v_lo, v_hi, cost, st.energy.vtas, trace);
         const float v_best = st.energy.vtas;
         const float lo = max2(max2(v_lo, v_best - kSpeedRefine), v_min);
         const float hi = min2(v_hi, v_best + kSpeedRefine);
-        c_clb = extra::minf(st, lo, hi, cost, st.energy.vtas, trace);
+        c_clb = extra::minf(st.units.report, lo, hi, cost, st.energy.vtas, trace);
         if (std::fabs(c_clb - c_thr) <= st.epsiln.tol_coarse) break;
 
         // Best power setting at that speed, above the level-flight setting.
         float e_lo = kEprLow;
-        extra::minf(st, kEprLow, kEprHigh, level, e_lo, trace);
-        c_thr = extra::minf(st, e_lo, kEprHigh, thrust_cost, st.cost.epr, trace);
+        extra::minf(st.units.report, kEprLow, kEprHigh, level, e_lo, trace);
+        c_thr = extra::minf(st.units.report, e_lo, kEprHigh, thrust_cost, st.cost.epr, trace);
         if (st.opt.mode == 3) {
             const float elo = max2(st.cost.epr - kEprRefine, e_lo);
             const float ehi = min2(st.cost.epr + kEprRefine, kEprHigh);
-            c_thr = extra::minf(st, elo, ehi, thrust_cost, st.cost.epr, trace);
+            c_thr = extra::minf(st.units.report, elo, ehi, thrust_cost, st.cost.epr, trace);
         }
         if (std::fabs(c_clb - c_thr) <= st.epsiln.tol_fine) break;
         if (k >= kPassesMost) break;
@@ -219,7 +219,7 @@ float fclmb2(State& st, float& epr) {
     const int32_t trace = st.iii.itrace;
 
     if (st.opt.mode == 1) {
-        const float c = extra::minf(st, v_min, v_max, cost, st.energy.vtas, trace);
+        const float c = extra::minf(st.units.report, v_min, v_max, cost, st.energy.vtas, trace);
         st.cruz.flag_fclmb2 = 1;
         return c;
     }
@@ -227,7 +227,7 @@ float fclmb2(State& st, float& epr) {
     // The idle candidate, then powered descent starting from its speed and drag.
     const int32_t mode = st.opt.mode;
     st.opt.mode = 1;
-    const float c_idle = extra::minf(st, v_min, v_max, cost, st.energy.vtas, trace);
+    const float c_idle = extra::minf(st.units.report, v_min, v_max, cost, st.energy.vtas, trace);
     const Condition idle = keep(st);
     st.opt.mode = mode;
 
@@ -236,13 +236,13 @@ float fclmb2(State& st, float& epr) {
     for (int32_t k = 1;;) {
         // Power setting between 1.1 and the level-flight setting at this speed.
         float e_hi = kEprHigh;
-        extra::minf(st, kEprLow, kEprHigh, level, e_hi, trace);
+        extra::minf(st.units.report, kEprLow, kEprHigh, level, e_hi, trace);
         if (st.windy.wind_flag != 0) st.windy.wind_speed = wind(st, st.dragmn.alt, st.windy.heading);
-        c_thr = extra::minf(st, kEprLow, e_hi, thrust_cost, st.cost.epr, trace);
+        c_thr = extra::minf(st.units.report, kEprLow, e_hi, thrust_cost, st.cost.epr, trace);
         if (std::fabs(c_clb - c_thr) <= st.epsiln.tol_fine) break;
 
         // Best speed at that power setting.
-        c_clb = extra::minf(st, v_min, v_max, cost, st.energy.vtas, trace);
+        c_clb = extra::minf(st.units.report, v_min, v_max, cost, st.energy.vtas, trace);
         if (std::fabs(c_clb - c_thr) <= st.epsiln.tol_fine || k >= kPassesMost) break;
         ++k;
         st.iii.ibound = 1;

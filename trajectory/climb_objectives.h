@@ -13,7 +13,7 @@
 // EDOT <= opt.edot_min.
 #pragma once
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

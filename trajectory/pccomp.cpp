@@ -38,7 +38,7 @@ float update(State& st, int32_t ipc, float rrange, float trip_range) {
 
     float f = 0.0f;
     int32_t l = 0, ierr = 0;
-    extra::serch1(st, range, trip_range, ipc, f, l, ierr);
+    extra::serch1(st.units.report, range, trip_range, ipc, f, l, ierr);
     if (ierr != 0) stop_iteration(st, "THE TRIP RANGE IS NOT BRACKETED BY THE DISTANCES FLOWN");
     p.ins = l + 1;
     const int32_t isum = p.ins + ipc;

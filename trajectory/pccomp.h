@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

@@ -139,7 +139,7 @@ float climb_cost_at(State& st, float e, int32_t row, bool same_start) {
     float frac = 0.0f;
     int32_t l = 0;
     int32_t ierr = 0;
-    extra::serch1(st, up.e_up, e, n, frac, l, ierr);
+    extra::serch1(st.units.report, up.e_up, e, n, frac, l, ierr);
     if (ierr != 0 || l < 1) return 0.0f;
     if (l >= n) return cost_up(n);
     // Two climb rows at the same energy leave no fraction: take the lower row.
@@ -166,7 +166,7 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         st.vupdwn.n_up = 0;
         st.updown.cost_up = {};
     } else {
-        extra::page(st);
+        extra::page();
         h0 = st.io.h_final;
         k0 = st.io.kias_final;
         st.cost.weight = w_land;

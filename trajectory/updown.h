@@ -31,7 +31,7 @@
 
 #include <cstdint>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

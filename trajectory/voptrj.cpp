@@ -39,7 +39,7 @@ Bracket bracket(State& st, const R1_110& t, int32_t n, float e) {
     Bracket b;
     float frac = 0.0f;
     int32_t ierr = 0;
-    extra::serch1(st, t, e, n, frac, b.l, ierr);
+    extra::serch1(st.units.report, t, e, n, frac, b.l, ierr);
     if (ierr == 0) {
         b.f = frac;
         return b;
@@ -226,7 +226,7 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     mach_and_ias(st, h3, v3, mach3, kias3);
 
     auto& rep = st.units.report;
-    extra::page(st);
+    extra::page();
     rep.blank();
     rep.line(Line().X(15).A("INITIAL").X(6).A("FINAL").X(20).A("INITIAL").X(9).A("FINAL"));
     rep.line(Line().X(15).A("CRUISE").X(6).A("CRUISE").X(22).A("CRUISE").X(8).A("CRUISE"));

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

@@ -60,7 +60,7 @@ float wind(State& st, float h, float heading) {
     float f = 0.0f;
     int32_t l = 1;
     int32_t ierr = 0;
-    extra::serch1(st, td.alt, h, kLevels, f, l, ierr);
+    extra::serch1(st.units.report, td.alt, h, kLevels, f, l, ierr);
 
     float speed = 0.0f;
     float psi = 0.0f;

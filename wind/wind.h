@@ -14,7 +14,7 @@
 // altitude and the nearest level's component is returned.
 #pragma once
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel {
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 #include "engine/engine_data.h"
 #include "io/reader.h"
 #include "io/stop.h"

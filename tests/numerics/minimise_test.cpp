@@ -26,7 +26,7 @@ TEST(Minf, ParabolaInTwelveEvaluations) {
     Harness h;
     Parabola f;
     float xopt = 0;
-    const float fopt = minf(h.s(), 0.0f, 10.0f, f, xopt, 0);
+    const float fopt = minf(h.s().units.report, 0.0f, 10.0f, f, xopt, 0);
     EXPECT_NEAR(xopt, 2.986f, 0.0005f);
     ASSERT_EQ(f.calls.size(), 12u);
     // The last call is at the point returned, and its value is returned.
@@ -52,7 +52,7 @@ TEST(Minf2, ParabolaInTenEvaluations) {
     Harness h;
     Parabola f;
     float xopt = 0;
-    minf2(h.s(), 0.0f, 10.0f, f, xopt, 0);
+    minf2(h.s().units.report, 0.0f, 10.0f, f, xopt, 0);
     EXPECT_NEAR(xopt, 2.909f, 0.0005f);
     ASSERT_EQ(f.calls.size(), 10u);
     EXPECT_EQ(f.calls.back(), xopt);
@@ -72,10 +72,10 @@ TEST(Minf, StepsUseTheUnroundedIntervalLength) {
     Harness h;
     Parabola f1, f2;
     float xopt = 0;
-    minf(h.s(), 0.1f, 10.0f, f1, xopt, 0);
+    minf(h.s().units.report, 0.1f, 10.0f, f1, xopt, 0);
     EXPECT_EQ(f1.calls[0], 3.88120604f);  // with a rounded length: 3.8812058
     EXPECT_EQ(f1.calls[1], 6.21879387f);
-    minf2(h.s(), 0.1f, 10.0f, f2, xopt, 0);
+    minf2(h.s().units.report, 0.1f, 10.0f, f2, xopt, 0);
     EXPECT_EQ(f2.calls[0], 3.87999988f);
     EXPECT_EQ(f2.calls[1], 6.22000027f);
 }
@@ -88,7 +88,7 @@ TEST(Minf, ConstantObjectiveShrinksFromTheRight) {
         return 1.0f;
     };
     float xopt = 0;
-    minf(h.s(), 2.0f, 12.0f, f, xopt, 0);
+    minf(h.s().units.report, 2.0f, 12.0f, f, xopt, 0);
     EXPECT_EQ(calls, 12);
     // Midway between the last two interior points, a + 0.006944 d and a + 0.0069444 d.
     EXPECT_NEAR(xopt, 2.0f + 0.0069442f * 10.0f, 2e-5f);
@@ -98,7 +98,7 @@ TEST(Minf, DecreasingObjectiveStopsShortOfTheEnd) {
     Harness h;
     auto f = [](float& x) { return -x; };
     float xopt = 0;
-    minf(h.s(), 0.0f, 10.0f, f, xopt, 0);
+    minf(h.s().units.report, 0.0f, 10.0f, f, xopt, 0);
     EXPECT_NEAR(xopt, 9.931f, 0.0005f);
 }
 
@@ -106,7 +106,7 @@ TEST(Minf, MirroredIntervalFindsTheSameMinimum) {
     Harness h;
     Parabola f;
     float xopt = 0;
-    minf(h.s(), 10.0f, 0.0f, f, xopt, 0);
+    minf(h.s().units.report, 10.0f, 0.0f, f, xopt, 0);
     EXPECT_NEAR(xopt, 3.0f, 0.07f);
     EXPECT_EQ(f.calls.size(), 12u);
 }
@@ -120,7 +120,7 @@ TEST(Minf, ObjectiveMayChangeItsArgument) {
         return (x - 3.0f) * (x - 3.0f);
     };
     float xopt = 0;
-    minf(h.s(), 0.0f, 10.0f, f, xopt, 0);
+    minf(h.s().units.report, 0.0f, 10.0f, f, xopt, 0);
     EXPECT_EQ(xopt, std::round(xopt * 2.0f) / 2.0f);
     EXPECT_NEAR(xopt, 3.0f, 0.5f);
 }
@@ -129,7 +129,7 @@ TEST(Minf, TraceLayout) {
     Harness h;
     Parabola f;
     float xopt = 0;
-    minf(h.s(), 0.0f, 10.0f, f, xopt, 1);
+    minf(h.s().units.report, 0.0f, 10.0f, f, xopt, 1);
     const auto lines = h.report_lines();
     // Heading, one line per step 2..10, the closing line.
     ASSERT_EQ(lines.size(), 11u);
@@ -149,7 +149,7 @@ TEST(Minf2, TraceLayout) {
     Harness h;
     Parabola f;
     float xopt = 0;
-    minf2(h.s(), 0.0f, 10.0f, f, xopt, 1);
+    minf2(h.s().units.report, 0.0f, 10.0f, f, xopt, 1);
     const auto lines = h.report_lines();
     // Blank and heading, then a blank before each of the 7 step lines and the closing line.
     ASSERT_EQ(lines.size(), 2u + 2u * 8u);
@@ -177,7 +177,7 @@ TEST(Minf2, TraceHeadingComesAfterTheFirstTwoEvaluations) {
         return x * x;
     };
     float xopt = 0;
-    minf2(h.s(), -1.0f, 1.0f, f, xopt, 1);
+    minf2(h.s().units.report, -1.0f, 1.0f, f, xopt, 1);
     ASSERT_EQ(report_size_at_call.size(), 10u);
     EXPECT_EQ(report_size_at_call[0], 0u);
     EXPECT_EQ(report_size_at_call[1], 0u);
@@ -191,7 +191,7 @@ TEST(Minf2, TraceHeadingComesAfterTheFirstTwoEvaluations) {
         minf_sizes.push_back(h1.report_lines().size());
         return x * x;
     };
-    minf(h1.s(), -1.0f, 1.0f, f1, xopt, 1);
+    minf(h1.s().units.report, -1.0f, 1.0f, f1, xopt, 1);
     EXPECT_EQ(minf_sizes[0], 1u);  // heading before the first evaluation
     EXPECT_EQ(minf_sizes[11], h1.report_lines().size());
 }

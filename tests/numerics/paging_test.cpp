@@ -13,7 +13,7 @@ namespace {
 
 TEST(Page, WritesNothing) {
     testing::Harness h;
-    page(h.s());
+    page();
     EXPECT_TRUE(h.report.str().empty());
     EXPECT_TRUE(h.log.str().empty());
 }

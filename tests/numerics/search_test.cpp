@@ -45,7 +45,7 @@ TEST(Serch1, BracketsAndTieBreaks) {
         Harness h;
         float frac = -1.0f;
         int32_t l = -1, ierr = -1;
-        serch1(h.s(), view(c.table), c.x, static_cast<int32_t>(c.table.size()), frac, l, ierr);
+        serch1(h.s().units.report, view(c.table), c.x, static_cast<int32_t>(c.table.size()), frac, l, ierr);
         EXPECT_EQ(ierr, 0) << c.x;
         EXPECT_EQ(l, c.l) << c.x;
         EXPECT_FLOAT_EQ(frac, c.frac) << c.x;
@@ -58,7 +58,7 @@ TEST(Serch1, ReadsOnlyTheEntriesInUse) {
     const std::vector<float> t = {1, 2, 3, 4, -100, -200};
     float frac = 0;
     int32_t l = 0, ierr = 0;
-    serch1(h.s(), view(t), 3.5f, 4, frac, l, ierr);
+    serch1(h.s().units.report, view(t), 3.5f, 4, frac, l, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(l, 3);
     EXPECT_FLOAT_EQ(frac, 0.5f);
@@ -69,7 +69,7 @@ TEST(Serch1, OutsideTablePrintsMessageAndKeepsFraction) {
     const std::vector<float> t = {1, 2, 3, 4};
     float frac = 7.5f;
     int32_t l = 0, ierr = 0;
-    serch1(h.s(), view(t), 0.999f, 4, frac, l, ierr);
+    serch1(h.s().units.report, view(t), 0.999f, 4, frac, l, ierr);
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(l, 2);
     EXPECT_EQ(frac, 7.5f);
@@ -79,7 +79,7 @@ TEST(Serch1, OutsideTablePrintsMessageAndKeepsFraction) {
     // l and nx in I4, four blanks, then x, tx(1), tx(nx) in F15.7.
     EXPECT_EQ(lines[1], kOutside + "   2   4    " + "      0.9990000" + "      1.0000000" + "      4.0000000");
 
-    serch1(h.s(), view(t), 5.0f, 4, frac, l, ierr);
+    serch1(h.s().units.report, view(t), 5.0f, 4, frac, l, ierr);
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(l, 2);
     EXPECT_EQ(frac, 7.5f);
@@ -92,7 +92,7 @@ TEST(Serch1, SuccessResetsErrorFlag) {
     const std::vector<float> t = {1, 2, 3};
     float frac = 0;
     int32_t l = 0, ierr = 1;
-    serch1(h.s(), view(t), 2.0f, 3, frac, l, ierr);
+    serch1(h.s().units.report, view(t), 2.0f, 3, frac, l, ierr);
     EXPECT_EQ(ierr, 0);
 }
 
@@ -101,7 +101,7 @@ TEST(Serch1, NaNArgumentFailsTheRangeTest) {
     const std::vector<float> t = {1, 2, 3, 4, 5, 6};
     float frac = 0.25f;
     int32_t l = 0, ierr = 0;
-    serch1(h.s(), view(t), kNaN, 6, frac, l, ierr);
+    serch1(h.s().units.report, view(t), kNaN, 6, frac, l, ierr);
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(l, 3);
     EXPECT_EQ(frac, 0.25f);
@@ -115,7 +115,7 @@ TEST(Serch1, NaNEndEntryFailsTheRangeTest) {
     const std::vector<float> t = {kNaN, 2, 3, 4};
     float frac = 0;
     int32_t l = 0, ierr = 0;
-    serch1(h.s(), view(t), 2.5f, 4, frac, l, ierr);
+    serch1(h.s().units.report, view(t), 2.5f, 4, frac, l, ierr);
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(h.report_lines().size(), 2u);
 }
@@ -126,7 +126,7 @@ TEST(Serch1, FewerThanTwoEntries) {
         const std::vector<float> t = {3};
         float frac = 9;
         int32_t l = 0, ierr = 0;
-        serch1(h.s(), view(t), 3.0f, 1, frac, l, ierr);
+        serch1(h.s().units.report, view(t), 3.0f, 1, frac, l, ierr);
         EXPECT_EQ(ierr, 1);
         EXPECT_EQ(l, 1);
         EXPECT_EQ(frac, 0.0f);
@@ -138,7 +138,7 @@ TEST(Serch1, FewerThanTwoEntries) {
         Harness h;
         float frac = 9;
         int32_t l = 0, ierr = 0;
-        serch1(h.s(), View1<const float>{}, 3.0f, 0, frac, l, ierr);
+        serch1(h.s().units.report, View1<const float>{}, 3.0f, 0, frac, l, ierr);
         EXPECT_EQ(ierr, 1);
         EXPECT_EQ(l, 1);
         EXPECT_EQ(frac, 0.0f);
@@ -148,7 +148,7 @@ TEST(Serch1, FewerThanTwoEntries) {
         Harness h;
         float frac = 9;
         int32_t l = 0, ierr = 0;
-        serchd(h.s(), View1<const float>{}, 3.0f, -2, frac, l, ierr);
+        serchd(h.s().units.report, View1<const float>{}, 3.0f, -2, frac, l, ierr);
         EXPECT_EQ(ierr, 1);
         EXPECT_EQ(l, 1);
         EXPECT_EQ(h.report_lines().size(), 2u);
@@ -160,8 +160,8 @@ TEST(Serch1, CountBeyondTheTableIsAProgramFault) {
     const std::vector<float> t = {1, 2, 3};
     float frac = 0;
     int32_t l = 0, ierr = 0;
-    EXPECT_THROW(serch1(h.s(), view(t), 2.0f, 4, frac, l, ierr), std::out_of_range);
-    EXPECT_THROW(serchd(h.s(), view(t), 2.0f, 4, frac, l, ierr), std::out_of_range);
+    EXPECT_THROW(serch1(h.s().units.report, view(t), 2.0f, 4, frac, l, ierr), std::out_of_range);
+    EXPECT_THROW(serchd(h.s().units.report, view(t), 2.0f, 4, frac, l, ierr), std::out_of_range);
 }
 
 TEST(Serchd, BracketsInADescendingTable) {
@@ -174,7 +174,7 @@ TEST(Serchd, BracketsInADescendingTable) {
         Harness h;
         float frac = -1.0f;
         int32_t l = -1, ierr = -1;
-        serchd(h.s(), view(c.table), c.x, 5, frac, l, ierr);
+        serchd(h.s().units.report, view(c.table), c.x, 5, frac, l, ierr);
         EXPECT_EQ(ierr, 0) << c.x;
         EXPECT_EQ(l, c.l) << c.x;
         EXPECT_FLOAT_EQ(frac, c.frac) << c.x;
@@ -188,7 +188,7 @@ TEST(Serchd, OutsideTablePrintsTheSameMessage) {
         const std::vector<float> t = {5, 4, 3, 2, 1};
         float frac = 3.25f;
         int32_t l = 0, ierr = 0;
-        serchd(h.s(), view(t), x, 5, frac, l, ierr);
+        serchd(h.s().units.report, view(t), x, 5, frac, l, ierr);
         EXPECT_EQ(ierr, 1);
         EXPECT_EQ(l, 2);
         EXPECT_EQ(frac, 3.25f);
@@ -201,7 +201,7 @@ TEST(Serchd, OutsideTablePrintsTheSameMessage) {
     const std::vector<float> t = {5, 4, 3, 2, 1};
     float frac = 0;
     int32_t l = 0, ierr = 0;
-    serchd(h.s(), view(t), 0.5f, 5, frac, l, ierr);
+    serchd(h.s().units.report, view(t), 0.5f, 5, frac, l, ierr);
     EXPECT_EQ(h.report_lines()[1], kOutside + "   2   5    " + "      0.5000000" + "      5.0000000" + "      1.0000000");
 }
 
@@ -217,7 +217,7 @@ struct Grid {
     }
     static float z(float x, float y) { return x + y / 10 + x * y / 1000; }
     float at(State& st, float x, float y, int32_t iextrp) const {
-        return value2(st, view(tx), 3, x, view(ty), 3, y, View2<const float>{tz.data(), 3, 3}, iextrp);
+        return value2(st.units.report, view(tx), 3, x, view(ty), 3, y, View2<const float>{tz.data(), 3, 3}, iextrp);
     }
 };
 
@@ -294,7 +294,7 @@ TEST(Value2, OneEntryFirstTableUsesItsOnlyColumn) {
     const std::vector<float> tz = {1, 3};
     for (int32_t iextrp : {0, 1}) {
         Harness h;
-        EXPECT_FLOAT_EQ(value2(h.s(), view(tx), 1, 9, view(ty), 2, 5, View2<const float>{tz.data(), 1, 2}, iextrp),
+        EXPECT_FLOAT_EQ(value2(h.s().units.report, view(tx), 1, 9, view(ty), 2, 5, View2<const float>{tz.data(), 1, 2}, iextrp),
                         2.0f);
         EXPECT_EQ(h.report_lines().size(), 2u);
     }
@@ -323,9 +323,9 @@ TEST(Searches, StayInsideTheTableForAnyInput) {
             float frac = 42.0f;
             int32_t l = -5, ierr = -5;
             if (ascending) {
-                serch1(h.s(), view(tx), x, nx, frac, l, ierr);
+                serch1(h.s().units.report, view(tx), x, nx, frac, l, ierr);
             } else {
-                serchd(h.s(), view(tx), x, nx, frac, l, ierr);
+                serchd(h.s().units.report, view(tx), x, nx, frac, l, ierr);
             }
             ASSERT_TRUE(ierr == 0 || ierr == 1);
             if (ierr == 0) {
@@ -337,7 +337,7 @@ TEST(Searches, StayInsideTheTableForAnyInput) {
             }
         }
         for (int32_t iextrp : {0, 1}) {
-            EXPECT_NO_THROW(value2(h.s(), view(tx), nx, x, view(ty), ny, y, View2<const float>{tz.data(), nx, ny}, iextrp));
+            EXPECT_NO_THROW(value2(h.s().units.report, view(tx), nx, x, view(ty), ny, y, View2<const float>{tz.data(), nx, ny}, iextrp));
         }
     }
 }

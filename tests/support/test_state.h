@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/shared_state.h"
+#include "state/state.h"
 
 namespace quorvel::testing {
 

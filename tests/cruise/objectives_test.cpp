@@ -209,7 +209,7 @@ TEST_F(WithEngine, FoptLeavesTheStateOfItsBestSpeed) {
         st.iii.ibound = 1;
         float mmd = 0.0f;
         auto bound = [&](float& x) -> float { return fbound(st, x); };
-        extra::minf(st, 0.0f, 0.9f, bound, mmd, 0);
+        extra::minf(st.units.report, 0.0f, 0.9f, bound, mmd, 0);
         if (k == 1) {
             EXPECT_GE(st.opt.mach, mmd) << "cost per distance searched below minimum drag";
         } else {
