@@ -70,7 +70,7 @@ void ask(State& st, RunState& rs, std::istream& console_in, std::string_view pro
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.size() > file_name_length) text.resize(file_name_length);
     rs.file_name = text;
-    if (is_blank(text)) throw OrderlyStop{exit_orderly};
+    if (is_blank(text)) throw OrderlyStop{exit_orderly, Ending::blank_answer};
 }
 
 // Opens an input file that must exist, for reading only.

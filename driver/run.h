@@ -9,16 +9,10 @@
 #include <iosfwd>
 #include <string>
 
+#include "io/stop.h"
 #include "state/state.h"
 
 namespace quorvel {
-
-// Exit status of the process for each way a run can end.
-inline constexpr int exit_orderly = 0;       // every orderly stop
-inline constexpr int exit_no_output = 1;     // the report or the log cannot be created
-inline constexpr int exit_read_error = 2;    // a missing or unreadable input record
-inline constexpr int exit_fault = 3;         // any other failure (a fault of the program)
-inline constexpr int exit_file_clash = 4;    // a run would write over one of its input files
 
 // Identity of an opened file (device and inode), to tell when two names
 // denote one file.

@@ -1,14 +1,40 @@
 // Orderly stop: thrown wherever the run ends by design (the cost iteration is
-// complete, a blank file name, a limit reached). It unwinds to main, which
-// flushes and closes every channel and exits with the carried status.
+// complete, a blank file name, a limit reached) or stops on its own without a
+// result. It unwinds to the run driver, which flushes and closes every
+// channel and exits with the carried status.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace quorvel {
 
+// Exit status of the process for each way a run can end.
+inline constexpr int exit_orderly = 0;       // the run produced its result, or a blank answer ended it
+inline constexpr int exit_no_output = 1;     // an output cannot be created or written
+inline constexpr int exit_read_error = 2;    // a missing or unreadable input record
+inline constexpr int exit_fault = 3;         // any other failure (a fault of the program)
+inline constexpr int exit_file_clash = 4;    // a run would write over one of its input files
+inline constexpr int exit_no_result = 5;     // the run stopped on its own without a result
+
+// Which way an orderly stop ended the run.
+enum class Ending : int32_t {
+    unspecified = 0,      // not named by the thrower
+    blank_answer,         // a blank answer to a file prompt
+    converged,            // the cost iteration met the range within its tolerance
+    final_pass,           // the final pass, whose cruise fills the range
+    first_flight_longer,  // the first flight was already at least the range
+    iteration_limit,      // the cost iteration ran out of iterations
+    stopped,              // the run stopped without a result (exit_no_result)
+};
+
 struct OrderlyStop {
+    explicit OrderlyStop(int32_t status_, Ending ending_ = Ending::unspecified, std::string message_ = {})
+        : status(status_), ending(ending_), message(std::move(message_)) {}
     int32_t status = 0;
+    Ending ending = Ending::unspecified;
+    std::string message;  // for a stop without a result: the report's message
 };
 
 }  // namespace quorvel
