@@ -78,9 +78,10 @@ constexpr Bounds bounds[] = {
     {Kind::time_cost, 0.0, 100000.0},
 };
 
+// A value as the run holds it (single precision), in its shortest form.
 std::string number(double v) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::fixed);
     return std::string(buf, r.ptr);
 }
 

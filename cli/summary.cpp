@@ -10,7 +10,7 @@ namespace {
 
 std::string shortest(float v) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v));
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed);
     return std::string(buf, r.ptr);
 }
 

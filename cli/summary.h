@@ -16,8 +16,8 @@ namespace quorvel::cli {
 const char* status_name(int status, Ending ending);
 
 // "status=NAME distance_nm=D fuel_lb=F time_s=T cost_usd=C", the numbers in
-// their shortest round-trip form; only "status=NAME" when the run printed no
-// trajectory summary.
+// the shortest fixed-notation form that reads back as the float widened to
+// double; only "status=NAME" when the run printed no trajectory summary.
 std::string summary_line(const State& st, int status);
 
 }  // namespace quorvel::cli
