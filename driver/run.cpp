@@ -163,8 +163,9 @@ namespace {
 
 // The four inputs of argument mode, opened as the prompted run opens them.
 void open_given(State& st, RunState& rs, const RunRequest& req) {
-    const auto open_or_stop = [](InputFile& file, const std::string& name, const char* role, bool opened) {
-        if (!opened) throw InputNotOpened("cannot open the " + std::string(role) + " '" + name + "' for input");
+    const auto open_or_stop = [](InputFile& file, const std::string& name, const char* role, bool opened,
+                                 const char* mode = "for input") {
+        if (!opened) throw InputNotOpened("cannot open the " + std::string(role) + " '" + name + "' " + mode);
         file.name = name;
         file.id = identity(name);
     };
@@ -175,7 +176,7 @@ void open_given(State& st, RunState& rs, const RunRequest& req) {
         rs.table.name = req.table;
         rs.table_pending = true;
     } else {
-        open_or_stop(rs.table, req.table, "cruise table file", open_table(st, req.table));
+        open_or_stop(rs.table, req.table, "cruise table file", open_table(st, req.table), "for reading and writing");
     }
     open_or_stop(rs.engine, req.engine, "engine data file", open_read_only(st.units.engine, req.engine));
 }
@@ -244,7 +245,12 @@ void create_table_file(State& st, RunState& rs) {
         }
     }
     if (!before.known) std::ofstream(name, std::ios::out | std::ios::app);
-    if (!open_table(st, name)) throw InputNotOpened("cannot create the cruise table file '" + name + "'");
+    if (!open_table(st, name)) {
+        const std::string text = "Unable to create the cruise table file " + name + ". Aborting.";
+        console_line(st, text);
+        st.units.report.line(Free().a(text));
+        throw OrderlyStop{exit_no_output};
+    }
     rs.table.id = identity(name);
     rs.table_pending = false;
 }

@@ -101,8 +101,9 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
 // seven values on the log, and, when the run is to write the cruise table
 // file, stops (status exit_file_clash) if that file is one of the other inputs.
 // A cruise table file left missing by start-up is created here for a run that
-// computes the table (exit_file_clash when the name is the report or the log),
-// and is an exit-2 read error for a run that reads it back.
+// computes the table (exit_file_clash when the name is the report or the log,
+// exit_no_output when it cannot be created), and is an exit-2 read error for a
+// run that reads it back.
 void read_options(State& st, RunState& rs);
 
 // Engine data, the optimisation scheme and fuel-flow lines, the cruise

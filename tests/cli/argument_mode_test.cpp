@@ -100,8 +100,11 @@ TEST(ArgumentMode, OutDirThatCannotBeCreatedIsExitOne) {
 TEST(ArgumentMode, MissingTableOfAComputingRunIsCreated) {
     ExampleDir d;
     std::filesystem::remove(d.path("mission_compute.table"));
-    const CommandResult r = d.run({"mission_compute.inp", "wind.dat", "new/../fresh.table", "engine.dat"});
-    EXPECT_EQ(r.status, 2) << "a folder that does not exist is not created for the table";
+    // A table file that cannot be created is an output that cannot be created.
+    const CommandResult r = d.run({"mission_compute.inp", "wind.dat", "nofolder/fresh.table", "engine.dat"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Unable to create the cruise table file nofolder/fresh.table"), std::string::npos) << r.err;
+    EXPECT_FALSE(d.exists("nofolder"));
     const CommandResult ok = d.run({"mission_compute.inp", "wind.dat", "fresh.table", "engine.dat"});
     ASSERT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(d.read("fresh.table"), slurp(e2e::examples_dir() / "mission_compute.table"));
