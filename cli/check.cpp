@@ -22,8 +22,7 @@ namespace quorvel::cli {
 
 namespace {
 
-// What a field holds, for the rules that judge it.
-enum class Kind { option, fuel_cost, time_cost, temp_dev, heading, weight, step, range, altitude, speed };
+using Kind = FieldKind;
 
 struct FieldSpec {
     const char* name;
@@ -100,27 +99,18 @@ void read_record(InChannel& in, int record_no, std::span<const FieldSpec> specs,
         f.record = record_no;
         f.line = r.number();
         f.col_first = r.column();
+        f.kind = s.kind;
         f.name = s.name;
         f.unit = s.unit;
-        f.integer = s.kind == Kind::option;
-        const int width = f.integer ? int_width : real_width;
+        const int width = f.integer() ? int_width : real_width;
         f.col_last = f.col_first + width - 1;
         const std::string& line = r.line();
         const size_t first = static_cast<size_t>(f.col_first - 1);
         f.text = first < line.size() ? line.substr(first, static_cast<size_t>(width)) : "";
-        f.value = f.integer ? static_cast<double>(r.integer(width))
+        f.value = f.integer() ? static_cast<double>(r.integer(width))
                             : static_cast<double>(r.real(width, implied_decimals));
         out.push_back(f);
     }
-}
-
-Kind kind_of(const GeneralField& f) {
-    for (auto specs : {std::span<const FieldSpec>(record1), std::span<const FieldSpec>(record2),
-                       std::span<const FieldSpec>(record3), std::span<const FieldSpec>(record4),
-                       std::span<const FieldSpec>(record5)})
-        for (const FieldSpec& s : specs)
-            if (f.name == s.name) return s.kind;
-    return Kind::option;
 }
 
 bool has_digits_without_point(const std::string& text) {
@@ -133,7 +123,7 @@ bool has_digits_without_point(const std::string& text) {
 }
 
 void judge_field(const GeneralField& f, std::vector<std::string>& warnings) {
-    const Kind k = kind_of(f);
+    const Kind k = f.kind;
     const bool measured = k == Kind::weight || k == Kind::step || k == Kind::range || k == Kind::altitude ||
                           k == Kind::speed;
     if (measured && f.value != 0.0 && has_digits_without_point(f.text))

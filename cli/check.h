@@ -17,8 +17,12 @@ struct CheckRequest {
     std::string wind;     // wind data file; empty = not checked
 };
 
+// What a field of the general input holds, for the rules that judge it.
+enum class FieldKind { option, fuel_cost, time_cost, temp_dev, heading, weight, step, range, altitude, speed };
+
 // One field of the general input as read.
 struct GeneralField {
+    FieldKind kind = FieldKind::option;
     int record = 0;          // 1 to 5, the record number of the file layout
     int line = 0;            // line of the file it was read from
     int col_first = 0, col_last = 0;
@@ -26,7 +30,7 @@ struct GeneralField {
     std::string unit;        // empty for an option
     std::string text;        // the columns as written
     double value = 0;        // as the run reads it
-    bool integer = false;
+    bool integer() const { return kind == FieldKind::option; }
 };
 
 // What the check found: the fields in file order and the warnings, each one
