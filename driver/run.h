@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -47,10 +48,23 @@ struct RunState {
     float cruise_alt = 0;     // ft
     float cruise_mach = 0;
 
+    bool table_pending = false;  // argument mode: the cruise table file is missing and may be created
+
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
     InputFile table;    // unit 8
     InputFile engine;   // unit 9
+};
+
+// What one run is asked to do. The default is the prompted run: the four
+// file names are asked for on the console, the outputs go to the current
+// folder. In argument mode (given) the four names come from here and the
+// console is never read; a name that does not open is an exit-2 read error.
+struct RunRequest {
+    bool given = false;                        // argument mode: the four names below, never read the console
+    std::string general, wind, table, engine;  // file names of argument mode
+    std::string out_dir;                       // folder of quorvel.out/.log/.json/_profile.csv; empty = current folder
+    bool create_table = false;                 // argument mode: create a missing cruise table file of a computing run
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from
@@ -63,16 +77,33 @@ int run_program(std::istream& console_in, std::ostream& console_out);
 // counters of the run (st.engepr_calls) when it has ended.
 int run_program(State& st, std::istream& console_in, std::ostream& console_out);
 
+// The run that req asks for, on a fresh State of the caller's. In argument
+// mode nothing is written to console_out but the messages of a stop (a file
+// clash, an output that cannot be created); st.ending says how the run ended.
+int run_program(State& st, const RunRequest& req, std::istream& console_in, std::ostream& console_out);
+
 // Banner, the four file prompts, creation of the report and the log.
 // A blank answer ends the run (OrderlyStop, exit_orderly); a report or log
 // that cannot be created ends it after its message (OrderlyStop,
 // exit_no_output); end of console input raises a ReadError on "standard input".
 void start_up(State& st, RunState& rs, std::istream& console_in);
 
+// Start-up of the run req asks for. In argument mode: no banner and no
+// prompts; an input that cannot be opened stops the run with exit_read_error
+// and a message naming it; a missing cruise table file is left for
+// read_options to create when req.create_table is set. The output folder
+// (req.out_dir) is created when missing; when it cannot be, the run ends with
+// exit_no_output.
+void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& console_in);
+
 // Reads general-input record 1 into itable, iii.itrace, io.vpi_flag,
 // windy.wind_flag, dragmn.fuel_model, iprint and epsiln.kias250, echoes the
 // seven values on the log, and, when the run is to write the cruise table
 // file, stops (status exit_file_clash) if that file is one of the other inputs.
+// A cruise table file left missing by start-up is created here for a run that
+// computes the table (exit_file_clash when the name is the report or the log,
+// exit_no_output when it cannot be created), and is an exit-2 read error for a
+// run that reads it back.
 void read_options(State& st, RunState& rs);
 
 // Engine data, the optimisation scheme and fuel-flow lines, the cruise
