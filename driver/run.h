@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -47,11 +48,28 @@ struct RunState {
     float cruise_alt = 0;     // ft
     float cruise_mach = 0;
 
+    bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
+
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
     InputFile table;    // unit 8
     InputFile engine;   // unit 9
 };
+
+// How a run is to be done beyond the prompted run's defaults.
+struct RunRequest {
+    // Called once at every end of a run that opened the report, after the
+    // last report line and before the outputs are closed, with the exit
+    // status; st.result then holds the run's status, message and values.
+    // When set, the run also creates quorvel.json and quorvel_profile.csv
+    // beside the report (with the report's protection), for the callback to
+    // write into st.units.json and st.units.profile.
+    std::function<void(State&, int status)> on_end;
+};
+
+// The run as asked by req on a fresh State of the caller's; returns the exit
+// status.
+int run_program(State& st, const RunRequest& req, std::istream& console_in, std::ostream& console_out);
 
 // Does a whole run on a fresh State: prompts on console_out, answers from
 // console_in, report quorvel.out and log quorvel.log in the current
@@ -63,7 +81,8 @@ int run_program(std::istream& console_in, std::ostream& console_out);
 // counters of the run (st.engepr_calls) when it has ended.
 int run_program(State& st, std::istream& console_in, std::ostream& console_out);
 
-// Banner, the four file prompts, creation of the report and the log.
+// Banner, the four file prompts, creation of the report and the log, and,
+// with rs.result_files, of quorvel.json and quorvel_profile.csv.
 // A blank answer ends the run (OrderlyStop, exit_orderly); a report or log
 // that cannot be created ends it after its message (OrderlyStop,
 // exit_no_output); end of console input raises a ReadError on "standard input".

@@ -13,6 +13,7 @@
 
 #include "io/array.h"
 #include "io/channel.h"
+#include "state/result.h"
 
 namespace quorvel {
 
@@ -228,6 +229,8 @@ struct Units {
     InChannel table_in;  // unit 8 when the cruise table is read back
     OutChannel table_out;  // unit 8 when the cruise table is written
     InChannel engine;    // unit 9
+    OutChannel json;     // quorvel.json, written at the end of the run
+    OutChannel profile;  // quorvel_profile.csv, likewise
 };
 
 // Private state that procedures keep from one call to the next.
@@ -240,6 +243,7 @@ struct VoptrjPrivate {
     float w0 = 0;                                          // start-of-cruise weight, lb
     float e1 = 0, h1 = 0, v1 = 0, kias1 = 0, mach1 = 0, gs1 = 0, lambda1 = 0;
     float dist_cruise = 0, fuel_cruise = 0, gs2 = 0, time_cruise = 0, eta_cruise = 0;
+    JoinResult climb_join;  // where pass 1 joined the climb to the cruise
 };
 
 struct PccompPrivate {
@@ -275,6 +279,9 @@ struct State {
     UpdownPrivate updown;
     VoptrjPrivate voptrj;
     PccompPrivate pccomp;
+
+    // What the run computed, for the result files.
+    RunResult result;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;

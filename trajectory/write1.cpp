@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-void write1(State& st, float fuel, float time, float dist, std::string_view label) {
+SegmentResult write1(State& st, float fuel, float time, float dist, std::string_view label) {
     const float cost = fuel * st.cost.fuel_cost + time * st.cost.time_cost / kSecPerHour;
     const float cost_per_nm = dist != 0.0f ? cost / dist : 0.0f;
 
@@ -32,6 +32,7 @@ void write1(State& st, float fuel, float time, float dist, std::string_view labe
                              .I(2, is)
                              .F(10, 2, cost)
                              .F(10, 2, cost_per_nm));
+    return {fuel, time, dist, cost, cost_per_nm};
 }
 
 }  // namespace quorvel
