@@ -26,7 +26,7 @@ std::string param_name(const ::testing::TestParamInfo<std::string>& p) { return 
 
 TEST_P(Reference, ReportAndLogMatchTheCommittedReferences) {
     const MissionRun& r = mission_run(GetParam());
-    ASSERT_EQ(r.status, 0) << "standard error: " << r.error;
+    ASSERT_EQ(r.status, expected_exit_status(GetParam())) << "standard error: " << r.error;
     EXPECT_EQ(r.error, "") << "nothing is written on standard error";
     for (const char* ext : {".out", ".log"}) {
         const fs::path ref = reference_dir() / (GetParam() + ext);
