@@ -39,9 +39,15 @@ std::vector<TrackPoint> track_points(const RunResult& r) {
     const CruisePointResult& cs = t.cruise_start;
     out.push_back({"cruise_start", t.climb.distance, t.climb.time, cs.altitude, cs.mach, cs.kias, cs.ktas,
                    cs.ground_speed, cs.weight, t.climb.fuel});
+    // The end of cruise is where the descent begins: the totals less the
+    // DESCEND line's values. That is the start of cruise plus the CRUISE line
+    // up to float rounding (the sums are formed in another order), so it is
+    // held at the start of cruise where a cruise of no length would put it a
+    // unit of the last place before it.
     const CruisePointResult& ce = t.cruise_end;
-    out.push_back({"cruise_end", t.climb.distance + t.cruise.distance, t.climb.time + t.cruise.time, ce.altitude,
-                   ce.mach, ce.kias, ce.ktas, ce.ground_speed, ce.weight, t.climb.fuel + t.cruise.fuel});
+    out.push_back({"cruise_end", std::max(t.climb.distance, t.total.distance - t.descent.distance),
+                   std::max(t.climb.time, t.total.time - t.descent.time), ce.altitude, ce.mach, ce.kias, ce.ktas,
+                   ce.ground_speed, ce.weight, std::max(t.climb.fuel, t.total.fuel - t.descent.fuel)});
 
     const auto& dn = t.descent_rows;
     if (!dn.empty() && t.descent_join.row >= 1 && static_cast<size_t>(t.descent_join.row) <= dn.size()) {

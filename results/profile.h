@@ -25,9 +25,9 @@ struct TrackPoint {
 
 // The points of the last printed trajectory of r (none when no trajectory
 // was printed). The start of cruise carries the CLIMB line's distance, time
-// and fuel, the end of cruise adds the CRUISE line's to them; the descent
-// rows are the totals less the descent table's own values (its top, at the
-// join, less the DESCEND line's); the arrival carries the TOTAL line's.
+// and fuel; the end of cruise and the top of descent (at the join) the
+// totals less the DESCEND line's; the descent rows below it the totals less
+// the descent table's own values; the arrival the TOTAL line's.
 std::vector<TrackPoint> track_points(const RunResult& r);
 
 // Column names of the profile table, in order.

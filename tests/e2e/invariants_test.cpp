@@ -26,20 +26,6 @@ protected:
     const std::vector<std::string>& lines() const { return run().report_lines; }
 };
 
-std::vector<size_t> lines_starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<size_t> at;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (starts_with(lines[i], prefix)) at.push_back(i);
-    return at;
-}
-
-// The run ended in a final pass when its last two cost lines are the same:
-// the final pass repeats the cost percentage and the iteration count.
-bool ends_in_final_pass(const std::vector<std::string>& lines) {
-    const auto cost = lines_starting(lines, "cost (% over lambda)");
-    return cost.size() >= 2 && lines[cost[cost.size() - 1]] == lines[cost[cost.size() - 2]];
-}
-
 TEST_P(Invariants, EndsWithStatusZeroAndNothingOnStandardError) {
     EXPECT_EQ(run().status, 0);
     EXPECT_EQ(run().error, "");

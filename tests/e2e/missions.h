@@ -200,6 +200,21 @@ inline std::optional<double> number_at(const std::string& line, size_t first, si
 
 inline bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Indices (0-based) of the lines that start with prefix.
+inline std::vector<size_t> lines_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (starts_with(lines[i], prefix)) at.push_back(i);
+    return at;
+}
+
+// The run ended in a final pass when its last two cost lines are the same:
+// the final pass repeats the cost percentage and the iteration count.
+inline bool ends_in_final_pass(const std::vector<std::string>& lines) {
+    const auto cost = lines_starting(lines, "cost (% over lambda)");
+    return cost.size() >= 2 && lines[cost[cost.size() - 1]] == lines[cost[cost.size() - 2]];
+}
+
 // One segment line of a trajectory summary (" TOTAL", " CLIMB", ...): the
 // label, then fuel (lb) and distance (NM), each 10 columns.
 struct Segment {
