@@ -1,5 +1,6 @@
 #include "results/json.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "io/version.h"
@@ -99,9 +100,23 @@ Json inputs(const InputsResult& in) {
     return j;
 }
 
+// A key as a JSON string: the keys of this file are plain identifiers,
+// written as they are; any other goes through the library's escaping.
+void write_key(std::string& out, const std::string& key) {
+    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (plain) {
+        out += '"';
+        out += key;
+        out += '"';
+    } else {
+        out += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+
 void write_value(std::string& out, const Json& v, int depth) {
-    const std::string indent(2 * static_cast<size_t>(depth + 1), ' ');
-    const std::string close(2 * static_cast<size_t>(depth), ' ');
+    const auto indent = [&out](int d) { out.append(2 * static_cast<size_t>(d), ' '); };
     switch (v.type()) {
         case Json::value_t::object: {
             if (v.empty()) {
@@ -113,12 +128,14 @@ void write_value(std::string& out, const Json& v, int depth) {
             for (auto it = v.begin(); it != v.end(); ++it) {
                 if (!first) out += ",\n";
                 first = false;
-                out += indent;
-                out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+                indent(depth + 1);
+                write_key(out, it.key());
                 out += ": ";
                 write_value(out, it.value(), depth + 1);
             }
-            out += "\n" + close + "}";
+            out += '\n';
+            indent(depth);
+            out += '}';
             return;
         }
         case Json::value_t::array: {
@@ -131,10 +148,12 @@ void write_value(std::string& out, const Json& v, int depth) {
             for (const Json& e : v) {
                 if (!first) out += ",\n";
                 first = false;
-                out += indent;
+                indent(depth + 1);
                 write_value(out, e, depth + 1);
             }
-            out += "\n" + close + "]";
+            out += '\n';
+            indent(depth);
+            out += ']';
             return;
         }
         case Json::value_t::number_float: {
