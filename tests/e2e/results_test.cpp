@@ -115,6 +115,9 @@ protected:
     Json j_;
 };
 
+// The missions whose run flies a trajectory.
+class FlownResultFiles : public ResultFiles {};
+
 TEST_P(ResultFiles, TopLevelKeysComeInTheirOrder) {
     std::vector<std::string> keys;
     for (auto it = j_.begin(); it != j_.end(); ++it) keys.push_back(it.key());
@@ -229,8 +232,7 @@ TEST_P(ResultFiles, CruiseTableIsThePrintedCruiseSummary) {
     EXPECT_EQ(want, summaries.back()) << "the cruise table procedure's summary";
 }
 
-TEST_P(ResultFiles, TrajectoryIsTheLastSummaryAsPrinted) {
-    if (designed_ending(GetParam()) == "stopped") GTEST_SKIP() << "a run that stops before any trajectory";
+TEST_P(FlownResultFiles, TrajectoryIsTheLastSummaryAsPrinted) {
     const auto& l = lines();
     const Json& t = j_["trajectory"];
     ASSERT_TRUE(t.is_object());
@@ -302,8 +304,7 @@ TEST_P(ResultFiles, IterationsAreTheFlightsOfTheCostLines) {
     }
 }
 
-TEST_P(ResultFiles, ProfileRowsAreTheLastPrintedTables) {
-    if (designed_ending(GetParam()) == "stopped") GTEST_SKIP() << "a run that stops before any profile";
+TEST_P(FlownResultFiles, ProfileRowsAreTheLastPrintedTables) {
     const auto& l = lines();
     const size_t total = lines_starting(l, " TOTAL ").back();
     const auto all = profiles(l);
@@ -345,8 +346,7 @@ CsvTable read_csv(const std::string& text) {
     return t;
 }
 
-TEST_P(ResultFiles, ProfileTableRunsFromTheClimbToTheTotal) {
-    if (designed_ending(GetParam()) == "stopped") GTEST_SKIP() << "a run that stops before any trajectory";
+TEST_P(FlownResultFiles, ProfileTableRunsFromTheClimbToTheTotal) {
     const CsvTable csv = read_csv(run().profile);
     const std::vector<std::string> columns = {"segment", "distance_nm", "time_s",          "altitude_ft", "mach",
                                               "kias",    "ktas",        "ground_speed_kt", "weight_lb",   "fuel_used_lb"};
@@ -392,8 +392,10 @@ TEST_P(ResultFiles, ProfileTableRunsFromTheClimbToTheTotal) {
     EXPECT_EQ(static_cast<float>(last[weight]), f(j_["trajectory"]["landing_weight_lb"]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ResultFiles, ::testing::ValuesIn(mission_names()),
-                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+std::string param_name(const ::testing::TestParamInfo<std::string>& p) { return p.param; }
+
+INSTANTIATE_TEST_SUITE_P(Examples, ResultFiles, ::testing::ValuesIn(mission_names()), param_name);
+INSTANTIATE_TEST_SUITE_P(Examples, FlownResultFiles, ::testing::ValuesIn(missions_with_result()), param_name);
 
 }  // namespace
 }  // namespace quorvel::e2e
