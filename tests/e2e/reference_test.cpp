@@ -39,6 +39,19 @@ TEST_P(Reference, ReportAndLogMatchTheCommittedReferences) {
     }
 }
 
+// The console of a run whose four answers all open: the banner and the four
+// prompts, each a free-form line, and nothing else (the result files add
+// nothing to it).
+TEST_P(Reference, ConsoleIsTheBannerAndTheFourPrompts) {
+    const MissionRun& r = mission_run(GetParam());
+    EXPECT_EQ(r.console,
+              " Skelmar Program, version 1.16 (27Oct99)\n"
+              " Enter the name of the general input file: \n"
+              " Enter the name of the input 7 file: \n"
+              " Enter the name of the input 8 file: \n"
+              " Enter the name of the input 9 file: \n");
+}
+
 TEST_P(ComputedTable, IsTheCommittedCruiseTableFile) {
     const MissionRun& r = mission_run(GetParam());
     ASSERT_EQ(r.status, 0) << r.error;
