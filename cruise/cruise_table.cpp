@@ -168,6 +168,27 @@ Line summary_line(const blocks::io& io, int32_t i) {
         .F(10, 0, io.opte(i));
 }
 
+void keep_cruise_weights(State& st, int32_t skip_row) {
+    const auto& io = st.io;
+    const auto& t = st.vtrcru;
+    auto& weights = st.result.cruise_table.weights;
+    weights.clear();
+    const int32_t rows = std::min(io.nwt, io.cwt.size());
+    int32_t iw = 0;
+    for (int32_t i = 1; i <= rows; ++i) {
+        if (i == skip_row) continue;
+        ++iw;
+        CruiseWeightResult w{io.cwt(i), io.opth(i), io.optm(i), io.ktas(i), io.epr(i), io.cstnm(i), io.fuelfl(i),
+                             io.opte(i), {}};
+        if (iw <= kMaxCruiseWeights) {
+            const int32_t n = std::min(t.ncru(iw), kMaxCruiseRows);
+            for (int32_t j = 1; j <= n; ++j)
+                w.rows.push_back({t.hcru(j, iw), t.ffcru(j, iw), t.lamcru(j, iw), t.ecru(j, iw)});
+        }
+        weights.push_back(std::move(w));
+    }
+}
+
 void read_cruise_table(State& st, int32_t itrace) {
     auto& rep = st.units.report;
     auto& log = st.units.log;
@@ -182,6 +203,14 @@ void read_cruise_table(State& st, int32_t itrace) {
     st.cost.time_cost = header[1];
     st.cost.temp_dev = header[2];
     st.windy.heading = header[3];
+    {
+        InputsResult& in_r = st.result.inputs;
+        in_r.has_costs = true;
+        in_r.fuel_cost = header[0];
+        in_r.time_cost = header[1];
+        in_r.temp_dev = header[2];
+        in_r.heading = header[3];
+    }
 
     if (st.windy.wind_flag == 0) {
         rep.line(Free().a("No wind run"));
@@ -334,6 +363,7 @@ void read_cruise_table(State& st, int32_t itrace) {
         io.ktas(i) = s[6];
         io.fuelfl(i) = s[7];
     }
+    keep_cruise_weights(st, 0);
 
     rep.blank();
     rep.line(" D(LAMBDA)/DE = A E + B IN $/NM**2");

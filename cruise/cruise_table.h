@@ -58,6 +58,11 @@ void write_altitude_heading(State& st, bool reader);
 // optimum Mach, EPR, cost, fuel flow and optimum energy.
 Line summary_line(const blocks::io& io, int32_t i);
 
+// Keeps the cruise summary rows 1..io.nwt, leaving out row skip_row (the
+// inserted start-of-cruise row; 0 for none), as the tabulated weights of the
+// run's result, each with the altitude rows of its cruise table.
+void keep_cruise_weights(State& st, int32_t skip_row);
+
 // Reads the cruise table file (st.units.table_in) from its start: costs and
 // heading, every weight's rows (with the optimum row inserted in altitude
 // order), the weight count, the slopes and the summary, into vtrcru, io and

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "cruise/cruise_point.h"
 #include "cruise/crutbl.h"
@@ -30,6 +31,8 @@ constexpr std::string_view banner = "Skelmar Program, version 1.16 (27Oct99)";
 constexpr size_t file_name_length = 132;
 constexpr const char* report_name = "quorvel.out";
 constexpr const char* log_name = "quorvel.log";
+constexpr const char* json_name = "quorvel.json";
+constexpr const char* profile_name = "quorvel_profile.csv";
 
 // Largest starting percentage, and the row of each cruise table that sets it.
 constexpr float pc_start_max = 50.0f;
@@ -122,9 +125,10 @@ void refuse_output_over_input(State& st, const RunState& rs, const std::string& 
     const FileId out = identity(output);
     for (const InputFile* in : {&rs.general, &rs.wind, &rs.table, &rs.engine}) {
         if (out.same_as(in->id)) {
-            console_line(st, "The input file " + in->name + " is the file " + output +
-                                 ", which this run would replace. Stopping.");
-            throw OrderlyStop{exit_file_clash};
+            const std::string text =
+                "The input file " + in->name + " is the file " + output + ", which this run would replace. Stopping.";
+            console_line(st, text);
+            throw OrderlyStop{exit_file_clash, Ending::unspecified, text};
         }
     }
 }
@@ -134,6 +138,8 @@ void close_all(State& st) {
     u.report.close();
     u.log.close();
     u.table_out.close();
+    u.json.close();
+    u.profile.close();
     u.console.flush();
     u.general.close();
     u.wind.close();
@@ -153,6 +159,18 @@ bool optimum_cost_of_weight(const State& st, int32_t iw, float& cost) {
         }
     }
     return false;
+}
+
+// What a run that ended without a message of its own says in its result.
+std::string ending_message(RunStatus s) {
+    switch (s) {
+        case RunStatus::converged: return "the flight meets the trip range within 5 NM";
+        case RunStatus::final_pass: return "the final pass fills the trip range with cruise";
+        case RunStatus::first_flight_longer: return "the first flight is already at least the trip range";
+        case RunStatus::iteration_limit: return "the cost iteration reached its limit of iterations";
+        case RunStatus::stopped: return "the run stopped without a result; the report says why";
+        default: return "";
+    }
 }
 
 }  // namespace
@@ -215,15 +233,33 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
     make_output_folder(st);
     const std::string report_path = output_path(st.units, report_name);
     const std::string log_path = output_path(st.units, log_name);
+    const std::string json_path = output_path(st.units, json_name);
+    const std::string profile_path = output_path(st.units, profile_name);
     refuse_output_over_input(st, rs, report_path);
     refuse_output_over_input(st, rs, log_path);
+    if (rs.result_files) {
+        refuse_output_over_input(st, rs, json_path);
+        refuse_output_over_input(st, rs, profile_path);
+    }
     if (!st.units.report.open(report_path)) {
         console_line(st, "Unable to open " + report_path + " for output. Aborting.");
         throw OrderlyStop{exit_no_output};
     }
+    // The result files come before the log, so that a log that cannot be
+    // created is still told in them.
+    if (rs.result_files) {
+        for (auto [ch, path] : {std::pair{&st.units.json, &json_path}, std::pair{&st.units.profile, &profile_path}}) {
+            if (!ch->open(*path)) {
+                const std::string text = "Unable to open " + *path + " for output. Aborting.";
+                st.units.report.line(Free().a(text));
+                throw OrderlyStop{exit_no_output, Ending::unspecified, text};
+            }
+        }
+    }
     if (!st.units.log.open(log_path)) {
-        st.units.report.line(Free().a("Unable to open " + log_path + " for output. Aborting."));
-        throw OrderlyStop{exit_no_output};
+        const std::string text = "Unable to open " + log_path + " for output. Aborting.";
+        st.units.report.line(Free().a(text));
+        throw OrderlyStop{exit_no_output, Ending::unspecified, text};
     }
 }
 
@@ -235,7 +271,7 @@ namespace {
 void create_table_file(State& st, RunState& rs) {
     const std::string& name = rs.table.name;
     const FileId before = identity(name);
-    for (const char* output : {report_name, log_name}) {
+    for (const char* output : {report_name, log_name, json_name, profile_name}) {
         if (before.same_as(identity(output_path(st.units, output)))) {
             const std::string text = "The cruise table file " + name + " is the file " + output +
                                      " of this run; the run would write the cruise table over it. Stopping.";
@@ -266,6 +302,17 @@ void read_options(State& st, RunState& rs) {
     st.dragmn.fuel_model = r.integer(4);
     rs.iprint = r.integer(4);
     st.epsiln.kias250 = r.integer(4);
+    {
+        InputsResult& in = st.result.inputs;
+        in.has_options = true;
+        in.itable = rs.itable;
+        in.itrace = st.iii.itrace;
+        in.vpi_flag = st.io.vpi_flag;
+        in.wind_flag = st.windy.wind_flag;
+        in.fuel_model = st.dragmn.fuel_model;
+        in.iprint = rs.iprint;
+        in.kias250 = st.epsiln.kias250;
+    }
     st.units.log.line(Free()
                           .i(rs.itable)
                           .i(st.iii.itrace)
@@ -292,7 +339,7 @@ void read_options(State& st, RunState& rs) {
                                      "; this run would write the cruise table over it. Stopping.";
             console_line(st, text);
             st.units.report.line(Free().a(text));
-            throw OrderlyStop{exit_file_clash};
+            throw OrderlyStop{exit_file_clash, Ending::unspecified, text};
         }
     }
 }
@@ -402,32 +449,54 @@ int run_program(State& st, std::istream& console_in, std::ostream& console_out) 
 int run_program(State& state, const RunRequest& req, std::istream& console_in, std::ostream& console_out) {
     State* st = &state;
     RunState rs;
+    rs.result_files = static_cast<bool>(req.on_end);
     st->units.console.attach(console_out);
     int status = exit_orderly;
+    Ending ending = Ending::unspecified;
+    RunResult& result = st->result;
     try {
         start_up(*st, rs, req, console_in);
+        result.inputs.general = rs.general.name;
+        result.inputs.wind = rs.wind.name;
+        result.inputs.table = rs.table.name;
+        result.inputs.engine = rs.engine.name;
         read_options(*st, rs);
         engine_and_cruise(*st, rs);
         cost_iteration(*st, rs);
     } catch (const OrderlyStop& stop) {
         status = stop.status;
-        st->ending = stop.ending;
+        ending = stop.ending;
+        result.message = stop.message;
     } catch (const InputNotOpened& e) {
-        close_all(*st);
         std::cerr << "quorvel: " << e.what() << '\n';
-        return exit_read_error;
+        status = exit_read_error;
+        result.message = e.what();
     } catch (const ReadError& e) {
-        close_all(*st);
         std::cerr << "quorvel: " << e.what() << '\n';
-        return exit_read_error;
+        status = exit_read_error;
+        result.message = e.what();
+        result.has_read_error = true;
+        result.read_error = {e.file(), e.record(), e.col_first(), e.col_last(), e.found()};
     } catch (const std::exception& e) {
-        close_all(*st);
         std::cerr << "quorvel: the run stopped on an internal fault: " << e.what() << '\n';
-        return exit_fault;
+        status = exit_fault;
+        result.message = std::string("the run stopped on an internal fault: ") + e.what();
     } catch (...) {
-        close_all(*st);
         std::cerr << "quorvel: the run stopped on an internal fault of unknown kind\n";
-        return exit_fault;
+        status = exit_fault;
+        result.message = "the run stopped on an internal fault of unknown kind";
+    }
+    result.status = run_status_of(status, ending);
+    result.exit_status = status;
+    if (result.message.empty()) result.message = ending_message(result.status);
+    // Only a run that created its report (and so its result files) has one to give.
+    if (req.on_end && st->units.report.is_open()) {
+        try {
+            req.on_end(*st, status);
+        } catch (const std::exception& e) {
+            std::cerr << "quorvel: the result files could not be written: " << e.what() << '\n';
+            if (status == exit_orderly) status = exit_fault;
+        }
     }
     close_all(*st);
     return status;
