@@ -28,7 +28,11 @@ LineRead read_line(std::streambuf& in, std::string& text) {
     return text.size() > kMaxRecordLength ? LineRead::too_long : got;
 }
 
-OutChannel::~OutChannel() { close(); }
+// An attached stream may be gone already (it can die before the channel):
+// only a file the channel owns is flushed and closed here.
+OutChannel::~OutChannel() {
+    if (owned_) close();
+}
 
 bool OutChannel::open(const std::string& path) {
     close();
