@@ -230,6 +230,25 @@ TEST(FailedWrites, FullDeviceEndsWithTheOutputStatusNamingFileAndReason) {
     EXPECT_EQ(o[2].log, reference("mission_compute.log"));
 }
 
+// A report or log that is a FIFO nobody reads cannot be created: the run
+// ends at once with the output status instead of waiting in the open.
+TEST(FailedWrites, OutputFifoWithoutReaderIsAnOutputThatCannotBeCreated) {
+    auto fifo = [](const std::string& name) {
+        return [name](const std::filesystem::path& dir) { ::mkfifo((dir / name).c_str(), 0644); };
+    };
+    RunCase report = mission("mission_compute");
+    report.prepare = fifo("quorvel.out");
+    RunCase log = mission("mission_compute");
+    log.prepare = fifo("quorvel.log");
+    const std::vector<RunOutcome> o = run_all({report, log}, 2, kLimit);
+    ASSERT_FALSE(o[0].timed_out || o[1].timed_out) << "the open blocked";
+    EXPECT_EQ(o[0].status, 1);
+    EXPECT_EQ(console(o[0]).back(), "Unable to open quorvel.out for output. Aborting.");
+    EXPECT_EQ(o[1].status, 1);
+    EXPECT_EQ(lines_of(o[1].files.at("quorvel.out")),
+              std::vector<std::string>{" Unable to open quorvel.log for output. Aborting."});
+}
+
 // The console is only a mirror of the prompts: on a pipe that nobody reads
 // the run still writes its report and log in full and ends with its own
 // status, silently.
