@@ -10,11 +10,13 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cruise/cruise_point.h"
 #include "cruise/crutbl.h"
 #include "cruise/cruzop.h"
 #include "engine/engine_data.h"
+#include "io/channel.h"
 #include "io/format.h"
 #include "io/reader.h"
 #include "io/stop.h"
@@ -50,11 +52,6 @@ FileId identity(const std::string& path) {
     return {true, static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino)};
 }
 
-bool is_directory(const std::string& path) {
-    struct stat sb {};
-    return ::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
-}
-
 bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string without_trailing_blanks(std::string s) {
@@ -68,24 +65,41 @@ void console_line(State& st, std::string_view text) {
     st.units.console.flush();
 }
 
-// Writes the prompt and reads one answer into rs.file_name (cut at 132
-// characters). A blank answer stops the run at once.
-void ask(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers) {
+// Writes the prompt and reads one answer into rs.file_name. A blank answer
+// stops the run at once. An answer whose name (without trailing blanks) is
+// longer than 132 characters, or holds a NUL, is refused with a line saying
+// so (false): cut or ended early it would name another file, which a
+// computing run could then overwrite. An answer line longer than
+// kMaxRecordLength is a read error of standard input.
+bool ask(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers) {
     console_line(st, prompt);
     std::string text;
-    if (!std::getline(console_in, text))
+    const LineRead got = read_line(*console_in.rdbuf(), text);
+    if (got == LineRead::none)
         throw ReadError("standard input", answers + 1, 0, 0, "",
                         "end of input while waiting for an answer to \"" + std::string(prompt) + "\"");
+    if (got == LineRead::too_long)
+        throw ReadError("standard input", answers + 1, 0, 0, "",
+                        "record longer than " + std::to_string(kMaxRecordLength) + " characters");
     ++answers;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (is_blank(text)) throw OrderlyStop{exit_orderly, Ending::blank_answer};
+    if (without_trailing_blanks(text).size() > file_name_length) {
+        console_line(st, "File name longer than 132 characters. Try again.");
+        return false;
+    }
+    if (text.find('\0') != std::string::npos) {
+        console_line(st, "File name contains a NUL character. Try again.");
+        return false;
+    }
     if (text.size() > file_name_length) text.resize(file_name_length);
     rs.file_name = text;
-    if (is_blank(text)) throw OrderlyStop{exit_orderly, Ending::blank_answer};
+    return true;
 }
 
-// Opens an input file that must exist, for reading only.
+// Opens an input file that must exist, for reading only. A directory, FIFO,
+// socket or block device is refused as a file that does not open.
 bool open_read_only(InChannel& ch, const std::string& name) {
-    if (name.empty() || is_directory(name)) return false;
+    if (name.empty()) return false;
     return ch.open(name, name);
 }
 
@@ -93,12 +107,8 @@ bool open_read_only(InChannel& ch, const std::string& name) {
 // It is read from its start; it is rewritten from its start only when the
 // cruise optimiser writes its first line.
 bool open_table(State& st, const std::string& name) {
-    if (name.empty() || is_directory(name)) return false;
-    {
-        std::fstream probe(name, std::ios::in | std::ios::out);
-        if (!probe) return false;
-    }
-    if (!st.units.table_in.open(name, name)) return false;
+    if (name.empty()) return false;
+    if (!st.units.table_in.open(name, name, Access::read_write)) return false;
     st.units.table_out.open_on_first_write(name);
     return true;
 }
@@ -108,7 +118,7 @@ template <typename Open>
 void ask_until_open(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers,
                     InputFile& file, Open open) {
     for (;;) {
-        ask(st, rs, console_in, prompt, answers);
+        if (!ask(st, rs, console_in, prompt, answers)) continue;
         const std::string name = without_trailing_blanks(rs.file_name);
         if (open(name)) {
             file.name = name;
@@ -133,18 +143,22 @@ void refuse_output_over_input(State& st, const RunState& rs, const std::string& 
     }
 }
 
-void close_all(State& st) {
+// Flushes and closes every channel; returns the failures of the outputs
+// (a failed write, flush or close), one message each. The console is only a
+// mirror of the prompts: its failures (a closed or broken pipe) are ignored.
+std::vector<std::string> close_all(State& st) {
     Units& u = st.units;
-    u.report.close();
-    u.log.close();
-    u.table_out.close();
-    u.json.close();
-    u.profile.close();
+    std::vector<std::string> failures;
+    for (OutChannel* out : {&u.report, &u.log, &u.table_out, &u.json, &u.profile}) {
+        out->close();
+        if (!out->failure().empty()) failures.push_back(out->failure());
+    }
     u.console.flush();
     u.general.close();
     u.wind.close();
     u.table_in.close();
     u.engine.close();
+    return failures;
 }
 
 // Optimum cruise cost per distance of tabulated weight iw, $/NM, from the
@@ -205,7 +219,7 @@ void make_output_folder(State& st) {
     if (dir.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!is_directory(dir)) {
+    if (!std::filesystem::is_directory(dir, ec)) {
         console_line(st, "Unable to create the output folder " + dir + ". Aborting.");
         throw OrderlyStop{exit_no_output};
     }
@@ -454,6 +468,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     int status = exit_orderly;
     Ending ending = Ending::unspecified;
     RunResult& result = st->result;
+    std::string message;  // for standard error, after the outputs are closed
     try {
         start_up(*st, rs, req, console_in);
         result.inputs.general = rs.general.name;
@@ -468,24 +483,32 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         ending = stop.ending;
         result.message = stop.message;
     } catch (const InputNotOpened& e) {
-        std::cerr << "quorvel: " << e.what() << '\n';
         status = exit_read_error;
-        result.message = e.what();
+        message = e.what();
+        result.message = message;
     } catch (const ReadError& e) {
-        std::cerr << "quorvel: " << e.what() << '\n';
         status = exit_read_error;
-        result.message = e.what();
+        message = e.message();
+        result.message = message;
         result.has_read_error = true;
         result.read_error = {e.file(), e.record(), e.col_first(), e.col_last(), e.found()};
     } catch (const std::exception& e) {
-        std::cerr << "quorvel: the run stopped on an internal fault: " << e.what() << '\n';
         status = exit_fault;
-        result.message = std::string("the run stopped on an internal fault: ") + e.what();
+        message = std::string("the run stopped on an internal fault: ") + e.what();
+        result.message = message;
     } catch (...) {
-        std::cerr << "quorvel: the run stopped on an internal fault of unknown kind\n";
         status = exit_fault;
-        result.message = "the run stopped on an internal fault of unknown kind";
+        message = "the run stopped on an internal fault of unknown kind";
+        result.message = message;
     }
+    // The report, log and table are flushed first, so that the result files
+    // tell a run whose output was not written in full as an output error.
+    bool output_failed = false;
+    for (OutChannel* out : {&st->units.report, &st->units.log, &st->units.table_out}) {
+        out->flush();
+        if (!out->failure().empty()) output_failed = true;
+    }
+    if (output_failed && (status == exit_orderly || status == exit_no_result)) status = exit_no_output;
     result.status = run_status_of(status, ending);
     result.exit_status = status;
     if (result.message.empty()) result.message = ending_message(result.status);
@@ -494,11 +517,17 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         try {
             req.on_end(*st, status);
         } catch (const std::exception& e) {
-            std::cerr << "quorvel: the result files could not be written: " << e.what() << '\n';
+            message += (message.empty() ? "" : "; ") + std::string("the result files could not be written: ") + e.what();
             if (status == exit_orderly) status = exit_fault;
         }
     }
-    close_all(*st);
+    const std::vector<std::string> failures = close_all(*st);
+    if (!message.empty()) std::cerr << "quorvel: " << message << '\n';
+    for (const std::string& f : failures) std::cerr << "quorvel: " << f << '\n';
+    // An output that was not written in full makes a run that ended well (or
+    // stopped on its own) a failed one; a read error, fault or file clash
+    // keeps its own status, with both messages on standard error.
+    if (!failures.empty() && (status == exit_orderly || status == exit_no_result)) status = exit_no_output;
     return status;
 }
 

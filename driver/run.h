@@ -78,7 +78,10 @@ struct RunRequest {
 // Does a whole run on a fresh State: prompts on console_out, answers from
 // console_in, report quorvel.out and log quorvel.log in the current
 // directory. Returns the exit status (see the exit_ constants); every line
-// already written to the report and log is kept whatever the way the run ends.
+// already written to the report and log is kept whatever the way the run
+// ends. A read error or fault, and every output whose write failed, get one
+// message on standard error; a failed output turns exit_orderly and
+// exit_no_result into exit_no_output.
 int run_program(std::istream& console_in, std::ostream& console_out);
 
 // The same run on a fresh State of the caller's, which then still holds the
@@ -92,9 +95,12 @@ int run_program(State& st, const RunRequest& req, std::istream& console_in, std:
 
 // Banner, the four file prompts, creation of the report and the log, and,
 // with rs.result_files, of quorvel.json and quorvel_profile.csv.
-// A blank answer ends the run (OrderlyStop, exit_orderly); a report or log
-// that cannot be created ends it after its message (OrderlyStop,
-// exit_no_output); end of console input raises a ReadError on "standard input".
+// A blank answer ends the run (OrderlyStop, exit_orderly); a name longer
+// than 132 characters or holding a NUL, and a file that does not open or is
+// not a regular file or character device, get their line and the prompt
+// again; a report or log that cannot be created ends the run after its
+// message (OrderlyStop, exit_no_output); end of console input, or an answer
+// line longer than kMaxRecordLength, raises a ReadError on "standard input".
 void start_up(State& st, RunState& rs, std::istream& console_in);
 
 // Start-up of the run req asks for. In argument mode: no banner and no
