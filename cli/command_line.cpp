@@ -1,3 +1,4 @@
+#include "results/outputs.h"
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
@@ -83,6 +84,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
 
     req.given = true;
     req.create_table = true;
+    req.on_end = write_result_files;
     auto st = std::make_unique<State>();
     std::istringstream no_console_input;
     // The console of argument mode carries only the messages of a stop: they
