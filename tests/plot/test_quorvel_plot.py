@@ -12,7 +12,7 @@ import pytest
 
 HERE = Path(__file__).resolve().parent
 TOOL = os.environ.get("QUORVEL_PLOT", str(HERE.parents[1] / "tools" / "quorvel-plot"))
-RESULT = HERE / "quorvel.json"  # mission_compute, rows sampled from its report
+RESULT = HERE / "quorvel.json"  # mission_compute as the program writes it, its rows sampled
 SWEEP = HERE / "sweep.csv"      # 8 cases of range x take-off weight, one without a result
 
 
@@ -71,8 +71,8 @@ def test_pdf_is_written_from_the_name(tmp_path):
 
 
 def test_profile_marks_cruise_range_and_level_offs_where_the_report_puts_them(tmp_path):
-    # From the report's last trajectory: CLIMB 87.81 NM, CRUISE 1318.86 NM, TOTAL 1500.00 NM;
-    # initial cruise altitude 28631 ft, final 31831 ft. Its climb table reaches 10080 ft at
+    # From the report's last trajectory: CLIMB 87.81 NM, CRUISE 1318.86 NM, TOTAL 1500.00 NM,
+    # 31179.28 lb, 3:12:37 and 19562.50 $; initial cruise altitude 28631 ft, final 31831 ft. Its climb table reaches 10080 ft at
     # 13.002 NM and 255 KIAS and leaves 10106 ft at 24.248 NM and 453 KIAS; its descent table
     # holds between 10612 and 10364 ft from 35.861 to 27.836 NM before arrival at 1500 NM.
     out = tmp_path / "profile.svg"
@@ -81,7 +81,8 @@ def test_profile_marks_cruise_range_and_level_offs_where_the_report_puts_them(tm
     expected = {"start of cruise 87.8 NM, 28,631 ft", "end of cruise 1,406.7 NM, 31,831 ft", "trip range 1,500 NM",
                 "level at 10,080 ft", "13.0-24.2 NM", "255 to 453 KIAS",
                 "level at 10,612 ft", "1464.1-1472.2 NM", "355 to 254 KIAS",
-                "status final_pass: 1,500.0 NM, fuel 31,179 lb, time 3:12:37, cost 19,562 $"}
+                "status final_pass: 1,500.0 NM, fuel 31,179 lb, time 3:12:37, cost 19,562.50 $ "
+                "(the final pass fills the trip range with cruise)"}
     assert not expected - texts, f"not in the SVG: {expected - texts}"
 
 
