@@ -300,21 +300,37 @@ TEST_F(Objectives, Fclmb2DescentComparesIdleWithPowered) {
         st.energy.spec_energy = 20000.0f;
         st.cost.epr = 1.5f;
         last_condition_at(12000.0f);
+        // A wind rising by 5 kn every 2,000 ft, along the heading.
+        for (int32_t i = 1; i <= 24; ++i) {
+            st.windtd.alt(i) = 2000.0f * static_cast<float>(i - 1);
+            st.windtd.vw(i) = 5.0f * static_cast<float>(i - 1);
+            st.windtd.psiw(i) = 90.0f;
+        }
+        st.windy.heading = 90.0f;
+        st.windy.wind_flag = 1;
         float epr = 9.9f;
         const float c = fclmb2(st, epr);
         EXPECT_EQ(st.opt.mode, 2) << "the mode is restored";
         if (k.idle) {
             EXPECT_EQ(st.cruz.flag_fclmb2, 1);
             EXPECT_FLOAT_EQ(epr, 9.9f);
-            // The whole idle condition is back: altitude, atmosphere and forces.
+            // The six kept values and the atmosphere at the restored altitude
+            // are those of the idle optimum; lift coefficient, drag and wind
+            // stay as the last powered evaluation left them.
             const float v = st.energy.vtas;
             EXPECT_FLOAT_EQ(st.dragmn.alt, 20000.0f - v * v / 64.4f);
             Arr1<float, 4> atm;
             extra::at62(st.dragmn.alt, atm);
             EXPECT_FLOAT_EQ(st.dragmn.pressure, atm(2));
+            EXPECT_FLOAT_EQ(st.dragmn.temp, atm(3));
+            EXPECT_FLOAT_EQ(st.dragmn.rho, atm(2) / (3092.4f * atm(3)));
+            EXPECT_FLOAT_EQ(st.dragmn.sound_speed, 65.76f * std::sqrt(atm(3)));
             EXPECT_FLOAT_EQ(st.climb.mach, v / (65.76f * std::sqrt(atm(3))));
             EXPECT_FLOAT_EQ(st.climb.thrust, 1500.0f);
             EXPECT_FLOAT_EQ(st.energy.fuel_flow, 1200.0f);
+            // Both optima of this fixture lie at the top speed, so the last
+            // powered evaluation is at the idle point's speed; the example
+            // mission_vpi_wind shows the difference end to end.
             EXPECT_FLOAT_EQ(st.energy.edot, (st.climb.thrust - st.climb.drag) * v / st.cost.weight);
         } else {
             EXPECT_EQ(st.cruz.flag_fclmb2, 0);
