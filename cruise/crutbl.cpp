@@ -37,21 +37,19 @@ float between(float a, float b, float f) { return a + f * (b - a); }
 [[noreturn]] void start_outside(State& st, const char* why) {
     const auto& io = st.io;
     const int32_t n = std::min(io.nwt, io.cwt.size());
-    st.units.report.blank();
-    st.units.report.line(Line()
-                             .A(" START-OF-CRUISE WEIGHT ")
-                             .F(10, 0, st.vtrcru.wt_cruise0)
-                             .A(" LB: ")
-                             .A(why));
-    st.units.report.line(Line()
+    const Line weight = Line().A(" START-OF-CRUISE WEIGHT ").F(10, 0, st.vtrcru.wt_cruise0).A(" LB: ").A(why);
+    const Line summary = Line()
                              .A(" SUMMARY WEIGHTS ")
                              .F(10, 0, n >= 1 ? io.cwt(1) : 0.0f)
                              .A(" TO ")
                              .F(10, 0, n >= 1 ? io.cwt(n) : 0.0f)
                              .A(" LB, ")
                              .I(2, io.nwt)
-                             .A(" ROWS; RUN STOPPED"));
-    throw OrderlyStop{0};
+                             .A(" ROWS; RUN STOPPED");
+    st.units.report.blank();
+    st.units.report.line(weight);
+    st.units.report.line(summary);
+    throw stopped_without_result({weight.str(), summary.str()});
 }
 
 struct ProfilePoint {

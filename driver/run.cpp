@@ -320,6 +320,9 @@ int run_program(State& state, std::istream& console_in, std::ostream& console_ou
         cost_iteration(*st, rs);
     } catch (const OrderlyStop& stop) {
         status = stop.status;
+        // A stop without a result keeps its message on the report and says
+        // it on standard error too, so a script sees why there is no result.
+        if (status == exit_no_result) std::cerr << "quorvel: the run stopped without a result: " << stop.message << '\n';
     } catch (const ReadError& e) {
         close_all(*st);
         std::cerr << "quorvel: " << e.what() << '\n';

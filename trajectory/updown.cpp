@@ -198,12 +198,13 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
                       : !std::isfinite(st.cost.weight) ? "START WEIGHT"
                                                         : nullptr;
     if (bad != nullptr) {
-        rep.line(Free()
-                     .a(climbing ? "CLIMB" : "DESCENT")
-                     .a("NOT COMPUTED: THE")
-                     .a(bad)
-                     .a("IS NOT A NUMBER; THE RUN STOPS"));
-        throw OrderlyStop{0};
+        const Free why = Free()
+                             .a(climbing ? "CLIMB" : "DESCENT")
+                             .a("NOT COMPUTED: THE")
+                             .a(bad)
+                             .a("IS NOT A NUMBER; THE RUN STOPS");
+        rep.line(why);
+        throw stopped_without_result({why.str()});
     }
 
     // The ladder: level 1 at the start energy, level 2 a first step r above it

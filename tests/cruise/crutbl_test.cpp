@@ -289,7 +289,7 @@ TEST(Crutbl, StartOfCruiseWithoutTwoRowsAtOrBelowItStopsTheRun) {
         SCOPED_TRACE(c.takeoff);
         Mission run(c.takeoff, 500.0, initial_energy());
         if (c.nwt != 0) run.h.s().io.nwt = c.nwt;
-        EXPECT_THROW(run.go(), OrderlyStop);
+        testing::expect_stop(exit_no_result, Ending::stopped, [&] { run.go(); });
         EXPECT_NE(run.h.report.str().find(c.text), std::string::npos) << run.h.report.str();
         EXPECT_EQ(run.h.report.str().find("CRUISE DIST"), std::string::npos);
     }

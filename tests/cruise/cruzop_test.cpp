@@ -346,7 +346,7 @@ TEST(CruzopWeights, CeilingBelowTheFitStartLeavesTheSlopeZero) {
 TEST(CruzopWeights, WeightWithNoFlyableAltitudeStopsTheRun) {
     CruiseRun run{"  2000000.  1000000.   100000."};
     REQUIRE_ENGINE(run);
-    EXPECT_THROW(cruzop(run.s()), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { cruzop(run.s()); });
     const std::string rep = run.h.report.str();
     EXPECT_NE(rep.find(" NO FLYABLE CRUISE ALTITUDE AT CRUISE WT =   2000000."), std::string::npos) << rep;
     int trials = 0;

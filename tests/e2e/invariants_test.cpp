@@ -108,13 +108,24 @@ TEST_P(Invariants, NoUnprintableValueNorOutOfRangeMessage) {
     // Texts of the report that hold asterisks by design.
     const std::vector<std::string> texts = {"****  MINIMUM COST/DISTANCE  ****", "**** MINIMUM FUEL/TIME   ****",
                                             "$/NM**2"};
+    // The one out-of-table search an example may show by design: the cruise
+    // weights searched for a take-off weight above the heaviest of them
+    // (the first pass of the climb fuel estimate).
+    const Mission mission = read_mission(GetParam());
+    const std::regex search_x(R"(=\s*-?\d+\s+-?\d+\s+(\S+)\s+(\S+))");
+    auto takeoff_above_table = [&](const std::string& line) {
+        std::smatch m;
+        if (!std::regex_search(line, m, search_x)) return false;
+        const double x = std::stod(m[1].str()), heaviest = std::stod(m[2].str());
+        return x == mission.takeoff_weight && x > heaviest;
+    };
     const std::regex not_a_number(R"((^|[^A-Za-z])(nan|inf)([^A-Za-z]|$))", std::regex::icase);
     std::vector<std::string> bad;
     const auto& l = lines();
     for (size_t i = 0; i < l.size() && bad.size() < 10; ++i) {
         const std::string where = "line " + std::to_string(i + 1) + ": " + l[i];
         if (std::regex_search(l[i], not_a_number)) bad.push_back("not a number, " + where);
-        if (l[i].find("INPUT TO SERCH1 OUTSIDE TABLE") != std::string::npos ||
+        if ((l[i].find("INPUT TO SERCH1 OUTSIDE TABLE") != std::string::npos && !takeoff_above_table(l[i])) ||
             l[i].find("0FUNCTION OUTSIDE RANGE") != std::string::npos)
             bad.push_back("out of range, " + where);
         if (is_trace_line(l[i])) continue;

@@ -39,7 +39,7 @@ double quadratic_pc(double c1, double r1, double c2, double r2, double trip) {
 }
 
 TEST_F(Iteration, FirstFlightLongerThanTheRangeEndsTheRun) {
-    EXPECT_THROW(call(600.0f), OrderlyStop);
+    testing::expect_stop(exit_orderly, Ending::first_flight_longer, [&] { call(600.0f); });
     const auto lines = h.report_lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "");
@@ -62,7 +62,7 @@ TEST_F(Iteration, SecondFlightWithinFiveMilesEndsTheRun) {
         SCOPED_TRACE(dist);
         pc = 30.0f, ipc = 1;
         call(300.0f);
-        EXPECT_THROW(call(dist), OrderlyStop);
+        testing::expect_stop(exit_orderly, Ending::converged, [&] { call(dist); });
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(Iteration, SecondFlightShortGivesOneFinalPass) {
     EXPECT_EQ(ipc, 2);
     EXPECT_FLOAT_EQ(pc, 1.0f);
     // The final pass is printed, then the next call ends the run.
-    EXPECT_THROW(call(500.0f), OrderlyStop);
+    testing::expect_stop(exit_orderly, Ending::final_pass, [&] { call(500.0f); });
     EXPECT_TRUE(report_has("cost (% over lambda) =         1.00No of iterations =     0"));
 
     // The speed-only switch stays as it is.
@@ -189,7 +189,7 @@ TEST_F(Iteration, AFlightFarAboveTheRangeLeavesThePointsBelowInPlace) {
         EXPECT_EQ(ipc, expected_ipc);
     }
     EXPECT_FLOAT_EQ(st.pccomp.range(10), 700.0f);
-    EXPECT_THROW(call(650.0f), OrderlyStop);
+    testing::expect_stop(exit_orderly, Ending::iteration_limit, [&] { call(650.0f); });
     EXPECT_FALSE(report_has("STOPPED"));
 }
 
@@ -212,7 +212,7 @@ TEST_F(Iteration, TenEntryTablesAndTheIterationLimit) {
     EXPECT_FLOAT_EQ(p.range(10), 900.0f);
     EXPECT_FLOAT_EQ(p.costpc(p.ins), pc);
     // The tenth call ends the run whatever the distance.
-    EXPECT_THROW(call(2000.0f), OrderlyStop);
+    testing::expect_stop(exit_orderly, Ending::iteration_limit, [&] { call(2000.0f); });
     EXPECT_TRUE(report_has("No of iterations =     8"));
 }
 
@@ -253,7 +253,7 @@ TEST_F(Iteration, EqualDistancesInTheFitStopTheRun) {
     // below are chosen, and they have the same distance.
     call(480.0f);
     call(900.0f);
-    EXPECT_THROW(call(480.0f), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { call(480.0f); });
     EXPECT_TRUE(report_has("COST ITERATION STOPPED: TWO FLIGHTS OF THE FIT HAVE THE SAME DISTANCE"));
 }
 
@@ -261,13 +261,13 @@ TEST_F(Iteration, DistanceOutOfOrderStopsTheRun) {
     // The pc between 450 and 560 NM flies 600 NM.
     call(450.0f);
     call(560.0f);
-    EXPECT_THROW(call(600.0f), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { call(600.0f); });
     EXPECT_TRUE(report_has("COST ITERATION STOPPED: THE NEW DISTANCE BREAKS THE ORDER"));
 }
 
 TEST_F(Iteration, DistanceThatIsNotANumberStopsTheRun) {
     call(450.0f);
-    EXPECT_THROW(call(std::numeric_limits<float>::quiet_NaN()), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { call(std::numeric_limits<float>::quiet_NaN()); });
     EXPECT_TRUE(report_has("COST ITERATION STOPPED: THE DISTANCE FLOWN IS NOT A NUMBER"));
 }
 

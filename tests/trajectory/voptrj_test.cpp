@@ -165,7 +165,7 @@ TEST_F(Flight, ZeroCostSlopeStopsTheRun) {
     st.vtrcru.abcru(2, 1) = 0.0f;
     st.vtrcru.abcru(2, 2) = 0.0f;
     st.crurng.e_cruise = 15000.0f;
-    EXPECT_THROW(fly(0.0f, 1, 500.0f, 0, 1), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { fly(0.0f, 1, 500.0f, 0, 1); });
     EXPECT_TRUE(report_has("TRAJECTORY ASSEMBLY STOPPED: THE CRUISE COST SLOPE D(LAMBDA)/DE IS ZERO"));
 }
 
@@ -176,7 +176,7 @@ TEST_F(Flight, ZeroGroundSpeedStopsTheRun) {
     set_sums({-5, -4, -3, -2, -1});
     set_cost_slope();
     st.crurng.e_cruise = 15000.0f;
-    EXPECT_THROW(fly(0.0f, 1, 500.0f, 0, 1), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { fly(0.0f, 1, 500.0f, 0, 1); });
     EXPECT_TRUE(report_has("CRUISE GROUND SPEED IS NOT POSITIVE"));
 }
 
@@ -326,7 +326,7 @@ TEST_F(Flight, FullProfilesAreReadAtTheirLastRow) {
 
 TEST_F(Flight, AProfileWithoutRowsStopsTheRun) {
     st.vupdwn.n_dn = 0;
-    EXPECT_THROW(fly(0.0f, 1, 500.0f, 1, 1), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { fly(0.0f, 1, 500.0f, 1, 1); });
     EXPECT_TRUE(report_has("THE DESCENT PROFILE HAS NO ROWS"));
 }
 
