@@ -221,11 +221,16 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
                          .A(" NM"));
             return;
         }
-        // The line at 100 NM of a shorter range lies past the entries that
-        // cover the range: it is read from all entries the cruise fills.
+        // A line past the entries that cover the range (the line at 100 NM
+        // of a shorter range) gets the search's out-of-table message and is
+        // still written, read from all entries the cruise fills; only a line
+        // beyond all of them ends the profile early.
         float fd = 0.0f;
         int32_t k = 0, ie = 0;
-        extra::serch1(st.units.report, io.cdist, d, d <= io.cdist(m) ? m : m_all, fd, k, ie);
+        extra::serch1(st.units.report, io.cdist, d, m, fd, k, ie);
+        if (ie != 0 && d <= io.cdist(m_all) && d >= io.cdist(1)) {
+            extra::serch1(st.units.report, io.cdist, d, m_all, fd, k, ie);
+        }
         if (ie != 0) {
             rep.line(Line()
                          .A(" CRUISE PROFILE ENDS: ")
