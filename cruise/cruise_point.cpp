@@ -25,7 +25,9 @@ constexpr float fulest_tolerance = 100.0f;        // lb
 
 // Summary row (io.cwt ...) that belongs to tabulated weight iw. The summary
 // may hold one extra row, the start of cruise, inserted in weight order, so
-// the rows after it lie one further down than their tabulated weights.
+// the rows after it lie one further down than their tabulated weights; this
+// guards against reading the start-of-cruise row's optimum energy as that of
+// a tabulated weight in the top-energy rule.
 int32_t summary_row(const State& st, int32_t iw) {
     const float w = st.vtrcru.wcru(iw);
     for (int32_t r = iw; r <= std::min(st.io.nwt, iw + 1); ++r) {
@@ -37,7 +39,8 @@ int32_t summary_row(const State& st, int32_t iw) {
 // Energy on the falling part of weight iw's cost column where the cost is
 // lam: row r and fraction f of the way to row r+1. jopt is the row of the
 // column's minimum. A cost above the first row's takes the first row; a cost
-// below the minimum takes the minimum row (after the search's message).
+// below the minimum takes the minimum row (after the search's message): the
+// clamp guards against interpolating with the fraction a failed search left.
 void falling_part_point(State& st, int32_t iw, int32_t jopt, float lam, int32_t& r, float& f) {
     if (jopt < 2) {
         // The cost rises from the first row, which is the minimum: a target

@@ -226,6 +226,10 @@ void engine_and_cruise(State& st, RunState& rs) {
     st.units.log.line(Free().a("back from crutbl"));
 }
 
+// Each tabulated weight's percentage is taken over that weight's own optimum
+// cruise cost, found by weight in the summary: the summary row of the same
+// index may be the inserted start-of-cruise row, which would compare the
+// start row's cost with another weight's optimum.
 float starting_percentage(State& st) {
     const int32_t nw = tabulated_weights(st);
     float pc = pc_start_max;

@@ -233,7 +233,9 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
 
         // The level's optimum. Where energy cannot be changed in the profile's
         // direction (gained in climb, lost in descent) at 5 ft/s or more, or
-        // the rate is not a number, retry half way back.
+        // the rate is not a number, retry half way back. Judged by the sign of
+        // EDOT, this guards against a climb level that loses energy (or a
+        // descent level that gains it) being flown with a negative time.
         st.energy.spec_energy = e;
         float c = fclmb2(st, st.cost.epr);
         bool ceiling = false;
