@@ -141,6 +141,28 @@ TEST_F(Flight, JoinEnergyBySignOfSumCost) {
     EXPECT_FALSE(report_has("OUTSIDE TABLE"));
 }
 
+// The balance point is looked for among the rows both profiles have: rows
+// i and i+1 for i up to min(n_up, n_dn) - 1. With a climb of four rows and a
+// descent of six, a sign change between rows 3 and 4 is found (the join at
+// row 3.5: 35 NM of climb, 70 of descent), one between rows 4 and 5 is not,
+// and the join is then where it is with no sign change at all.
+TEST_F(Flight, BalancePointOnlyAmongTheRowsBothProfilesHave) {
+    auto& p = st.vupdwn;
+    p.n_dn = 6;
+    p.e_dn(6) = 20000.0f;
+    p.fuel_dn(6) = 300.0f;
+    p.time_dn(6) = 720.0f;
+    p.dist_dn(6) = 120.0f;
+    p.n_up = 4;
+    set_sums({-3, -2, -1, 1, 2, 3});
+    EXPECT_FLOAT_EQ(fly(0.0f, 1, 500.0f, 1, 1).dist_tot, 35.0f + 70.0f);
+
+    set_sums({-5, -4, -3, -2, -1, -0.5f});
+    const float no_change = fly(0.0f, 1, 500.0f, 1, 1).dist_tot;
+    set_sums({-3, -2, -1, -0.5f, 1, 2});
+    EXPECT_FLOAT_EQ(fly(0.0f, 1, 500.0f, 1, 1).dist_tot, no_change) << "a sign change past the climb's rows";
+}
+
 TEST_F(Flight, SpeedOnlyCruiseIsSizedByTheCostBalance) {
     // Join at 15,000 ft (row 3.5), SUM COST/E there -2.5 $/ft against
     // d(lambda)/dE 0.002: a cruise of 1250 NM at 6000 lb/hr and 475.47 kt.
