@@ -71,6 +71,12 @@ void restore(State& st, const Condition& c) {
     set_atmosphere(st, c.alt);
 }
 
+}  // namespace
+
+bool idle_descent_wins(float c_idle, float c_clb, float c_thr) { return c_idle < c_clb && c_idle < c_thr; }
+
+namespace {
+
 float climb_point(State& st, float v_min, float v_max) {
     auto drag = [&](float& v) { return fdrag(st, v); };
     auto cost = [&](float& v) { return fclimb(st, v); };
@@ -253,7 +259,7 @@ float fclmb2(State& st, float& epr) {
         st.climb.drag = fdrag(st, v);
     }
 
-    if (c_idle < c_clb && c_idle < c_thr) {
+    if (idle_descent_wins(c_idle, c_clb, c_thr)) {
         restore(st, idle);
         st.cruz.flag_fclmb2 = 1;
         return c_idle;

@@ -281,6 +281,22 @@ TEST_F(Objectives, Fclmb2IdleDescentOnlyInMode1) {
     EXPECT_FLOAT_EQ(fclimb(st, v), c) << "the state describes the point returned";
 }
 
+// Idle must be strictly cheaper than both powered costs; a tie with either
+// keeps the powered result.
+TEST(IdleDescentChoice, StrictlyCheaperThanBothPoweredCosts) {
+    struct Case {
+        float idle, clb, thr;
+        bool idle_wins;
+    };
+    const Case cases[] = {
+        {1.0f, 2.0f, 3.0f, true},   {1.0f, 1.0f, 3.0f, false}, {1.0f, 3.0f, 1.0f, false},
+        {1.0f, 1.0f, 1.0f, false},  {2.0f, 1.0f, 3.0f, false}, {-5.0f, -4.0f, -4.5f, true},
+        {1.0e6f, 1.0e6f, 1.0e6f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idle_descent_wins(c.idle, c.clb, c.thr), c.idle_wins) << c.idle << " " << c.clb << " " << c.thr;
+}
+
 TEST_F(Objectives, Fclmb2DescentComparesIdleWithPowered) {
     struct Case {
         const char* what;
