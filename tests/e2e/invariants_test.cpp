@@ -5,6 +5,7 @@
 // summary and profile whether the cruise table is computed or read back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -282,6 +283,41 @@ TEST(Examples, CoverEveryRunOptionAndBothEndsOfTheIteration) {
     for (const char* want : {"vpi 0", "vpi 1", "wind 0", "wind 1", "fuel model 1", "fuel model 2", "250 kt 0",
                              "250 kt 1", "computes table", "reads table", "final pass", "converged"})
         EXPECT_TRUE(seen.count(want)) << "no example mission with " << want;
+}
+
+// The rows of every descent printout: idle rows show "IDLE" in the power
+// column, powered rows the power setting, which lies between 1.1 and the
+// level-flight setting (at most 2.4); both lose energy and share one layout.
+// At least one example flies powered descent rows, so the powered layout and
+// the idle/powered choice are exercised end to end.
+TEST(Examples, DescentRowsAreIdleOrPoweredInOneLayout) {
+    size_t idle = 0, powered = 0, width = 0;
+    for (const std::string& name : mission_names()) {
+        SCOPED_TRACE(name);
+        const auto& l = mission_run(name).report_lines;
+        for (size_t at : lines_starting(l, "DESCEND OPTIMIZATION:")) {
+            for (size_t i = at + 3; i < l.size() && l[i].size() > 100 && l[i][9] == '.' && std::isdigit(l[i][8]); ++i) {
+                std::istringstream in(l[i]);
+                std::vector<std::string> f;
+                for (std::string w; in >> w;) f.push_back(w);
+                ASSERT_GE(f.size(), 13u) << l[i];
+                const std::string& power = f[f.size() - 3];
+                EXPECT_LT(std::stod(f[5]), 0.0) << "EDOT of a descent row: " << l[i];
+                if (width == 0) width = l[i].size();
+                EXPECT_EQ(l[i].size(), width) << l[i];
+                if (power == "IDLE") {
+                    ++idle;
+                } else {
+                    ++powered;
+                    const double epr = std::stod(power);
+                    EXPECT_GE(epr, 1.1) << l[i];
+                    EXPECT_LE(epr, 2.4) << l[i];
+                }
+            }
+        }
+    }
+    EXPECT_GT(idle, 0u);
+    EXPECT_GT(powered, 0u) << "no example mission flies a powered descent row";
 }
 
 }  // namespace
