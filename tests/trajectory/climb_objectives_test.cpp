@@ -6,6 +6,7 @@
 
 #include "aero/drag.h"
 #include "numerics/atmosphere.h"
+#include "tests/support/example_engine.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel {
@@ -357,6 +358,73 @@ TEST_F(Objectives, Fclmb2DescentComparesIdleWithPowered) {
         }
         EXPECT_LT(st.energy.edot, -5.0f);
     }
+}
+
+// A descent level of the example engine where idle wins while the powered
+// search ends at another speed: at 12,000 ft of energy, 150,000 lb, fuel
+// 0.37 $/lb, time 2500 $/hr, lambda 4 $/hr per ft/s, in a wind that rises
+// with altitude. Restored are the six kept values and the atmosphere at the
+// restored altitude; the lift coefficient, the drag and the wind stay those
+// of the last powered evaluation, not the idle point's.
+class IdleDescentRestore : public testing::ExampleEngineTest {};
+
+TEST_F(IdleDescentRestore, SixValuesAndTheAtmosphereOnlyTheRestAsThePoweredSearchLeftIt) {
+    State& st = h.s();
+    st.dragmn.fuel_model = 1;
+    st.cost.weight = 150000.0f;
+    st.cost.fuel_cost = 0.37f;
+    st.cost.time_cost = 2500.0f;
+    st.energy.lambda = 4.0f;
+    st.epsiln.tol_fine = 0.162f * 15.0f;
+    st.epsiln.tol_coarse = 2.0f * st.epsiln.tol_fine;
+    st.energy.v_low = 330.0f;
+    st.climb.phase = 2;
+    st.opt.mode = 2;
+    st.energy.spec_energy = 12000.0f;
+    st.cost.epr = 1.5f;
+    st.energy.vtas = 500.0f;
+    Arr1<float, 4> start;
+    extra::at62(9000.0f, start);
+    st.dragmn.alt = 9000.0f;
+    st.dragmn.rho = start(1);
+    st.dragmn.pressure = start(2);
+    st.dragmn.temp = start(3);
+    st.dragmn.sound_speed = start(4);
+    for (int32_t i = 1; i <= 24; ++i) {
+        st.windtd.alt(i) = 2000.0f * static_cast<float>(i - 1);
+        st.windtd.vw(i) = 10.0f * static_cast<float>(i - 1);
+        st.windtd.psiw(i) = 90.0f;
+    }
+    st.windy.heading = 90.0f;
+    st.windy.wind_flag = 1;
+
+    float epr = 9.9f;
+    fclmb2(st, epr);
+    ASSERT_EQ(st.cruz.flag_fclmb2, 1) << "the fixture must let idle win";
+    EXPECT_FLOAT_EQ(epr, 9.9f);
+    struct {
+        decltype(st.dragmn) dragmn;
+        decltype(st.climb) climb;
+        decltype(st.energy) energy;
+        decltype(st.windy) windy;
+    } const left{st.dragmn, st.climb, st.energy, st.windy};
+
+    // The idle optimum evaluated afresh at the restored speed.
+    st.opt.mode = 1;
+    float v = left.energy.vtas;
+    fclimb(st, v);
+    EXPECT_EQ(left.dragmn.alt, st.dragmn.alt);
+    EXPECT_EQ(left.climb.mach, st.climb.mach);
+    EXPECT_EQ(left.climb.thrust, st.climb.thrust);
+    EXPECT_EQ(left.energy.fuel_flow, st.energy.fuel_flow);
+    EXPECT_EQ(left.energy.edot, st.energy.edot);
+    EXPECT_EQ(left.dragmn.pressure, st.dragmn.pressure);
+    EXPECT_EQ(left.dragmn.temp, st.dragmn.temp);
+    EXPECT_EQ(left.dragmn.rho, st.dragmn.rho);
+    EXPECT_EQ(left.dragmn.sound_speed, st.dragmn.sound_speed);
+    EXPECT_NE(left.dragmn.cl, st.dragmn.cl) << "lift coefficient of the idle point restored";
+    EXPECT_NE(left.climb.drag, st.climb.drag) << "drag of the idle point restored";
+    EXPECT_NE(left.windy.wind_speed, st.windy.wind_speed) << "wind of the idle point restored";
 }
 
 }  // namespace
