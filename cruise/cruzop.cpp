@@ -58,13 +58,14 @@ void set_atmosphere(State& st, float h) {
 }
 
 [[noreturn]] void no_flyable_altitude(State& st) {
+    const Line why = Line()
+                         .A(" NO FLYABLE CRUISE ALTITUDE AT CRUISE WT = ")
+                         .F(10, 0, st.cost.weight)
+                         .A(" #S: MAX THRUST BELOW MIN DRAG + 50 LB");
     st.units.report.blank();
-    st.units.report.line(Line()
-                             .A(" NO FLYABLE CRUISE ALTITUDE AT CRUISE WT = ")
-                             .F(10, 0, st.cost.weight)
-                             .A(" #S: MAX THRUST BELOW MIN DRAG + 50 LB"));
+    st.units.report.line(why);
     st.units.report.line(" RUN STOPPED");
-    throw OrderlyStop{0};
+    throw stopped_without_result({why.str(), " RUN STOPPED"});
 }
 
 // Fits lambda = c1 + c2 E + c3 E^2 to the rows istart..jjopt of weight iw
