@@ -4,9 +4,9 @@
 
 #include "aero/drag.h"
 #include "aero/lift.h"
+#include "air/atmosphere.h"
 #include "engine/engine_performance.h"
 #include "io/format.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 
 namespace quorvel {
@@ -34,7 +34,7 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
 
     // Non-standard-day atmosphere at h.
     Arr1<float, 4> atm;
-    extra::at62(h, atm);
+    air::at62(st, h, atm);
     dm.temp = atm(3) + st.cost.temp_dev;
     dm.rho = atm(2) / (dm.temp * kGasConstant);
     dm.sound_speed = std::sqrt(dm.temp) * kSoundFactor;

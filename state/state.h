@@ -13,6 +13,7 @@
 
 #include "io/array.h"
 #include "io/channel.h"
+#include "state/caches.h"
 
 namespace quorvel {
 
@@ -275,6 +276,10 @@ struct State {
     UpdownPrivate updown;
     VoptrjPrivate voptrj;
     PccompPrivate pccomp;
+
+    // Caches of repeated evaluations (state/caches.h).
+    AtmosphereCache at62_cache;
+    EngineConditionCache engepr_cache;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;
