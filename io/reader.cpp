@@ -111,8 +111,8 @@ bool parse_real_general(std::string_view text, int implied_decimals, float& out)
 }
 
 // The common field: blanks only around one block of text that is an optional
-// sign, digits and at most one decimal point (at least one digit), with at
-// most a few implied decimals. Converted in place; false when the field is
+// sign, digits and at most one decimal point (at least one digit), then
+// perhaps an exponent E with sign and digits. Converted in place; false when the field is
 // not of that shape or the conversion is not exact-and-finite, so that the
 // general path decides.
 bool parse_real_plain(std::string_view text, int implied_decimals, float& out) {
@@ -126,16 +126,28 @@ bool parse_real_plain(std::string_view text, int implied_decimals, float& out) {
     if (*p == '+' || *p == '-') neg = *p++ == '-';
     const char* const body = p;
     bool point = false, digit = false;
-    for (const char* q = body; q < end; ++q) {
+    const char* q = body;
+    for (; q < end && *q != 'E' && *q != 'e'; ++q) {
         if (is_digit(*q)) digit = true;
         else if (*q == '.' && !point) point = true;
         else return false;
     }
     if (!digit) return false;
+    if (q < end) {
+        // An exponent: E, an optional sign and one to six digits, with the
+        // decimal point written (or no implied decimals to shift by).
+        if (!point && implied_decimals != 0) return false;
+        ++q;
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        const char* const exp_digits = q;
+        for (; q < end; ++q)
+            if (!is_digit(*q)) return false;
+        if (q == exp_digits || q - exp_digits > 6) return false;
+    }
     float v = 0.0f;
     std::from_chars_result r{};
     if (point || implied_decimals == 0) {
-        r = std::from_chars(body, end, v, std::chars_format::fixed);
+        r = std::from_chars(body, end, v, std::chars_format::general);
     } else {
         // Digits with implied decimals: the digits and a negative exponent.
         if (implied_decimals < 0 || implied_decimals > 99) return false;

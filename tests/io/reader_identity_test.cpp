@@ -101,6 +101,12 @@ TEST(RealFieldIdentity, RandomFieldsOfEveryShape) {
                 f += static_cast<char>('0' + next() % 10);
             }
             if (pointpos == digits) f += '.';
+            if (next() % 3 == 0) {
+                // The exponent of the cruise table's fields, and its odd forms.
+                f += "EeDd"[next() % 4];
+                if (next() % 4 != 0) f += "+-"[next() % 2];
+                f.append(next() % 8, static_cast<char>('0' + next() % 10));
+            }
             f.append(next() % 4, ' ');
         } else {
             for (int i = 0; i < width; ++i) f += alphabet[next() % (sizeof alphabet - 1)];
@@ -117,7 +123,8 @@ TEST(RealFieldIdentity, EdgesOfThePlainPath) {
                             "340282370000000000000000000000000000000.", "1" + std::string(45, '0'),
                             "0.00000000000000000000000000000000000000000000001", "1.17549435e-38",
                             "0." + std::string(44, '0') + "1", "123456789", "16777217", "16777217.", "0.1", "+0.1",
-                            "99999999999999999999", "1e5", "1E+05", "1d-3", "1-3", "1+3", "nan", "inf", "0x10", "1,5"};
+                            "99999999999999999999", "1e5", "1E+05", "0.3700000E+00", "-0.2698441E+03", " 0.1E-45", "0.1E+39", "1.E1234567", "1.E-0000001",
+                            "1.E", "1.E+", "1.5E 3", "1d-3", "1-3", "1+3", "nan", "inf", "0x10", "1,5"};
     int64_t compared = 0;
     for (const std::string& f : fields)
         for (int d = 0; d <= 6; ++d) {
