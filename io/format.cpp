@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 namespace quorvel {
@@ -59,6 +60,59 @@ size_t drop_leading_zero(char* p, size_t n, int w) {
     return n;
 }
 
+// Fixed-point text of x with d decimals (0 <= d <= 18, |x| < 1e15), exactly
+// rounded, ties to even, as the general conversion gives it: x = m 2^e with
+// an integer m below 2^24, so x 10^d is computed exactly in 128 bits and
+// rounded to an integer whose digits are then placed around the point.
+// Writes at p (room for 36 characters) and returns the length. The sign is
+// left to the caller.
+size_t fixed_digits(char* p, float ax, int d) {
+    using u128 = unsigned __int128;
+    int e = 0;
+    const float frac = std::frexp(ax, &e);  // ax = frac 2^e, 0.5 <= frac < 1
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(frac, 24));  // exact
+    e -= 24;
+    u128 scaled = m;
+    for (int i = 0; i < d; ++i) scaled *= 10u;
+    u128 q;
+    if (e >= 0) {
+        q = scaled << e;
+    } else {
+        const int k = -e;
+        if (k >= 128) {
+            q = 0;  // below half a unit of the last decimal
+        } else {
+            q = scaled >> k;
+            const u128 rem = scaled - (q << k);
+            const u128 half = static_cast<u128>(1) << (k - 1);
+            if (rem > half || (rem == half && (q & 1u) != 0)) ++q;
+        }
+    }
+    // Digits of q, least significant first, at least d + 1 of them.
+    char rev[40];
+    int n = 0;
+    if (q <= UINT64_MAX) {
+        uint64_t v = static_cast<uint64_t>(q);
+        do {
+            rev[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+    } else {
+        do {
+            rev[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
+            q /= 10u;
+        } while (q != 0);
+    }
+    while (n < d + 1) rev[n++] = '0';
+    size_t len = 0;
+    for (int i = n - 1; i >= d; --i) p[len++] = rev[i];
+    if (d > 0) {
+        p[len++] = '.';
+        for (int i = d - 1; i >= 0; --i) p[len++] = rev[i];
+    }
+    return len;
+}
+
 }  // namespace
 
 void put_f(std::string& out, int w, int d, float x) {
@@ -77,8 +131,15 @@ void put_f(std::string& out, int w, int d, float x) {
     // Sign, 30 integer digits, point, decimals, the point added for d = 0.
     char buf[1 + 30 + 1 + kMaxUsefulDecimals + 2];
     char* p = buf + 1;  // room for a sign in front
-    const auto r = std::to_chars(p, buf + sizeof buf - 1, v, std::chars_format::fixed, dd);
-    size_t n = static_cast<size_t>(r.ptr - p);
+    size_t n;
+    if (dd <= 18 && std::fabs(v) < 1e15) {
+        char* q = p;
+        if (std::signbit(x)) *q++ = '-';
+        n = static_cast<size_t>(q - p) + fixed_digits(q, std::fabs(x), dd);
+    } else {
+        const auto r = std::to_chars(p, buf + sizeof buf - 1, v, std::chars_format::fixed, dd);
+        n = static_cast<size_t>(r.ptr - p);
+    }
     if (n > kMaxConversion) n = kMaxConversion;
     // A negative value that rounds to zero keeps its sign; so does -0.
     if (p[0] != '-' && std::signbit(x)) {
