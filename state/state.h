@@ -14,6 +14,7 @@
 #include "io/array.h"
 #include "io/channel.h"
 #include "state/caches.h"
+#include "state/call_log.h"
 
 namespace quorvel {
 
@@ -283,6 +284,9 @@ struct State {
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;
+    // The engine-model and trim calls with their arguments, when switched on
+    // (for the benchmark that replays them).
+    ModelCallLog model_calls;
 };
 
 }  // namespace quorvel
