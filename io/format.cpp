@@ -113,6 +113,61 @@ size_t fixed_digits(char* p, float ax, int d) {
     return len;
 }
 
+// The d significant digits (1 <= d <= 9) of x > 0 with 1e-10 <= x < 1e15,
+// exactly rounded, ties to even, and the decimal exponent k of the first
+// (x ~ D.DDD 10^k), as the general scientific conversion gives them: x = m 2^e
+// with an integer m below 2^24, so x 10^(d-1-k) is an exact quotient of two
+// 128-bit integers. Returns the digits as an integer in [10^(d-1), 10^d).
+uint64_t exponent_digits(float x, int d, int& k) {
+    using u128 = unsigned __int128;
+    int e = 0;
+    const float frac = std::frexp(x, &e);  // x = frac 2^e, 0.5 <= frac < 1
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(frac, 24));  // exact
+    // First guess of the decimal exponent from the binary one (log10 2 is
+    // about 78913 / 2^18); the loop below corrects it by a step if need be.
+    k = ((e - 1) * 78913) >> 18;
+    e -= 24;
+    uint64_t low = 1;
+    for (int i = 1; i < d; ++i) low *= 10u;
+    const uint64_t high = low * 10u;
+    for (;;) {
+        const int shift = d - 1 - k;  // x 10^shift has d digits before the point
+        u128 num = m, den = 1;
+        for (int i = 0; i < shift; ++i) num *= 10u;
+        for (int i = 0; i < -shift; ++i) den *= 10u;
+        u128 q, rem;
+        if (e >= 0) {
+            num <<= e;
+            q = num / den;
+            rem = num - q * den;
+        } else if (den == 1) {
+            // Division by a power of two alone: a shift (-e < 60 here).
+            q = num >> -e;
+            rem = num - (q << -e);
+            den <<= -e;
+        } else {
+            den <<= -e;
+            q = num / den;
+            rem = num - q * den;
+        }
+        if (q >= high) {
+            ++k;
+            continue;
+        }
+        if (q < low) {
+            --k;
+            continue;
+        }
+        if (2 * rem > den || (2 * rem == den && (q & 1u) != 0)) ++q;
+        if (q == high) {
+            // Rounded up into the next decade: 9.99.. becomes 1.00.. 10^(k+1).
+            ++k;
+            q = low;
+        }
+        return static_cast<uint64_t>(q);
+    }
+}
+
 }  // namespace
 
 void put_f(std::string& out, int w, int d, float x) {
@@ -162,7 +217,15 @@ void put_e(std::string& out, int w, int d, float x) {
     s.reserve(static_cast<size_t>(d > 0 ? d : 0) + 8);
     s += neg ? "-0." : "0.";
     int exp10 = 0;
-    if (x != 0.0f && d > 0) {
+    const float ax = std::fabs(x);
+    if (x != 0.0f && d > 0 && d <= 9 && ax >= 1e-10f && ax < 1e15f) {
+        int k = 0;
+        const uint64_t q = exponent_digits(ax, d, k);
+        char digits[12];
+        const auto r = std::to_chars(digits, digits + sizeof digits, q);
+        s.append(digits, static_cast<size_t>(r.ptr - digits));
+        exp10 = k + 1;
+    } else if (x != 0.0f && d > 0) {
         // Scientific form D.DDDDe+XX: the mantissa digits and the exponent
         // of the leading digit. A float has at most 112 significant digits
         // in its exact expansion; beyond them the digits are zeros.
@@ -216,6 +279,37 @@ void put_free_real(std::string& out, float x) {
     }
     // Seven significant digits, trailing zeros dropped, the exponent form
     // for exponents below -4 or above 6, as the %.7G conversion does.
+    const float ax = std::fabs(x);
+    if (ax >= 1e-10f && ax < 1e15f) {
+        int k = 0;
+        const uint64_t q = exponent_digits(ax, 7, k);
+        char dig[8];
+        std::to_chars(dig, dig + sizeof dig, q);  // seven digits
+        int keep = 7;
+        while (keep > 1 && dig[keep - 1] == '0') --keep;
+        if (x < 0) out += '-';
+        if (k < -4 || k >= 7) {
+            out += dig[0];
+            out += '.';
+            out.append(dig + 1, static_cast<size_t>(keep - 1));
+            out += 'E';
+            out += k < 0 ? '-' : '+';
+            const int ak = k < 0 ? -k : k;
+            out += static_cast<char>('0' + ak / 10);
+            out += static_cast<char>('0' + ak % 10);
+        } else if (k >= 0) {
+            // k + 1 digits before the point, the rest after it.
+            const int before = k + 1;
+            out.append(dig, static_cast<size_t>(before));
+            out += '.';
+            if (keep > before) out.append(dig + before, static_cast<size_t>(keep - before));
+        } else {
+            out += "0.";
+            out.append(static_cast<size_t>(-k - 1), '0');
+            out.append(dig, static_cast<size_t>(keep));
+        }
+        return;
+    }
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(x), std::chars_format::general, 7);
     const char* e = buf;

@@ -33,6 +33,7 @@ void put_free_real(std::string& out, float x);
 
 class Line {
 public:
+    Line() { s_.reserve(kTypicalLength); }
     Line& F(int w, int d, float x) { put_f(s_, w, d, x); return *this; }
     Line& E(int w, int d, float x) { put_e(s_, w, d, x); return *this; }
     Line& I(int w, int64_t v) { put_i(s_, w, v); return *this; }
@@ -43,6 +44,7 @@ public:
     operator const std::string&() const { return s_; }
 
 private:
+    static constexpr size_t kTypicalLength = 136;  // room for a report line without regrowing
     std::string s_;
 };
 
