@@ -1,5 +1,6 @@
 #include "io/format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -60,6 +61,19 @@ size_t drop_leading_zero(char* p, size_t n, int w) {
     return n;
 }
 
+// x >= 0 finite as m 2^e with the integer m below 2^24 (the stored bits).
+uint64_t mantissa_of(float x, int& e) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    const uint32_t biased = bits >> 23 & 0xFFu;
+    const uint32_t fraction = bits & 0x7FFFFFu;
+    if (biased == 0) {  // subnormal or zero
+        e = -149;
+        return fraction;
+    }
+    e = static_cast<int>(biased) - 150;
+    return fraction | 0x800000u;
+}
+
 // Fixed-point text of x with d decimals (0 <= d <= 18, |x| < 1e15), exactly
 // rounded, ties to even, as the general conversion gives it: x = m 2^e with
 // an integer m below 2^24, so x 10^d is computed exactly in 128 bits and
@@ -69,9 +83,7 @@ size_t drop_leading_zero(char* p, size_t n, int w) {
 size_t fixed_digits(char* p, float ax, int d) {
     using u128 = unsigned __int128;
     int e = 0;
-    const float frac = std::frexp(ax, &e);  // ax = frac 2^e, 0.5 <= frac < 1
-    const uint64_t m = static_cast<uint64_t>(std::ldexp(frac, 24));  // exact
-    e -= 24;
+    const uint64_t m = mantissa_of(ax, e);
     u128 scaled = m;
     for (int i = 0; i < d; ++i) scaled *= 10u;
     u128 q;
@@ -121,12 +133,11 @@ size_t fixed_digits(char* p, float ax, int d) {
 uint64_t exponent_digits(float x, int d, int& k) {
     using u128 = unsigned __int128;
     int e = 0;
-    const float frac = std::frexp(x, &e);  // x = frac 2^e, 0.5 <= frac < 1
-    const uint64_t m = static_cast<uint64_t>(std::ldexp(frac, 24));  // exact
-    // First guess of the decimal exponent from the binary one (log10 2 is
-    // about 78913 / 2^18); the loop below corrects it by a step if need be.
-    k = ((e - 1) * 78913) >> 18;
-    e -= 24;
+    const uint64_t m = mantissa_of(x, e);
+    // First guess of the decimal exponent from the binary one, x < 2^(e+24)
+    // (log10 2 is about 78913 / 2^18); the loop below corrects it by a step
+    // if need be.
+    k = ((e + 23) * 78913) >> 18;
     uint64_t low = 1;
     for (int i = 1; i < d; ++i) low *= 10u;
     const uint64_t high = low * 10u;
