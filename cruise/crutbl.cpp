@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "air/atmosphere.h"
 #include "cruise/cruise_point.h"
 #include "cruise/cruise_table.h"
 #include "io/format.h"
 #include "io/stop.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/paging.h"
 #include "numerics/search.h"
@@ -118,7 +118,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     st.vtrcru.wt_takeoff = st.cost.weight;
 
     // Initial energy from the initial altitude and indicated airspeed.
-    extra::at62(io.h_init, io.atm);
+    air::at62(st, io.h_init, io.atm);
     const float rho = io.atm(1) * (1.0f + st.cost.temp_dev / io.atm(3));
     const float v0 = std::sqrt(kRhoSeaLevel / rho) * io.kias_init * kFtPerKnot;
     io.e_init = io.h_init + v0 * v0 * 0.5f / kG;
@@ -175,7 +175,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     rep.line("      LBS       FT                          SETTING    $/NM      #/HR      FT");
     st.units.log.line(Free().a("297 loop with iwmax=").i(io.nwt));
     for (int32_t i = 1; i <= io.nwt; ++i) {
-        extra::at62(io.opth(i), io.atm);
+        air::at62(st, io.opth(i), io.atm);
         const float a = kSoundFactor * std::sqrt(io.atm(3) + st.cost.temp_dev);
         io.ktas(i) = io.optm(i) * a / kFtPerKnot;
         rep.blank();

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "aero/drag.h"
+#include "air/atmosphere.h"
 #include "cruise/objectives.h"
 #include "engine/engine_performance.h"
 #include "engine/idle.h"
 #include "io/format.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/minimise.h"
 #include "wind/wind.h"
@@ -39,7 +39,7 @@ float max2(float a, float b) { return a > b ? a : b; }
 // deviation: pressure, temperature, density from both, speed of sound.
 void set_atmosphere(State& st, float h) {
     Arr1<float, 4> atm;
-    extra::at62(h, atm);
+    air::at62(st, h, atm);
     st.dragmn.pressure = atm(2);
     st.dragmn.temp = atm(3) + st.cost.temp_dev;
     st.dragmn.rho = st.dragmn.pressure / (kGasConstant * st.dragmn.temp);
@@ -174,7 +174,7 @@ float fdrag(State& st, float& v) {
     if (h < 0.0f) h = 0.0f;
     st.dragmn.alt = h;
     Arr1<float, 4> atm;
-    extra::at62(h, atm);
+    air::at62(st, h, atm);
     st.dragmn.temp = atm(3) + st.cost.temp_dev;
     st.dragmn.rho = atm(2) / (kGasConstant * st.dragmn.temp);
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "air/atmosphere.h"
 #include "cruise/cruise_table.h"
 #include "cruise/cruzop.h"
 #include "io/format.h"
 #include "io/stop.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/paging.h"
 #include "numerics/search.h"
@@ -175,7 +175,7 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         st.result.descent_rows.clear();
     }
     st.dragmn.alt = h0;
-    extra::at62(h0, st.io.atm);
+    air::at62(st, h0, st.io.atm);
     const float dtemp = st.cost.temp_dev;
     st.dragmn.rho = st.io.atm(1) * (1.0f + dtemp / st.io.atm(3));
     st.dragmn.pressure = st.io.atm(2);
