@@ -12,6 +12,7 @@
 #include "cruise/cruise_point.h"
 #include "cruise/crutbl.h"
 #include "cruise/cruzop.h"
+#include "driver/cruise_seed.h"
 #include "engine/engine_data.h"
 #include "io/format.h"
 #include "io/reader.h"
@@ -210,7 +211,7 @@ void read_options(State& st, RunState& rs) {
     }
 }
 
-void engine_and_cruise(State& st, RunState& rs) {
+void engine_and_optimiser(State& st, RunState& rs) {
     engine::cpmep1(st, rs.iprint);
     st.units.log.line(Free().a("back from cpmep1"));
 
@@ -219,6 +220,13 @@ void engine_and_cruise(State& st, RunState& rs) {
     if (st.dragmn.fuel_model == 2) st.units.report.line("FUEL FLOW RATE FROM BOEING TABULATED DATA TABLE CT NO 27273A");
 
     if (rs.itable == 0) cruzop(st);
+}
+
+void engine_and_cruise(State& st, RunState& rs, const CruiseSeed* seed) {
+    if (seed != nullptr)
+        restore_cruise_seed(st, rs, *seed);
+    else
+        engine_and_optimiser(st, rs);
     st.units.log.line(Free().a("back from cruzop"));
 
     crutbl(st, rs.itable, rs.cruise_energy, rs.cruise_alt, st.vtrcru.wt_cruise0, rs.cruise_mach, st.energy.lambda,
@@ -309,6 +317,10 @@ int run_program(std::istream& console_in, std::ostream& console_out) {
 }
 
 int run_program(State& state, std::istream& console_in, std::ostream& console_out) {
+    return run_program(state, RunRequest{}, console_in, console_out);
+}
+
+int run_program(State& state, const RunRequest& req, std::istream& console_in, std::ostream& console_out) {
     State* st = &state;
     RunState rs;
     st->units.console.attach(console_out);
@@ -316,7 +328,7 @@ int run_program(State& state, std::istream& console_in, std::ostream& console_ou
     try {
         start_up(*st, rs, console_in);
         read_options(*st, rs);
-        engine_and_cruise(*st, rs);
+        engine_and_cruise(*st, rs, req.seed);
         cost_iteration(*st, rs);
     } catch (const OrderlyStop& stop) {
         status = stop.status;

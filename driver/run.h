@@ -53,6 +53,17 @@ struct RunState {
     InputFile engine;   // unit 9
 };
 
+struct CruiseSeed;
+
+// What a run is asked to do beyond the prompted run's defaults.
+struct RunRequest {
+    // A computing run (first run option 0) restores the engine data and the
+    // cruise optimiser's work from this seed instead of doing them; the seed
+    // must come from the same options, records 2 and 3, engine and wind data
+    // (see driver/cruise_seed.h). Null: the run does them itself.
+    const CruiseSeed* seed = nullptr;
+};
+
 // Does a whole run on a fresh State: prompts on console_out, answers from
 // console_in, report quorvel.out and log quorvel.log in the current
 // directory. Returns the exit status (see the exit_ constants); every line
@@ -62,6 +73,9 @@ int run_program(std::istream& console_in, std::ostream& console_out);
 // The same run on a fresh State of the caller's, which then still holds the
 // counters of the run (st.engepr_calls) when it has ended.
 int run_program(State& st, std::istream& console_in, std::ostream& console_out);
+
+// The same run as asked for by req.
+int run_program(State& st, const RunRequest& req, std::istream& console_in, std::ostream& console_out);
 
 // Banner, the four file prompts, creation of the report and the log.
 // A blank answer ends the run (OrderlyStop, exit_orderly); a report or log
@@ -76,8 +90,14 @@ void start_up(State& st, RunState& rs, std::istream& console_in);
 void read_options(State& st, RunState& rs);
 
 // Engine data, the optimisation scheme and fuel-flow lines, the cruise
-// optimiser (itable = 0) and the cruise table procedure.
-void engine_and_cruise(State& st, RunState& rs);
+// optimiser (itable = 0) and the cruise table procedure. With a seed (itable
+// = 0 only) the engine data and the optimiser are restored from it.
+void engine_and_cruise(State& st, RunState& rs, const CruiseSeed* seed = nullptr);
+
+// The first part of engine_and_cruise, the part a seed stands for: engine
+// data, the scheme and fuel-flow lines and, when itable = 0, the cruise
+// optimiser.
+void engine_and_optimiser(State& st, RunState& rs);
 
 // The cost iteration: set-up, then outer passes (fuel estimate, climb,
 // landing-weight estimate, descent) and inner passes (assembly, descent,
