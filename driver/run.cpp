@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 
 #include "cruise/cruise_point.h"
@@ -28,12 +30,18 @@ namespace {
 
 constexpr std::string_view banner = "Skelmar Program, version 1.16 (27Oct99)";
 constexpr size_t file_name_length = 132;
-constexpr const char* report_path = "quorvel.out";
-constexpr const char* log_path = "quorvel.log";
+constexpr const char* report_name = "quorvel.out";
+constexpr const char* log_name = "quorvel.log";
 
 // Largest starting percentage, and the row of each cruise table that sets it.
 constexpr float pc_start_max = 50.0f;
 constexpr int32_t pc_start_row = 10;
+
+// An input of argument mode that cannot be opened: the run ends with
+// exit_read_error and this message on standard error.
+struct InputNotOpened : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 FileId identity(const std::string& path) {
     struct stat sb {};
@@ -112,7 +120,7 @@ void ask_until_open(State& st, RunState& rs, std::istream& console_in, std::stri
 
 // Stops the run when the report or the log to be created is one of the input
 // files: creating it would destroy that input.
-void refuse_output_over_input(State& st, const RunState& rs, const char* output) {
+void refuse_output_over_input(State& st, const RunState& rs, const std::string& output) {
     const FileId out = identity(output);
     for (const InputFile* in : {&rs.general, &rs.wind, &rs.table, &rs.engine}) {
         if (out.same_as(in->id)) {
@@ -151,29 +159,133 @@ bool optimum_cost_of_weight(const State& st, int32_t iw, float& cost) {
 
 }  // namespace
 
-void start_up(State& st, RunState& rs, std::istream& console_in) {
-    console_line(st, banner);
-    int32_t answers = 0;
-    ask_until_open(st, rs, console_in, "Enter the name of the general input file: ", answers, rs.general,
-                   [&](const std::string& n) { return open_read_only(st.units.general, n); });
-    ask_until_open(st, rs, console_in, "Enter the name of the input 7 file: ", answers, rs.wind,
-                   [&](const std::string& n) { return open_read_only(st.units.wind, n); });
-    ask_until_open(st, rs, console_in, "Enter the name of the input 8 file: ", answers, rs.table,
-                   [&](const std::string& n) { return open_table(st, n); });
-    ask_until_open(st, rs, console_in, "Enter the name of the input 9 file: ", answers, rs.engine,
-                   [&](const std::string& n) { return open_read_only(st.units.engine, n); });
+void start_up(State& st, RunState& rs, std::istream& console_in) { start_up(st, rs, RunRequest{}, console_in); }
 
-    refuse_output_over_input(st, rs, report_path);
-    refuse_output_over_input(st, rs, log_path);
-    if (!st.units.report.open(report_path)) {
-        console_line(st, "Unable to open quorvel.out for output. Aborting.");
-        throw OrderlyStop{exit_no_output};
+namespace {
+
+// The four inputs of argument mode, opened as the prompted run opens them.
+void open_given(State& st, RunState& rs, const RunRequest& req) {
+    const auto open_or_stop = [](InputFile& file, const std::string& name, const char* role, bool opened,
+                                 const char* mode = "for input") {
+        if (!opened) throw InputNotOpened("cannot open the " + std::string(role) + " '" + name + "' " + mode);
+        file.name = name;
+        file.id = identity(name);
+    };
+    if (req.general_text != nullptr) {
+        rs.general_text = std::make_shared<std::istringstream>(*req.general_text);
+        st.units.general.attach(*rs.general_text, req.general);
+        rs.general.name = req.general;
+        rs.general.id = identity(req.general);
+    } else {
+        open_or_stop(rs.general, req.general, "general input file", open_read_only(st.units.general, req.general));
     }
-    if (!st.units.log.open(log_path)) {
-        st.units.report.line(Free().a("Unable to open quorvel.log for output. Aborting."));
+    open_or_stop(rs.wind, req.wind, "wind data file", open_read_only(st.units.wind, req.wind));
+    std::error_code ec;
+    if (req.no_table_file) {
+        // No cruise table file: table_out stays closed and drops its lines.
+    } else if (req.create_table && !req.table.empty() && !std::filesystem::exists(req.table, ec) && !ec) {
+        rs.table.name = req.table;
+        rs.table_pending = true;
+    } else {
+        open_or_stop(rs.table, req.table, "cruise table file", open_table(st, req.table), "for reading and writing");
+    }
+    open_or_stop(rs.engine, req.engine, "engine data file", open_read_only(st.units.engine, req.engine));
+}
+
+// A stream that takes everything and keeps nothing.
+class DiscardStream : public std::ostream {
+public:
+    DiscardStream() : std::ostream(&buffer_) {}
+
+private:
+    struct Buffer : std::streambuf {
+        int overflow(int c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    };
+    Buffer buffer_;
+};
+
+// Creates the output folder when it is missing.
+void make_output_folder(State& st) {
+    const std::string& dir = st.units.out_dir;
+    if (dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!is_directory(dir)) {
+        console_line(st, "Unable to create the output folder " + dir + ". Aborting.");
         throw OrderlyStop{exit_no_output};
     }
 }
+
+}  // namespace
+
+void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& console_in) {
+    st.units.out_dir = req.out_dir;
+    if (req.given) {
+        open_given(st, rs, req);
+    } else {
+        console_line(st, banner);
+        int32_t answers = 0;
+        ask_until_open(st, rs, console_in, "Enter the name of the general input file: ", answers, rs.general,
+                       [&](const std::string& n) { return open_read_only(st.units.general, n); });
+        ask_until_open(st, rs, console_in, "Enter the name of the input 7 file: ", answers, rs.wind,
+                       [&](const std::string& n) { return open_read_only(st.units.wind, n); });
+        ask_until_open(st, rs, console_in, "Enter the name of the input 8 file: ", answers, rs.table,
+                       [&](const std::string& n) { return open_table(st, n); });
+        ask_until_open(st, rs, console_in, "Enter the name of the input 9 file: ", answers, rs.engine,
+                       [&](const std::string& n) { return open_read_only(st.units.engine, n); });
+    }
+
+    if (req.discard_outputs) {
+        rs.discarded = std::make_shared<DiscardStream>();
+        st.units.report.attach(*rs.discarded);
+        st.units.log.attach(*rs.discarded);
+        return;
+    }
+    make_output_folder(st);
+    const std::string report_path = output_path(st.units, report_name);
+    const std::string log_path = output_path(st.units, log_name);
+    refuse_output_over_input(st, rs, report_path);
+    refuse_output_over_input(st, rs, log_path);
+    if (!st.units.report.open(report_path)) {
+        console_line(st, "Unable to open " + report_path + " for output. Aborting.");
+        throw OrderlyStop{exit_no_output};
+    }
+    if (!st.units.log.open(log_path)) {
+        st.units.report.line(Free().a("Unable to open " + log_path + " for output. Aborting."));
+        throw OrderlyStop{exit_no_output};
+    }
+}
+
+namespace {
+
+// Creates the cruise table file that start-up found missing, for a run that
+// computes the table, and opens it as start-up opens an existing one. A name
+// that now denotes the report or the log would have the table written over it.
+void create_table_file(State& st, RunState& rs) {
+    const std::string& name = rs.table.name;
+    const FileId before = identity(name);
+    for (const char* output : {report_name, log_name}) {
+        if (before.same_as(identity(output_path(st.units, output)))) {
+            const std::string text = "The cruise table file " + name + " is the file " + output +
+                                     " of this run; the run would write the cruise table over it. Stopping.";
+            console_line(st, text);
+            st.units.report.line(Free().a(text));
+            throw OrderlyStop{exit_file_clash};
+        }
+    }
+    if (!before.known) std::ofstream(name, std::ios::out | std::ios::app);
+    if (!open_table(st, name)) {
+        const std::string text = "Unable to create the cruise table file " + name + ". Aborting.";
+        console_line(st, text);
+        st.units.report.line(Free().a(text));
+        throw OrderlyStop{exit_no_output};
+    }
+    rs.table.id = identity(name);
+    rs.table_pending = false;
+}
+
+}  // namespace
 
 void read_options(State& st, RunState& rs) {
     Record r = st.units.general.next();
@@ -193,6 +305,10 @@ void read_options(State& st, RunState& rs) {
                           .i(rs.iprint)
                           .i(st.epsiln.kias250));
 
+    if (rs.table_pending) {
+        if (rs.itable != 0) throw InputNotOpened("cannot open the cruise table file '" + rs.table.name + "' for input");
+        create_table_file(st, rs);
+    }
     if (rs.itable != 0) return;
     // This run writes the cruise table file: it must not be one of the files read.
     const struct {
@@ -316,33 +432,39 @@ int run_program(std::istream& console_in, std::ostream& console_out) {
     return run_program(*st, console_in, console_out);
 }
 
-int run_program(State& state, std::istream& console_in, std::ostream& console_out) {
-    return run_program(state, RunRequest{}, console_in, console_out);
+int run_program(State& st, std::istream& console_in, std::ostream& console_out) {
+    return run_program(st, RunRequest{}, console_in, console_out);
 }
 
 int run_program(State& state, const RunRequest& req, std::istream& console_in, std::ostream& console_out) {
     State* st = &state;
     RunState rs;
+    std::ostream& errors = req.error_out != nullptr ? *req.error_out : std::cerr;
     st->units.console.attach(console_out);
     int status = exit_orderly;
     try {
-        start_up(*st, rs, console_in);
+        start_up(*st, rs, req, console_in);
         read_options(*st, rs);
         engine_and_cruise(*st, rs, req.seed);
         cost_iteration(*st, rs);
     } catch (const OrderlyStop& stop) {
         status = stop.status;
+        st->ending = stop.ending;
+    } catch (const InputNotOpened& e) {
+        close_all(*st);
+        errors << "quorvel: " << e.what() << '\n';
+        return exit_read_error;
     } catch (const ReadError& e) {
         close_all(*st);
-        std::cerr << "quorvel: " << e.what() << '\n';
+        errors << "quorvel: " << e.what() << '\n';
         return exit_read_error;
     } catch (const std::exception& e) {
         close_all(*st);
-        std::cerr << "quorvel: the run stopped on an internal fault: " << e.what() << '\n';
+        errors << "quorvel: the run stopped on an internal fault: " << e.what() << '\n';
         return exit_fault;
     } catch (...) {
         close_all(*st);
-        std::cerr << "quorvel: the run stopped on an internal fault of unknown kind\n";
+        errors << "quorvel: the run stopped on an internal fault of unknown kind\n";
         return exit_fault;
     }
     close_all(*st);

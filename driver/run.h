@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "io/stop.h"
@@ -47,21 +49,48 @@ struct RunState {
     float cruise_alt = 0;     // ft
     float cruise_mach = 0;
 
+    bool table_pending = false;  // argument mode: the cruise table file is missing and may be created
+
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
     InputFile table;    // unit 8
     InputFile engine;   // unit 9
+
+    // Streams the run reads or writes in place of files: the general input
+    // given as text, the sink of outputs that are discarded.
+    std::shared_ptr<std::istream> general_text;
+    std::shared_ptr<std::ostream> discarded;
 };
 
 struct CruiseSeed;
 
-// What a run is asked to do beyond the prompted run's defaults.
+// What one run is asked to do. The default is the prompted run: the four
+// file names are asked for on the console, the outputs go to the current
+// folder. In argument mode (given) the four names come from here and the
+// console is never read; a name that does not open is an exit-2 read error.
 struct RunRequest {
+    bool given = false;                        // argument mode: the four names below, never read the console
+    std::string general, wind, table, engine;  // file names of argument mode
+    std::string out_dir;                       // folder of quorvel.out/.log/.json/_profile.csv; empty = current folder
+    bool create_table = false;                 // argument mode: create a missing cruise table file of a computing run
+
     // A computing run (first run option 0) restores the engine data and the
     // cruise optimiser's work from this seed instead of doing them; the seed
     // must come from the same options, records 2 and 3, engine and wind data
     // (see driver/cruise_seed.h). Null: the run does them itself.
     const CruiseSeed* seed = nullptr;
+    // Argument mode: the general input's text, read in place of the file
+    // `general` names (which still names it in messages). Null: the file.
+    const std::string* general_text = nullptr;
+    // Argument mode: no cruise table file; a computing run's table lines go
+    // nowhere (`table` is not opened or created).
+    bool no_table_file = false;
+    // Write no report and no log (nor, without on_end, any other output):
+    // the run keeps only what it leaves in its State.
+    bool discard_outputs = false;
+    // Where the messages of a read error or an internal fault go. Null:
+    // standard error.
+    std::ostream* error_out = nullptr;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from
@@ -74,7 +103,9 @@ int run_program(std::istream& console_in, std::ostream& console_out);
 // counters of the run (st.engepr_calls) when it has ended.
 int run_program(State& st, std::istream& console_in, std::ostream& console_out);
 
-// The same run as asked for by req.
+// The run that req asks for, on a fresh State of the caller's. In argument
+// mode nothing is written to console_out but the messages of a stop (a file
+// clash, an output that cannot be created); st.ending says how the run ended.
 int run_program(State& st, const RunRequest& req, std::istream& console_in, std::ostream& console_out);
 
 // Banner, the four file prompts, creation of the report and the log.
@@ -83,10 +114,22 @@ int run_program(State& st, const RunRequest& req, std::istream& console_in, std:
 // exit_no_output); end of console input raises a ReadError on "standard input".
 void start_up(State& st, RunState& rs, std::istream& console_in);
 
+// Start-up of the run req asks for. In argument mode: no banner and no
+// prompts; an input that cannot be opened stops the run with exit_read_error
+// and a message naming it; a missing cruise table file is left for
+// read_options to create when req.create_table is set. The output folder
+// (req.out_dir) is created when missing; when it cannot be, the run ends with
+// exit_no_output.
+void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& console_in);
+
 // Reads general-input record 1 into itable, iii.itrace, io.vpi_flag,
 // windy.wind_flag, dragmn.fuel_model, iprint and epsiln.kias250, echoes the
 // seven values on the log, and, when the run is to write the cruise table
 // file, stops (status exit_file_clash) if that file is one of the other inputs.
+// A cruise table file left missing by start-up is created here for a run that
+// computes the table (exit_file_clash when the name is the report or the log,
+// exit_no_output when it cannot be created), and is an exit-2 read error for a
+// run that reads it back.
 void read_options(State& st, RunState& rs);
 
 // Engine data, the optimisation scheme and fuel-flow lines, the cruise

@@ -17,6 +17,7 @@ inline constexpr int exit_read_error = 2;    // a missing or unreadable input re
 inline constexpr int exit_fault = 3;         // any other failure (a fault of the program)
 inline constexpr int exit_file_clash = 4;    // a run would write over one of its input files
 inline constexpr int exit_no_result = 5;     // the run stopped on its own without a result
+inline constexpr int exit_check_warned = 6;  // quorvel check found values to warn about
 
 // Which way an orderly stop ended the run.
 enum class Ending : int32_t {

@@ -10,9 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "io/array.h"
 #include "io/channel.h"
+#include "io/stop.h"
 
 namespace quorvel {
 
@@ -220,6 +224,7 @@ struct trim2 {
 
 // The channels of the run, by unit number.
 struct Units {
+    std::string out_dir;  // folder of every output file the run creates; empty = the current folder
     OutChannel console;  // standard output: prompts and start-up messages
     OutChannel report;   // unit 6, quorvel.out
     OutChannel log;      // unit 3, quorvel.log
@@ -229,6 +234,12 @@ struct Units {
     OutChannel table_out;  // unit 8 when the cruise table is written
     InChannel engine;    // unit 9
 };
+
+// Path of the output file `name` in the run's output folder.
+inline std::string output_path(const Units& u, std::string_view name) {
+    if (u.out_dir.empty()) return std::string(name);
+    return (std::filesystem::path(u.out_dir) / name).string();
+}
 
 // Private state that procedures keep from one call to the next.
 struct UpdownPrivate {
@@ -240,6 +251,9 @@ struct VoptrjPrivate {
     float w0 = 0;                                          // start-of-cruise weight, lb
     float e1 = 0, h1 = 0, v1 = 0, kias1 = 0, mach1 = 0, gs1 = 0, lambda1 = 0;
     float dist_cruise = 0, fuel_cruise = 0, gs2 = 0, time_cruise = 0, eta_cruise = 0;
+    // Totals of the last trajectory summary printed: fuel lb, time s, distance NM.
+    float fuel_tot = 0, time_tot = 0, dist_tot = 0;
+    int32_t summaries = 0;  // trajectory summaries printed so far
 };
 
 struct PccompPrivate {
@@ -275,6 +289,9 @@ struct State {
     UpdownPrivate updown;
     VoptrjPrivate voptrj;
     PccompPrivate pccomp;
+
+    // How the run ended, set by the run driver when it stops.
+    Ending ending = Ending::unspecified;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;

@@ -105,15 +105,15 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
     st.units.report.blank();
     st.units.report.line(Line().A("cost (% over lambda) = ").X(2).F(10, 2, pc).A("No of iterations = ").I(5, ipc - 2));
 
-    if (ipc >= kMaxIterations) throw OrderlyStop{0};
-    if (more == 0) throw OrderlyStop{0};
+    if (ipc >= kMaxIterations) throw OrderlyStop{exit_orderly, Ending::iteration_limit};
+    if (more == 0) throw OrderlyStop{exit_orderly, Ending::final_pass};
     if (!std::isfinite(dist)) stop_iteration(st, "THE DISTANCE FLOWN IS NOT A NUMBER");
 
     switch (std::min(ipc, 3)) {
         case 1:
             p.costpc(1) = pc;
             p.range(1) = dist;
-            if (dist >= trip_range) throw OrderlyStop{0};
+            if (dist >= trip_range) throw OrderlyStop{exit_orderly, Ending::first_flight_longer};
             ipc = 2;
             pc = kSecondTrial;
             p.costpc(2) = kSecondTrial;
@@ -122,7 +122,7 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
             return;
         case 2:
             p.range(2) = dist;
-            if (std::fabs(trip_range - dist) <= kConverged) throw OrderlyStop{0};
+            if (std::fabs(trip_range - dist) <= kConverged) throw OrderlyStop{exit_orderly, Ending::converged};
             if (dist <= trip_range + kConverged) {
                 // Even a nearly optimal cruise falls short: fly once more
                 // with the cruise filling the range.
@@ -133,7 +133,7 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
             }
             break;
         default: {
-            if (std::fabs(dist - trip_range) < kConverged) throw OrderlyStop{0};
+            if (std::fabs(dist - trip_range) < kConverged) throw OrderlyStop{exit_orderly, Ending::converged};
             // The new distance must lie between its neighbours, or the
             // tables lose the order the search and the fits rely on.
             const int32_t ins = p.ins;

@@ -262,6 +262,10 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     dist_tot = v.dist_climb + dist_descent + v.dist_cruise;
     const float time_tot = v.time_climb + time_descent + v.time_cruise;
     const float eta = dist_tot != 0.0f ? fuel_tot / dist_tot : 0.0f;
+    v.fuel_tot = fuel_tot;
+    v.time_tot = time_tot;
+    v.dist_tot = dist_tot;
+    ++v.summaries;
 
     rep.blank();
     rep.line(Line().X(10).A("FUEL USED(#)    DISTANCE(N M),HR:MIN:SEC,  COST($), $/NM"));

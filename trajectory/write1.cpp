@@ -6,8 +6,12 @@
 
 namespace quorvel {
 
+float segment_cost(const State& st, float fuel, float time) {
+    return fuel * st.cost.fuel_cost + time * st.cost.time_cost / kSecPerHour;
+}
+
 void write1(State& st, float fuel, float time, float dist, std::string_view label) {
-    const float cost = fuel * st.cost.fuel_cost + time * st.cost.time_cost / kSecPerHour;
+    const float cost = segment_cost(st, fuel, time);
     const float cost_per_nm = dist != 0.0f ? cost / dist : 0.0f;
 
     int32_t ih = 0, im = 0, is = 0;

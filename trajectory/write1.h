@@ -12,6 +12,10 @@ namespace quorvel {
 // the time as HR:MIN:SEC (seconds truncated), the direct operating cost ($)
 // at cost.fuel_cost ($/lb) and cost.time_cost ($/hr), and the cost per
 // distance ($/NM, 0 for a segment of no distance).
+// Direct operating cost ($) of fuel lb burnt in time s at cost.fuel_cost
+// ($/lb) and cost.time_cost ($/hr).
+float segment_cost(const State& st, float fuel, float time);
+
 void write1(State& st, float fuel, float time, float dist, std::string_view label);
 
 }  // namespace quorvel

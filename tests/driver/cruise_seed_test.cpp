@@ -61,6 +61,12 @@ CruiseSeed capture(const std::string& general) {
     return seed;
 }
 
+RunRequest seeded_by(const CruiseSeed& seed) {
+    RunRequest req;
+    req.seed = &seed;
+    return req;
+}
+
 bool same_state(const State& a, const State& b) {
     const StateSnapshot sa = take_snapshot(a), sb = take_snapshot(b);
     return std::memcmp(&sa, &sb, sizeof sa) == 0;
@@ -96,7 +102,7 @@ TEST_P(SeededRun, IsByteIdenticalToTheRunThatComputesTheTable) {
     const std::string general = read_file(source_path("examples/" + m.answers[0]));
     const CruiseSeed seed = capture(general);
     const Outcome plain = run_in_copy(general, {});
-    const Outcome seeded = run_in_copy(general, RunRequest{.seed = &seed});
+    const Outcome seeded = run_in_copy(general, seeded_by(seed));
     expect_same_run(plain, seeded, seed.engepr_calls);
 }
 
@@ -114,9 +120,59 @@ TEST(CruiseSeed, ServesAnotherTakeOffWeightRangeAndEndConditions) {
                                    std::string("   170000.      800.\n        0.      200.     2000.      250.\n")}) {
         const std::string general = lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + r45;
         const Outcome plain = run_in_copy(general, {});
-        const Outcome seeded = run_in_copy(general, RunRequest{.seed = &seed});
+        const Outcome seeded = run_in_copy(general, seeded_by(seed));
         expect_same_run(plain, seeded, seed.engepr_calls);
     }
+}
+
+// The way a sweep runs a case: argument mode, the general input given as
+// text, no cruise table file, no output written, messages kept. It ends
+// where the prompted run of that input as a file ends, with and without the
+// seed.
+TEST(CruiseSeed, ArgumentModeFromTextWithoutFilesEndsWhereThePromptedRunEnds) {
+    const std::string base = read_file(source_path("examples/mission_wind.inp"));
+    const CruiseSeed seed = capture(base);
+    const Outcome plain = run_in_copy(base, {});
+    ASSERT_EQ(plain.status, exit_orderly);
+    RunDir d;
+    for (const CruiseSeed* s : {static_cast<const CruiseSeed*>(nullptr), &seed}) {
+        RunRequest req;
+        req.given = true;
+        req.general = d.path("named-only.inp").string();
+        req.wind = source_path("examples/wind.dat");
+        req.engine = source_path("examples/engine.dat");
+        req.table = d.path("never.table").string();
+        req.out_dir = d.path("out").string();
+        req.general_text = &base;
+        req.no_table_file = true;
+        req.discard_outputs = true;
+        req.seed = s;
+        std::ostringstream errors, console;
+        req.error_out = &errors;
+        auto st = std::make_unique<State>();
+        std::istringstream no_input;
+        EXPECT_EQ(run_program(*st, req, no_input, console), exit_orderly) << errors.str();
+        EXPECT_TRUE(same_state(*plain.st, *st)) << (s ? "seeded" : "unseeded");
+        EXPECT_EQ(errors.str(), "");
+        EXPECT_FALSE(fs::exists(d.path("never.table")));
+        EXPECT_TRUE(fs::is_empty(d.dir())) << "a run that discards its outputs left a file";
+    }
+    // A read error's message goes to error_out and names the file as given.
+    RunRequest req;
+    req.given = true;
+    req.general = "named-only.inp";
+    req.wind = source_path("examples/wind.dat");
+    req.engine = source_path("examples/engine.dat");
+    const std::string cut = lines_of(base)[0] + "\n";
+    req.general_text = &cut;
+    req.no_table_file = true;
+    req.discard_outputs = true;
+    std::ostringstream errors, console;
+    req.error_out = &errors;
+    auto st = std::make_unique<State>();
+    std::istringstream no_input;
+    EXPECT_EQ(run_program(*st, req, no_input, console), exit_read_error);
+    EXPECT_NE(errors.str().find("'named-only.inp', record 2"), std::string::npos) << errors.str();
 }
 
 TEST(CruiseSeed, IsRefusedByARunOfOtherCostsOrOptions) {
@@ -126,7 +182,7 @@ TEST(CruiseSeed, IsRefusedByARunOfOtherCostsOrOptions) {
     const std::string other_cost = l[0] + "\n      0.37     2600.        0.       90.\n" + l[2] + "\n" + l[3] + "\n" + l[4] + "\n";
     const std::string other_option = "   0   0   0   0   2   0   1\n" + l[1] + "\n" + l[2] + "\n" + l[3] + "\n" + l[4] + "\n";
     for (const std::string& general : {other_cost, other_option}) {
-        const Outcome o = run_in_copy(general, RunRequest{.seed = &seed});
+        const Outcome o = run_in_copy(general, seeded_by(seed));
         EXPECT_EQ(o.status, exit_fault);
     }
 }

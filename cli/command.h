@@ -1,0 +1,23 @@
+// The subcommands of the command line. Each lives in its own file and adds
+// itself to the CLI11 app with an add_*_command function; when it is chosen,
+// its parse callback sets `chosen` to the work it does once the whole command
+// line has been parsed.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+
+namespace CLI {
+class App;
+}
+
+namespace quorvel::cli {
+
+// The work of a chosen subcommand: returns the exit status; out is standard
+// output, err standard error.
+using Action = std::function<int(std::ostream& out, std::ostream& err)>;
+
+// quorvel check --general G [--engine E] [--wind W] (cli/check.cpp).
+void add_check_command(CLI::App& app, Action& chosen);
+
+}  // namespace quorvel::cli

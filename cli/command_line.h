@@ -1,0 +1,18 @@
+// The command line of the program (used when it is given any argument; with
+// none the process entry runs the prompted run instead):
+//   quorvel [-C DIR] [-q] GENERAL WIND TABLE ENGINE   the run, without prompts
+//   quorvel check --general G [--engine E] [--wind W]
+//   quorvel --help | --version
+// A usage error (unknown option, missing argument, bad value) is one line on
+// standard error with a hint to --help, and exit status 2.
+#pragma once
+
+#include <iosfwd>
+
+namespace quorvel::cli {
+
+// Parses argv (argv[0] the program) and does what it asks; returns the exit
+// status. out is standard output, err standard error.
+int run_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace quorvel::cli

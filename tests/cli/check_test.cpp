@@ -1,0 +1,220 @@
+// quorvel check: the listing of the general input, one case per warning
+// (each input differs from a clean one in one field), the bounds held
+// inclusive, read errors, and the exit statuses 0, 2 and 6.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/check.h"
+#include "io/stop.h"
+#include "tests/cli/command_process.h"
+
+namespace quorvel::testing {
+namespace {
+
+// A computing run's records 1 to 5, clean: eight cruise weights 190,000 to
+// 120,000 lb, take-off at 185,000 lb, 1500 NM.
+struct General {
+    std::string r1 = "   0   0   0   0   1   0   1";
+    std::string r2 = "      0.37     2500.        0.       90.";
+    std::string r3 = "   190000.   120000.    10000.";
+    std::string r4 = "   185000.     1500.";
+    std::string r5 = "     1500.      250.     1500.      250.";
+    std::string text() const { return r1 + "\n" + r2 + "\n" + r3 + "\n" + r4 + "\n" + r5 + "\n"; }
+};
+
+struct Checked {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> warnings;
+};
+
+Checked check(const ExampleDir& d, const std::string& general_text, const std::string& engine = "",
+              const std::string& wind = "") {
+    d.write("check.inp", general_text);
+    cli::CheckRequest req;
+    req.general = d.path("check.inp").string();
+    req.engine = engine.empty() ? "" : d.path(engine).string();
+    req.wind = wind.empty() ? "" : d.path(wind).string();
+    std::ostringstream out, err;
+    Checked c;
+    c.status = cli::run_check(req, out, err);
+    c.out = out.str();
+    c.err = err.str();
+    for (const auto& l : lines_of(c.out))
+        if (l.rfind("warning: ", 0) == 0) c.warnings.push_back(l);
+    return c;
+}
+
+TEST(Check, CleanInputListsEveryFieldWithNameUnitAndValue) {
+    ExampleDir d;
+    const Checked c = check(d, General().text(), "engine.dat", "wind.dat");
+    EXPECT_EQ(c.status, exit_orderly) << c.out << c.err;
+    EXPECT_TRUE(c.warnings.empty());
+    const auto lines = lines_of(c.out);
+    // 7 options and 4 + 3 + 2 + 4 reals, one line each, then the other files.
+    size_t field_lines = 0;
+    for (const auto& l : lines)
+        if (l.find('"') != std::string::npos) ++field_lines;
+    EXPECT_EQ(field_lines, 20u) << c.out;
+    const auto has = [&](const std::string& text) { return c.out.find(text) != std::string::npos; };
+    EXPECT_TRUE(has("take-off weight")) << c.out;
+    for (const auto& l : lines) {
+        if (l.find("fuel cost") != std::string::npos) {
+            EXPECT_NE(l.find("$/lb"), std::string::npos) << l;
+            EXPECT_NE(l.find(" 0.37  \"      0.37\""), std::string::npos) << l;
+        }
+    }
+    EXPECT_TRUE(has("     4   11-20  trip range")) << c.out;
+    EXPECT_TRUE(has("engine data file")) << c.out;
+    EXPECT_TRUE(has("wind data file")) << c.out;
+    EXPECT_EQ(lines.back(), "no warnings");
+}
+
+TEST(Check, EveryExampleMissionIsClean) {
+    ExampleDir d;
+    for (const char* name : {"mission_compute.inp", "mission_readback.inp", "mission_short.inp",
+                             "mission_tenweights.inp", "mission_vpi.inp", "mission_vpi_readback.inp",
+                             "mission_wind.inp"}) {
+        const Checked c = check(d, d.read(name), "engine.dat", "wind.dat");
+        EXPECT_EQ(c.status, exit_orderly) << name << "\n" << c.out << c.err;
+    }
+}
+
+// Which record of the clean input to change, its new text, and what the one
+// warning (or the first of them) says.
+struct WarnCase {
+    const char* what;
+    int record;
+    const char* text;
+    size_t warnings;
+    const char* says;
+};
+
+const WarnCase kWarnCases[] = {
+    {"cruise weight without its point", 3, "  19000000   120000.    10000.", 1,
+     "columns 1-10, first (heaviest) cruise weight: \"  19000000\" has no decimal point"},
+    {"weight typed whole, read as hundredths", 4, "    185000     1500.", 3,
+     "take-off weight: \"    185000\" has no decimal point, so its last two digits are decimals: read as 1850 lb"},
+    {"range without its point", 4, "   185000.    500000", 1, "trip range: \"    500000\" has no decimal point"},
+    {"altitude without its point", 5, "    150000      250.     1500.      250.", 1,
+     "initial altitude: \"    150000\" has no decimal point"},
+    {"speed without its point", 5, "     1500.      250.     1500.     25000", 1,
+     "columns 31-40, final speed: \"     25000\" has no decimal point"},
+    {"cruise weights rising", 3, "   120000.   190000.    10000.", 1,
+     "the first weight 120000 lb is not above the lowest weight 190000 lb"},
+    {"step that does not divide the span", 3, "   190000.   120000.    30000.", 1,
+     "the weight step 30000 lb does not divide the span 190000 - 120000 = 70000 lb"},
+    {"step of zero", 3, "   190000.   120000.        0.", 2, "the weight step 0 lb is not above zero"},
+    {"take-off below the lightest cruise weight", 4, "   115000.     1500.", 1,
+     "take-off weight: 115000 lb is below the lightest cruise weight 120000 lb"},
+    {"range of zero", 4, "   185000.        0.", 1, "trip range: 0 NM is zero or below"},
+    {"fuel cost of zero", 2, "        0.     2500.        0.       90.", 1, "fuel cost: 0 $/lb is zero or below"},
+    {"time cost below zero", 2, "      0.37    -2500.        0.       90.", 1,
+     "time cost: -2500 $/hr is zero or below"},
+    {"weight above 300,000 lb", 3, "   310000.   120000.    10000.", 2,
+     "first (heaviest) cruise weight: 310000 lb is outside 50000 to 300000 lb"},
+    {"lowest weight below 50,000 lb", 3, "   190000.    40000.    10000.", 1,
+     "lowest cruise weight: 40000 lb is outside 50000 to 300000 lb"},
+    {"range above 6,000 NM", 4, "   185000.     6001.", 1, "trip range: 6001 NM is outside 50 to 6000 NM"},
+    {"range below 50 NM", 4, "   185000.       49.", 1, "trip range: 49 NM is outside 50 to 6000 NM"},
+    {"altitude above 45,000 ft", 5, "     1500.      250.    45001.      250.", 1,
+     "final altitude: 45001 ft is outside -2000 to 45000 ft"},
+    {"altitude below -2,000 ft", 5, "    -2001.      250.     1500.      250.", 1,
+     "initial altitude: -2001 ft is outside -2000 to 45000 ft"},
+    {"speed below 100 KIAS", 5, "     1500.       99.     1500.      250.", 1,
+     "initial speed: 99 KIAS is outside 100 to 450 KIAS"},
+    {"speed above 450 KIAS", 5, "     1500.      250.     1500.      451.", 1,
+     "final speed: 451 KIAS is outside 100 to 450 KIAS"},
+    {"temperature deviation above 40 K", 2, "      0.37     2500.       41.       90.", 1,
+     "temperature deviation: 41 K is outside -40 to 40 K"},
+    {"temperature deviation below -40 K", 2, "      0.37     2500.      -41.       90.", 1,
+     "temperature deviation: -41 K is outside -40 to 40 K"},
+    {"fuel cost above 10 $/lb", 2, "       11.     2500.        0.       90.", 1,
+     "fuel cost: 11 $/lb is outside 0 to 10 $/lb"},
+    {"time cost above 100,000 $/hr", 2, "      0.37   100001.        0.       90.", 1,
+     "time cost: 100001 $/hr is outside 0 to 100000 $/hr"},
+};
+
+TEST(Check, EachDoubtfulValueIsAWarningAndExitSix) {
+    ExampleDir d;
+    for (const WarnCase& w : kWarnCases) {
+        General g;
+        std::string* records[] = {&g.r1, &g.r2, &g.r3, &g.r4, &g.r5};
+        *records[w.record - 1] = w.text;
+        const Checked c = check(d, g.text());
+        EXPECT_EQ(c.status, exit_check_warned) << w.what << "\n" << c.out << c.err;
+        ASSERT_EQ(c.warnings.size(), w.warnings) << w.what << "\n" << c.out;
+        EXPECT_NE(c.warnings.front().find(w.says), std::string::npos) << w.what << "\n" << c.warnings.front();
+        EXPECT_NE(c.warnings.front().find("record " + std::to_string(w.record)), std::string::npos) << w.what;
+        EXPECT_EQ(lines_of(c.out).back(), std::to_string(w.warnings) + (w.warnings == 1 ? " warning" : " warnings"));
+    }
+}
+
+TEST(Check, ValuesOnTheBoundsAreClean) {
+    ExampleDir d;
+    General g;
+    g.r2 = "       10.   100000.       40.        0.";
+    g.r3 = "   300000.    50000.    50000.";
+    g.r4 = "    50000.       50.";
+    g.r5 = "    -2000.      100.    45000.      450.";
+    EXPECT_EQ(check(d, g.text()).status, exit_orderly) << check(d, g.text()).out;
+    g.r2 = "      0.01        1.      -40.        0.";
+    g.r4 = "   300000.     6000.";
+    EXPECT_EQ(check(d, g.text()).status, exit_orderly) << check(d, g.text()).out;
+}
+
+TEST(Check, ReadBackInputHasNoCruiseWeightsToJudge) {
+    ExampleDir d;
+    const General g;
+    const Checked c = check(d, "   1   0   0   0   1   0   1\n" + g.r4 + "\n" + g.r5 + "\n");
+    EXPECT_EQ(c.status, exit_orderly) << c.out;
+    // Record 4 is the file's second line.
+    EXPECT_NE(c.out.find("     4    1-10  take-off weight"), std::string::npos) << c.out;
+    const Checked w = check(d, "   1   0   0   0   1   0   1\n    185000     1500.\n" + g.r5 + "\n");
+    ASSERT_EQ(w.warnings.size(), 2u) << w.out;
+    EXPECT_NE(w.warnings[0].find("record 4 (line 2), columns 1-10, take-off weight"), std::string::npos);
+}
+
+TEST(Check, ReadErrorsAreExitTwoNamingFileRecordAndColumns) {
+    ExampleDir d;
+    General g;
+    g.r4 = "   185000.     15O0.";  // letter O for a zero
+    Checked c = check(d, g.text());
+    EXPECT_EQ(c.status, exit_read_error);
+    EXPECT_NE(c.err.find("check.inp', record 4, columns 11-20: found '     15O0.'"), std::string::npos) << c.err;
+
+    c = check(d, g.r1 + "\n" + g.r2 + "\n" + g.r3 + "\n");  // records 4 and 5 missing
+    EXPECT_EQ(c.status, exit_read_error);
+    EXPECT_NE(c.err.find("record 4"), std::string::npos) << c.err;
+
+    d.write("empty.dat", "");
+    c = check(d, General().text(), "empty.dat");
+    EXPECT_EQ(c.status, exit_read_error);
+    EXPECT_NE(c.err.find("empty.dat"), std::string::npos) << c.err;
+    c = check(d, General().text(), "", "empty.dat");
+    EXPECT_EQ(c.status, exit_read_error);
+    c = check(d, General().text(), "absent.dat");
+    EXPECT_EQ(c.status, exit_read_error);
+    EXPECT_NE(c.err.find("cannot open the engine data file"), std::string::npos) << c.err;
+}
+
+TEST(Check, TheProgramExitsWithTheCheckStatus) {
+    ExampleDir d;
+    EXPECT_EQ(d.run({"check", "--general", "mission_compute.inp", "--engine", "engine.dat", "--wind", "wind.dat"})
+                  .status,
+              exit_orderly);
+    General g;
+    g.r4 = "    185000     1500.";
+    d.write("typo.inp", g.text());
+    const CommandResult warned = d.run({"check", "--general", "typo.inp"});
+    EXPECT_EQ(warned.status, exit_check_warned);
+    EXPECT_NE(warned.out.find("warning: record 4, columns 1-10, take-off weight"), std::string::npos);
+    EXPECT_EQ(d.run({"check", "--general", "absent.inp"}).status, exit_read_error);
+    EXPECT_FALSE(d.exists("quorvel.out"));
+}
+
+}  // namespace
+}  // namespace quorvel::testing
