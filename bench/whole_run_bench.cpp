@@ -1,5 +1,8 @@
 // Whole runs of the main example mission in this process: computing the
-// cruise table (mission_compute) and reading it back (mission_readback). The
+// cruise table (mission_compute) and reading it back (mission_readback), the
+// latter also with the result files written as the program writes them (the
+// ratio of the two read-back runs is the cost of quorvel.json and the
+// profile CSV). The
 // runs work in a temporary copy of examples/, entered once; the counter
 // engepr_calls is the number of engine-model evaluations of one run.
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "results/outputs.h"
 #include "state/state.h"
 
 namespace {
@@ -52,7 +56,7 @@ std::string answers_of(const std::string& mission) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void whole_run(benchmark::State& state, const std::string& mission) {
+void whole_run(benchmark::State& state, const std::string& mission, bool result_files = false) {
     enter_work_folder();
     const std::string answers = answers_of(mission);
     if (answers.empty()) {
@@ -60,11 +64,13 @@ void whole_run(benchmark::State& state, const std::string& mission) {
         return;
     }
     int64_t engepr_calls = 0;
+    quorvel::RunRequest req;
+    if (result_files) req.on_end = quorvel::write_result_files;
     for (auto _ : state) {
         std::istringstream console_in(answers);
         std::ostringstream console_out;
         auto st = std::make_unique<quorvel::State>();
-        const int status = quorvel::run_program(*st, console_in, console_out);
+        const int status = quorvel::run_program(*st, req, console_in, console_out);
         if (status != quorvel::exit_orderly) {
             state.SkipWithError(("the run ended with status " + std::to_string(status)).c_str());
             return;
@@ -78,8 +84,12 @@ void whole_run(benchmark::State& state, const std::string& mission) {
 
 void BM_WholeRunComputingTheCruiseTable(benchmark::State& state) { whole_run(state, "mission_compute"); }
 void BM_WholeRunReadingTheCruiseTableBack(benchmark::State& state) { whole_run(state, "mission_readback"); }
+void BM_WholeRunReadingTheCruiseTableBackWithResultFiles(benchmark::State& state) {
+    whole_run(state, "mission_readback", true);
+}
 
 BENCHMARK(BM_WholeRunComputingTheCruiseTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeRunReadingTheCruiseTableBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRunReadingTheCruiseTableBackWithResultFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

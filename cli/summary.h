@@ -15,9 +15,10 @@ namespace quorvel::cli {
 // read_error, output_error, input_protected, internal_error.
 const char* status_name(int status, Ending ending);
 
-// "status=NAME distance_nm=D fuel_lb=F time_s=T cost_usd=C", the numbers in
-// the shortest fixed-notation form that reads back as the float widened to
-// double; only "status=NAME" when the run printed no trajectory summary.
+// "status=NAME distance_nm=D fuel_lb=F time_s=T cost_usd=C" from the run's
+// structured result (st.result), the numbers in the shortest fixed-notation
+// form that reads back as the float widened to double; only "status=NAME"
+// when the run printed no trajectory summary.
 std::string summary_line(const State& st, int status);
 
 }  // namespace quorvel::cli

@@ -48,11 +48,22 @@ constexpr const char* kHeading3Reader =
     throw OrderlyStop{0};
 }
 
-[[noreturn]] void bad_table_file(State& st, const std::string& what) {
-    st.units.report.blank();
-    st.units.report.line(Line().A(" CRUISE TABLE FILE ").A(st.units.table_in.name()).A(": ").A(what));
-    st.units.report.line(Line().A(" RUN STOPPED"));
-    throw OrderlyStop{0};
+// A table file whose contents disagree with themselves or with the size of
+// the table is unreadable like one with a bad field: a read error naming the
+// record.
+[[noreturn]] void bad_table_file(const InChannel& in, int32_t record, const std::string& what) {
+    throw ReadError(in.name(), record, 0, 0, "", what);
+}
+
+// The writer ends every line of the file, so a last line without its line
+// end that is shorter than its fields is a file cut inside that record (a
+// blank field would read as 0 and pass for a value).
+void refuse_cut(const InChannel& in, const Record& r, size_t width) {
+    if (r.ended() || r.line().size() >= width) return;
+    const size_t first = r.line().size() / kRealWidth * kRealWidth;
+    const size_t last = std::min(width, first + kRealWidth);
+    throw ReadError(in.name(), r.number(), static_cast<int32_t>(first + 1), static_cast<int32_t>(last),
+                    r.line().substr(first), "the file ends inside this record: it is cut short");
 }
 
 }  // namespace
@@ -73,17 +84,24 @@ void write_table_record(OutChannel& out, std::initializer_list<float> values) {
 
 void write_table_count(OutChannel& out, int32_t n) { out.line(Line().I(kCountWidth, n)); }
 
-void read_table_record(InChannel& in, std::span<float> values) {
+int32_t read_table_record(InChannel& in, std::span<float> values) {
     const size_t n = values.size();
+    int32_t record = 0;
     for (size_t first = 0; first < n; first += kValuesPerLine) {
         Record r = in.next();
+        if (record == 0) record = r.number();
         const size_t last = std::min(n, first + kValuesPerLine);
+        refuse_cut(in, r, (last - first) * kRealWidth);
         for (size_t i = first; i < last; ++i) values[i] = r.real(kRealWidth, kRealDigits);
     }
+    return record;
 }
 
 int32_t read_table_count(InChannel& in) {
     Record r = in.next();
+    if (!r.ended() && r.line().size() < static_cast<size_t>(kCountWidth))
+        throw ReadError(in.name(), r.number(), 1, kCountWidth, r.line(),
+                        "the file ends inside this record: it is cut short");
     return r.integer(kCountWidth);
 }
 
@@ -168,6 +186,27 @@ Line summary_line(const blocks::io& io, int32_t i) {
         .F(10, 0, io.opte(i));
 }
 
+void keep_cruise_weights(State& st, int32_t skip_row) {
+    const auto& io = st.io;
+    const auto& t = st.vtrcru;
+    auto& weights = st.result.cruise_table.weights;
+    weights.clear();
+    const int32_t rows = std::min(io.nwt, io.cwt.size());
+    int32_t iw = 0;
+    for (int32_t i = 1; i <= rows; ++i) {
+        if (i == skip_row) continue;
+        ++iw;
+        CruiseWeightResult w{io.cwt(i), io.opth(i), io.optm(i), io.ktas(i), io.epr(i), io.cstnm(i), io.fuelfl(i),
+                             io.opte(i), {}};
+        if (iw <= kMaxCruiseWeights) {
+            const int32_t n = std::min(t.ncru(iw), kMaxCruiseRows);
+            for (int32_t j = 1; j <= n; ++j)
+                w.rows.push_back({t.hcru(j, iw), t.ffcru(j, iw), t.lamcru(j, iw), t.ecru(j, iw)});
+        }
+        weights.push_back(std::move(w));
+    }
+}
+
 void read_cruise_table(State& st, int32_t itrace) {
     auto& rep = st.units.report;
     auto& log = st.units.log;
@@ -182,6 +221,14 @@ void read_cruise_table(State& st, int32_t itrace) {
     st.cost.time_cost = header[1];
     st.cost.temp_dev = header[2];
     st.windy.heading = header[3];
+    {
+        InputsResult& in_r = st.result.inputs;
+        in_r.has_costs = true;
+        in_r.fuel_cost = header[0];
+        in_r.time_cost = header[1];
+        in_r.temp_dev = header[2];
+        in_r.heading = header[3];
+    }
 
     if (st.windy.wind_flag == 0) {
         rep.line(Free().a("No wind run"));
@@ -198,11 +245,13 @@ void read_cruise_table(State& st, int32_t itrace) {
     for (;;) {
         log.line(Free().a("reading from 8 in crutbl 85"));
         std::array<float, 1> weight{};
-        read_table_record(in, weight);
+        const int32_t weight_record = read_table_record(in, weight);
         st.cost.weight = weight[0];
         if (st.cost.weight < 0.0f) break;
         if (iw >= kMaxCruiseWeights) {
-            bad_table_file(st, "MORE THAN " + std::to_string(kMaxCruiseWeights) + " WEIGHTS");
+            bad_table_file(in, weight_record,
+                           "more than " + std::to_string(kMaxCruiseWeights) +
+                               " weights, the most the cruise table holds");
         }
         ++iw;
         t.wcru(iw) = st.cost.weight;
@@ -217,7 +266,7 @@ void read_cruise_table(State& st, int32_t itrace) {
         for (;;) {
             log.line(Free().a("reading from 8 in crutbl 390"));
             std::array<float, kAltitudeValues> v{};
-            read_table_record(in, v);
+            const int32_t altitude_record = read_table_record(in, v);
             const float h = v[0];
             const float kias_md = v[1];
             const float kias_max = v[2];
@@ -234,12 +283,17 @@ void read_cruise_table(State& st, int32_t itrace) {
             const float vt = io.ktasc(1) * kFtPerKnot;
             const float e = h + vt * vt / kTwoG;
             if (itrace != 0) rep.line(altitude_line(st, h, kias_md, kias_max, e));
+            if (t.ncru(iw) >= kMaxCruiseRows) {
+                bad_table_file(in, altitude_record,
+                               "weight " + std::to_string(iw) + " has more altitude rows than the " +
+                                   std::to_string(kMaxCruiseRows) + " the cruise table holds");
+            }
             append_cruise_row(st, iw, h, st.cost.cruise_fuel_flow, io.fvalc(1), e);
         }
 
         log.line(Free().a("reading from 8 in crutbl 401"));
         std::array<float, kDistanceOptimumValues> d{};
-        read_table_record(in, d);
+        const int32_t optimum_record = read_table_record(in, d);
         io.hopt(1) = d[0];
         io.fbest(1) = d[4];
         st.cost.epr = d[5];
@@ -277,6 +331,12 @@ void read_cruise_table(State& st, int32_t itrace) {
         extra::serch1(st.units.report, t.hcru.col(iw), io.hopt(1), n, frac, l, ierr);
         int32_t ins = l + 1;
         if (ierr != 0) ins = (n >= 1 && io.hopt(1) < t.hcru(1, iw)) ? 1 : n + 1;
+        if (n >= kMaxCruiseRows) {
+            bad_table_file(in, optimum_record,
+                           "the optimum row of weight " + std::to_string(iw) + " does not fit: its " +
+                               std::to_string(n) + " altitude rows fill the " + std::to_string(kMaxCruiseRows) +
+                               " rows the cruise table holds");
+        }
         insert_cruise_row(st, iw, ins, io.hopt(1), ffopt, io.fbest(1), eopt);
 
         log.line(Free().a("reading from 8 in crutbl 400"));
@@ -308,10 +368,12 @@ void read_cruise_table(State& st, int32_t itrace) {
 
     log.line(Free().a("reading from 8 in crutbl 402"));
     const int32_t nwt = read_table_count(in);
-    if (nwt < 1 || nwt > kMaxCruiseWeights || nwt != iw) {
-        bad_table_file(st, "WEIGHT COUNT " + std::to_string(nwt) + " DOES NOT MATCH THE " + std::to_string(iw) +
-                               " WEIGHTS IT HOLDS");
+    if (nwt != iw) {
+        bad_table_file(in, in.records_read(),
+                       "the weight count " + std::to_string(nwt) + " does not match the " + std::to_string(iw) +
+                           " weights the file holds");
     }
+    if (nwt < 1) bad_table_file(in, in.records_read(), "the file holds no weights");
     io.nwt = nwt;
 
     Arr1<float, 2 * kMaxCruiseWeights> slopes;
@@ -334,6 +396,7 @@ void read_cruise_table(State& st, int32_t itrace) {
         io.ktas(i) = s[6];
         io.fuelfl(i) = s[7];
     }
+    keep_cruise_weights(st, 0);
 
     rep.blank();
     rep.line(" D(LAMBDA)/DE = A E + B IN $/NM**2");

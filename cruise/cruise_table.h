@@ -30,10 +30,12 @@ void write_table_record(OutChannel& out, std::initializer_list<float> values);
 // Writes the integer record n (4 columns).
 void write_table_count(OutChannel& out, int32_t n);
 
-// Reads one real record of values.size() values from in (ReadError when a
-// line is missing or a field is not a number).
-void read_table_record(InChannel& in, std::span<float> values);
-// Reads the integer record.
+// Reads one real record of values.size() values from in; returns the record
+// number of its first line. ReadError when a line is missing, a field is not
+// a number, or the file ends inside the record (a last line without line end
+// shorter than its fields: the file is cut).
+int32_t read_table_record(InChannel& in, std::span<float> values);
+// Reads the integer record (the same errors).
 int32_t read_table_count(InChannel& in);
 
 // Appends row (h ft, fuel flow lb/hr, cost $/NM, energy ft) to the table of
@@ -58,13 +60,20 @@ void write_altitude_heading(State& st, bool reader);
 // optimum Mach, EPR, cost, fuel flow and optimum energy.
 Line summary_line(const blocks::io& io, int32_t i);
 
+// Keeps the cruise summary rows 1..io.nwt, leaving out row skip_row (the
+// inserted start-of-cruise row; 0 for none), as the tabulated weights of the
+// run's result, each with the altitude rows of its cruise table.
+void keep_cruise_weights(State& st, int32_t skip_row);
+
 // Reads the cruise table file (st.units.table_in) from its start: costs and
 // heading, every weight's rows (with the optimum row inserted in altitude
 // order), the weight count, the slopes and the summary, into vtrcru, io and
 // cost; reads the wind profile in a wind run. Prints the costs, the slope
-// table and, with itrace nonzero, the table as it reads it. A file claiming
-// more than ten weights or fifty rows for a weight is reported and ends the
-// run (OrderlyStop); a missing record raises ReadError.
+// table and, with itrace nonzero, the table as it reads it. A ReadError
+// naming the record ends the reading when a record is missing, unreadable or
+// cut short, when the file holds more than ten weights or a weight more rows
+// (its optimum row included) than fifty, and when the weight count disagrees
+// with the weights held or is 0.
 void read_cruise_table(State& st, int32_t itrace);
 
 }  // namespace quorvel

@@ -37,12 +37,9 @@ float between(float a, float b, float f) { return a + f * (b - a); }
 [[noreturn]] void start_outside(State& st, const char* why) {
     const auto& io = st.io;
     const int32_t n = std::min(io.nwt, io.cwt.size());
+    const Line first = Line().A(" START-OF-CRUISE WEIGHT ").F(10, 0, st.vtrcru.wt_cruise0).A(" LB: ").A(why);
     st.units.report.blank();
-    st.units.report.line(Line()
-                             .A(" START-OF-CRUISE WEIGHT ")
-                             .F(10, 0, st.vtrcru.wt_cruise0)
-                             .A(" LB: ")
-                             .A(why));
+    st.units.report.line(first);
     st.units.report.line(Line()
                              .A(" SUMMARY WEIGHTS ")
                              .F(10, 0, n >= 1 ? io.cwt(1) : 0.0f)
@@ -51,7 +48,7 @@ float between(float a, float b, float f) { return a + f * (b - a); }
                              .A(" LB, ")
                              .I(2, io.nwt)
                              .A(" ROWS; RUN STOPPED"));
-    throw OrderlyStop{0};
+    throw OrderlyStop{exit_no_result, Ending::stopped, first.str().substr(1)};
 }
 
 struct ProfilePoint {
@@ -107,6 +104,14 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
         io.kias_init = r5.real(10, 2);
         io.h_final = r5.real(10, 2);
         io.kias_final = r5.real(10, 2);
+        InputsResult& in_r = st.result.inputs;
+        in_r.has_mission = true;
+        in_r.takeoff_weight = st.cost.weight;
+        in_r.range = trip_range;
+        in_r.h_init = io.h_init;
+        in_r.kias_init = io.kias_init;
+        in_r.h_final = io.h_final;
+        in_r.kias_final = io.kias_final;
     }
     const float range = trip_range;
     st.vtrcru.wt_takeoff = st.cost.weight;
@@ -174,6 +179,13 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
         io.ktas(i) = io.optm(i) * a / kFtPerKnot;
         rep.blank();
         rep.line(summary_line(io, i));
+    }
+    keep_cruise_weights(st, f != 1.0f ? r0 : 0);
+    {
+        CruiseTableResult& ct = st.result.cruise_table;
+        ct.has_start = true;
+        ct.start_of_cruise = {io.cwt(r0), io.opth(r0), io.optm(r0), io.ktas(r0), io.epr(r0), io.cstnm(r0),
+                              io.fuelfl(r0), io.opte(r0), {}};
     }
 
     // Cruise distance and time from the start of cruise, weight row by row:

@@ -124,6 +124,14 @@ void cruzop(State& st) {
     st.cost.time_cost = r2.real(10, 2);
     st.cost.temp_dev = r2.real(10, 2);
     st.windy.heading = r2.real(10, 2);
+    {
+        InputsResult& in_r = st.result.inputs;
+        in_r.has_costs = true;
+        in_r.fuel_cost = st.cost.fuel_cost;
+        in_r.time_cost = st.cost.time_cost;
+        in_r.temp_dev = st.cost.temp_dev;
+        in_r.heading = st.windy.heading;
+    }
     log.line(Free()
                  .a("reading #1 in cruzop")
                  .r(st.cost.fuel_cost)
@@ -148,6 +156,10 @@ void cruzop(State& st) {
     st.cost.weight = r3.real(10, 2);
     const float wmin = r3.real(10, 2);
     const float dw = r3.real(10, 2);
+    st.result.inputs.has_weights = true;
+    st.result.inputs.max_weight = st.cost.weight;
+    st.result.inputs.min_weight = wmin;
+    st.result.inputs.weight_step = dw;
 
     int32_t iw = 1;
     st.cost.epr = kFirstEpr;
@@ -414,6 +426,7 @@ void cruzop(State& st) {
         rep.blank();
         rep.line(summary_line(io, i));
     }
+    keep_cruise_weights(st, 0);
 }
 
 }  // namespace quorvel

@@ -74,6 +74,7 @@ int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& mes
         if (records_before != 1 || st->units.general.records_read() != 3)
             throw std::logic_error("the cruise optimiser did not read general-input records 2 and 3");
         seed.state = take_snapshot(*st);
+        seed.result = st->result;
         seed.report = report.str().substr(report_from);
         seed.log = log.str().substr(log_from);
         seed.table = table.str();
@@ -106,6 +107,14 @@ void restore_cruise_seed(State& st, const RunState& rs, const CruiseSeed& seed) 
     const int64_t calls = st.engepr_calls;
     restore_snapshot(st, seed.state);
     st.engepr_calls = calls;
+    // The file names are the run's own; everything else of the result up to
+    // here is what the optimiser's run filled.
+    InputsResult files = st.result.inputs;
+    st.result = seed.result;
+    st.result.inputs.general = files.general;
+    st.result.inputs.wind = files.wind;
+    st.result.inputs.table = files.table;
+    st.result.inputs.engine = files.engine;
     write_lines(st.units.report, seed.report);
     write_lines(st.units.log, seed.log);
     write_lines(st.units.table_out, seed.table);

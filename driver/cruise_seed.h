@@ -30,8 +30,11 @@ struct CruiseSeed {
     int32_t itable = 0, itrace = 0, vpi_flag = 0, wind_flag = 0, fuel_model = 0, iprint = 0, kias250 = 0;
     // Records 2 and 3 of the general input, as read (without a carriage return).
     std::string record2, record3;
-    // The State when the optimiser has returned.
+    // The State when the optimiser has returned, and the structured result
+    // as far as the engine data reader and the optimiser have filled it
+    // (the costs, the cruise weights and the cruise summary).
     StateSnapshot state;
+    RunResult result;
     // Everything written from the start of the engine data reading to the
     // return of the optimiser, lines ended by '\n'.
     std::string report, log, table;

@@ -10,12 +10,15 @@
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cruise/cruise_point.h"
 #include "cruise/crutbl.h"
 #include "cruise/cruzop.h"
 #include "driver/cruise_seed.h"
 #include "engine/engine_data.h"
+#include "io/channel.h"
 #include "io/format.h"
 #include "io/reader.h"
 #include "io/stop.h"
@@ -32,6 +35,8 @@ constexpr std::string_view banner = "Skelmar Program, version 1.16 (27Oct99)";
 constexpr size_t file_name_length = 132;
 constexpr const char* report_name = "quorvel.out";
 constexpr const char* log_name = "quorvel.log";
+constexpr const char* json_name = "quorvel.json";
+constexpr const char* profile_name = "quorvel_profile.csv";
 
 // Largest starting percentage, and the row of each cruise table that sets it.
 constexpr float pc_start_max = 50.0f;
@@ -49,11 +54,6 @@ FileId identity(const std::string& path) {
     return {true, static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino)};
 }
 
-bool is_directory(const std::string& path) {
-    struct stat sb {};
-    return ::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
-}
-
 bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string without_trailing_blanks(std::string s) {
@@ -67,24 +67,41 @@ void console_line(State& st, std::string_view text) {
     st.units.console.flush();
 }
 
-// Writes the prompt and reads one answer into rs.file_name (cut at 132
-// characters). A blank answer stops the run at once.
-void ask(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers) {
+// Writes the prompt and reads one answer into rs.file_name. A blank answer
+// stops the run at once. An answer whose name (without trailing blanks) is
+// longer than 132 characters, or holds a NUL, is refused with a line saying
+// so (false): cut or ended early it would name another file, which a
+// computing run could then overwrite. An answer line longer than
+// kMaxRecordLength is a read error of standard input.
+bool ask(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers) {
     console_line(st, prompt);
     std::string text;
-    if (!std::getline(console_in, text))
+    const LineRead got = read_line(*console_in.rdbuf(), text);
+    if (got == LineRead::none)
         throw ReadError("standard input", answers + 1, 0, 0, "",
                         "end of input while waiting for an answer to \"" + std::string(prompt) + "\"");
+    if (got == LineRead::too_long)
+        throw ReadError("standard input", answers + 1, 0, 0, "",
+                        "record longer than " + std::to_string(kMaxRecordLength) + " characters");
     ++answers;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (is_blank(text)) throw OrderlyStop{exit_orderly, Ending::blank_answer};
+    if (without_trailing_blanks(text).size() > file_name_length) {
+        console_line(st, "File name longer than 132 characters. Try again.");
+        return false;
+    }
+    if (text.find('\0') != std::string::npos) {
+        console_line(st, "File name contains a NUL character. Try again.");
+        return false;
+    }
     if (text.size() > file_name_length) text.resize(file_name_length);
     rs.file_name = text;
-    if (is_blank(text)) throw OrderlyStop{exit_orderly, Ending::blank_answer};
+    return true;
 }
 
-// Opens an input file that must exist, for reading only.
+// Opens an input file that must exist, for reading only. A directory, FIFO,
+// socket or block device is refused as a file that does not open.
 bool open_read_only(InChannel& ch, const std::string& name) {
-    if (name.empty() || is_directory(name)) return false;
+    if (name.empty()) return false;
     return ch.open(name, name);
 }
 
@@ -92,12 +109,8 @@ bool open_read_only(InChannel& ch, const std::string& name) {
 // It is read from its start; it is rewritten from its start only when the
 // cruise optimiser writes its first line.
 bool open_table(State& st, const std::string& name) {
-    if (name.empty() || is_directory(name)) return false;
-    {
-        std::fstream probe(name, std::ios::in | std::ios::out);
-        if (!probe) return false;
-    }
-    if (!st.units.table_in.open(name, name)) return false;
+    if (name.empty()) return false;
+    if (!st.units.table_in.open(name, name, Access::read_write)) return false;
     st.units.table_out.open_on_first_write(name);
     return true;
 }
@@ -107,7 +120,7 @@ template <typename Open>
 void ask_until_open(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers,
                     InputFile& file, Open open) {
     for (;;) {
-        ask(st, rs, console_in, prompt, answers);
+        if (!ask(st, rs, console_in, prompt, answers)) continue;
         const std::string name = without_trailing_blanks(rs.file_name);
         if (open(name)) {
             file.name = name;
@@ -124,23 +137,30 @@ void refuse_output_over_input(State& st, const RunState& rs, const std::string& 
     const FileId out = identity(output);
     for (const InputFile* in : {&rs.general, &rs.wind, &rs.table, &rs.engine}) {
         if (out.same_as(in->id)) {
-            console_line(st, "The input file " + in->name + " is the file " + output +
-                                 ", which this run would replace. Stopping.");
-            throw OrderlyStop{exit_file_clash};
+            const std::string text =
+                "The input file " + in->name + " is the file " + output + ", which this run would replace. Stopping.";
+            console_line(st, text);
+            throw OrderlyStop{exit_file_clash, Ending::unspecified, text};
         }
     }
 }
 
-void close_all(State& st) {
+// Flushes and closes every channel; returns the failures of the outputs
+// (a failed write, flush or close), one message each. The console is only a
+// mirror of the prompts: its failures (a closed or broken pipe) are ignored.
+std::vector<std::string> close_all(State& st) {
     Units& u = st.units;
-    u.report.close();
-    u.log.close();
-    u.table_out.close();
+    std::vector<std::string> failures;
+    for (OutChannel* out : {&u.report, &u.log, &u.table_out, &u.json, &u.profile}) {
+        out->close();
+        if (!out->failure().empty()) failures.push_back(out->failure());
+    }
     u.console.flush();
     u.general.close();
     u.wind.close();
     u.table_in.close();
     u.engine.close();
+    return failures;
 }
 
 // Optimum cruise cost per distance of tabulated weight iw, $/NM, from the
@@ -155,6 +175,18 @@ bool optimum_cost_of_weight(const State& st, int32_t iw, float& cost) {
         }
     }
     return false;
+}
+
+// What a run that ended without a message of its own says in its result.
+std::string ending_message(RunStatus s) {
+    switch (s) {
+        case RunStatus::converged: return "the flight meets the trip range within 5 NM";
+        case RunStatus::final_pass: return "the final pass fills the trip range with cruise";
+        case RunStatus::first_flight_longer: return "the first flight is already at least the trip range";
+        case RunStatus::iteration_limit: return "the cost iteration reached its limit of iterations";
+        case RunStatus::stopped: return "the run stopped without a result; the report says why";
+        default: return "";
+    }
 }
 
 }  // namespace
@@ -211,7 +243,7 @@ void make_output_folder(State& st) {
     if (dir.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!is_directory(dir)) {
+    if (!std::filesystem::is_directory(dir, ec)) {
         console_line(st, "Unable to create the output folder " + dir + ". Aborting.");
         throw OrderlyStop{exit_no_output};
     }
@@ -245,15 +277,33 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
     make_output_folder(st);
     const std::string report_path = output_path(st.units, report_name);
     const std::string log_path = output_path(st.units, log_name);
+    const std::string json_path = output_path(st.units, json_name);
+    const std::string profile_path = output_path(st.units, profile_name);
     refuse_output_over_input(st, rs, report_path);
     refuse_output_over_input(st, rs, log_path);
+    if (rs.result_files) {
+        refuse_output_over_input(st, rs, json_path);
+        refuse_output_over_input(st, rs, profile_path);
+    }
     if (!st.units.report.open(report_path)) {
         console_line(st, "Unable to open " + report_path + " for output. Aborting.");
         throw OrderlyStop{exit_no_output};
     }
+    // The result files come before the log, so that a log that cannot be
+    // created is still told in them.
+    if (rs.result_files) {
+        for (auto [ch, path] : {std::pair{&st.units.json, &json_path}, std::pair{&st.units.profile, &profile_path}}) {
+            if (!ch->open(*path)) {
+                const std::string text = "Unable to open " + *path + " for output. Aborting.";
+                st.units.report.line(Free().a(text));
+                throw OrderlyStop{exit_no_output, Ending::unspecified, text};
+            }
+        }
+    }
     if (!st.units.log.open(log_path)) {
-        st.units.report.line(Free().a("Unable to open " + log_path + " for output. Aborting."));
-        throw OrderlyStop{exit_no_output};
+        const std::string text = "Unable to open " + log_path + " for output. Aborting.";
+        st.units.report.line(Free().a(text));
+        throw OrderlyStop{exit_no_output, Ending::unspecified, text};
     }
 }
 
@@ -265,7 +315,7 @@ namespace {
 void create_table_file(State& st, RunState& rs) {
     const std::string& name = rs.table.name;
     const FileId before = identity(name);
-    for (const char* output : {report_name, log_name}) {
+    for (const char* output : {report_name, log_name, json_name, profile_name}) {
         if (before.same_as(identity(output_path(st.units, output)))) {
             const std::string text = "The cruise table file " + name + " is the file " + output +
                                      " of this run; the run would write the cruise table over it. Stopping.";
@@ -296,6 +346,17 @@ void read_options(State& st, RunState& rs) {
     st.dragmn.fuel_model = r.integer(4);
     rs.iprint = r.integer(4);
     st.epsiln.kias250 = r.integer(4);
+    {
+        InputsResult& in = st.result.inputs;
+        in.has_options = true;
+        in.itable = rs.itable;
+        in.itrace = st.iii.itrace;
+        in.vpi_flag = st.io.vpi_flag;
+        in.wind_flag = st.windy.wind_flag;
+        in.fuel_model = st.dragmn.fuel_model;
+        in.iprint = rs.iprint;
+        in.kias250 = st.epsiln.kias250;
+    }
     st.units.log.line(Free()
                           .i(rs.itable)
                           .i(st.iii.itrace)
@@ -322,7 +383,7 @@ void read_options(State& st, RunState& rs) {
                                      "; this run would write the cruise table over it. Stopping.";
             console_line(st, text);
             st.units.report.line(Free().a(text));
-            throw OrderlyStop{exit_file_clash};
+            throw OrderlyStop{exit_file_clash, Ending::unspecified, text};
         }
     }
 }
@@ -440,34 +501,71 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     State* st = &state;
     RunState rs;
     std::ostream& errors = req.error_out != nullptr ? *req.error_out : std::cerr;
+    rs.result_files = static_cast<bool>(req.on_end);
     st->units.console.attach(console_out);
     int status = exit_orderly;
+    Ending ending = Ending::unspecified;
+    RunResult& result = st->result;
+    std::string message;  // for standard error, after the outputs are closed
     try {
         start_up(*st, rs, req, console_in);
+        result.inputs.general = rs.general.name;
+        result.inputs.wind = rs.wind.name;
+        result.inputs.table = rs.table.name;
+        result.inputs.engine = rs.engine.name;
         read_options(*st, rs);
         engine_and_cruise(*st, rs, req.seed);
         cost_iteration(*st, rs);
     } catch (const OrderlyStop& stop) {
         status = stop.status;
-        st->ending = stop.ending;
+        ending = stop.ending;
+        result.message = stop.message;
     } catch (const InputNotOpened& e) {
-        close_all(*st);
-        errors << "quorvel: " << e.what() << '\n';
-        return exit_read_error;
+        status = exit_read_error;
+        message = e.what();
+        result.message = message;
     } catch (const ReadError& e) {
-        close_all(*st);
-        errors << "quorvel: " << e.what() << '\n';
-        return exit_read_error;
+        status = exit_read_error;
+        message = e.message();
+        result.message = message;
+        result.has_read_error = true;
+        result.read_error = {e.file(), e.record(), e.col_first(), e.col_last(), e.found()};
     } catch (const std::exception& e) {
-        close_all(*st);
-        errors << "quorvel: the run stopped on an internal fault: " << e.what() << '\n';
-        return exit_fault;
+        status = exit_fault;
+        message = std::string("the run stopped on an internal fault: ") + e.what();
+        result.message = message;
     } catch (...) {
-        close_all(*st);
-        errors << "quorvel: the run stopped on an internal fault of unknown kind\n";
-        return exit_fault;
+        status = exit_fault;
+        message = "the run stopped on an internal fault of unknown kind";
+        result.message = message;
     }
-    close_all(*st);
+    // The report, log and table are flushed first, so that the result files
+    // tell a run whose output was not written in full as an output error.
+    bool output_failed = false;
+    for (OutChannel* out : {&st->units.report, &st->units.log, &st->units.table_out}) {
+        out->flush();
+        if (!out->failure().empty()) output_failed = true;
+    }
+    if (output_failed && (status == exit_orderly || status == exit_no_result)) status = exit_no_output;
+    result.status = run_status_of(status, ending);
+    result.exit_status = status;
+    if (result.message.empty()) result.message = ending_message(result.status);
+    // Only a run that created its report (and so its result files) has one to give.
+    if (req.on_end && st->units.report.is_open()) {
+        try {
+            req.on_end(*st, status);
+        } catch (const std::exception& e) {
+            message += (message.empty() ? "" : "; ") + std::string("the result files could not be written: ") + e.what();
+            if (status == exit_orderly) status = exit_fault;
+        }
+    }
+    const std::vector<std::string> failures = close_all(*st);
+    if (!message.empty()) errors << "quorvel: " << message << '\n';
+    for (const std::string& f : failures) errors << "quorvel: " << f << '\n';
+    // An output that was not written in full makes a run that ended well (or
+    // stopped on its own) a failed one; a read error, fault or file clash
+    // keeps its own status, with both messages on standard error.
+    if (!failures.empty() && (status == exit_orderly || status == exit_no_result)) status = exit_no_output;
     return status;
 }
 

@@ -50,6 +50,7 @@ struct RunState {
     float cruise_mach = 0;
 
     bool table_pending = false;  // argument mode: the cruise table file is missing and may be created
+    bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -73,6 +74,13 @@ struct RunRequest {
     std::string general, wind, table, engine;  // file names of argument mode
     std::string out_dir;                       // folder of quorvel.out/.log/.json/_profile.csv; empty = current folder
     bool create_table = false;                 // argument mode: create a missing cruise table file of a computing run
+    // Called once at every end of a run that opened the report, after the
+    // last report line and before the outputs are closed, with the exit
+    // status; st.result then holds the run's status, message and values.
+    // When set, the run also creates quorvel.json and quorvel_profile.csv
+    // beside the report (with the report's protection), for the callback to
+    // write into st.units.json and st.units.profile.
+    std::function<void(State&, int status)> on_end;
 
     // A computing run (first run option 0) restores the engine data and the
     // cruise optimiser's work from this seed instead of doing them; the seed
@@ -96,7 +104,10 @@ struct RunRequest {
 // Does a whole run on a fresh State: prompts on console_out, answers from
 // console_in, report quorvel.out and log quorvel.log in the current
 // directory. Returns the exit status (see the exit_ constants); every line
-// already written to the report and log is kept whatever the way the run ends.
+// already written to the report and log is kept whatever the way the run
+// ends. A read error or fault, and every output whose write failed, get one
+// message on standard error; a failed output turns exit_orderly and
+// exit_no_result into exit_no_output.
 int run_program(std::istream& console_in, std::ostream& console_out);
 
 // The same run on a fresh State of the caller's, which then still holds the
@@ -105,13 +116,17 @@ int run_program(State& st, std::istream& console_in, std::ostream& console_out);
 
 // The run that req asks for, on a fresh State of the caller's. In argument
 // mode nothing is written to console_out but the messages of a stop (a file
-// clash, an output that cannot be created); st.ending says how the run ended.
+// clash, an output that cannot be created); st.result says how the run ended.
 int run_program(State& st, const RunRequest& req, std::istream& console_in, std::ostream& console_out);
 
-// Banner, the four file prompts, creation of the report and the log.
-// A blank answer ends the run (OrderlyStop, exit_orderly); a report or log
-// that cannot be created ends it after its message (OrderlyStop,
-// exit_no_output); end of console input raises a ReadError on "standard input".
+// Banner, the four file prompts, creation of the report and the log, and,
+// with rs.result_files, of quorvel.json and quorvel_profile.csv.
+// A blank answer ends the run (OrderlyStop, exit_orderly); a name longer
+// than 132 characters or holding a NUL, and a file that does not open or is
+// not a regular file or character device, get their line and the prompt
+// again; a report or log that cannot be created ends the run after its
+// message (OrderlyStop, exit_no_output); end of console input, or an answer
+// line longer than kMaxRecordLength, raises a ReadError on "standard input".
 void start_up(State& st, RunState& rs, std::istream& console_in);
 
 // Start-up of the run req asks for. In argument mode: no banner and no

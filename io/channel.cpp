@@ -1,58 +1,115 @@
 #include "io/channel.h"
 
+#include <cerrno>
 #include <istream>
 #include <ostream>
 
 namespace quorvel {
 
+LineRead read_line(std::streambuf& in, std::string& text) {
+    using traits = std::streambuf::traits_type;
+    text.clear();
+    LineRead got = LineRead::ended;
+    for (;;) {
+        const auto c = in.sbumpc();
+        if (traits::eq_int_type(c, traits::eof())) {
+            if (text.empty()) return LineRead::none;
+            got = LineRead::unended;
+            break;
+        }
+        if (c == '\n') break;
+        // One character more than the bound may still be a carriage return
+        // before the line end.
+        if (text.size() > kMaxRecordLength) return LineRead::too_long;
+        text.push_back(traits::to_char_type(c));
+    }
+    // Files written on other systems may end their lines with a carriage return.
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text.size() > kMaxRecordLength ? LineRead::too_long : got;
+}
+
+// An attached stream may be gone already (it can die before the channel):
+// only a file the channel owns is flushed and closed here.
+OutChannel::~OutChannel() {
+    if (owned_) close();
+}
+
 bool OutChannel::open(const std::string& path) {
     close();
-    auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-    if (!*f) return false;
-    owned_ = std::move(f);
+    failure_.clear();
+    const int fd = open_output(path);
+    if (fd < 0) return false;
+    file_ = std::make_unique<OutFileBuf>(fd);
+    owned_ = std::make_unique<std::ostream>(file_.get());
     os_ = owned_.get();
+    path_ = path;
     return true;
 }
 
 void OutChannel::open_on_first_write(const std::string& path) {
     close();
+    failure_.clear();
     deferred_ = path;
 }
 
 void OutChannel::attach(std::ostream& os) {
     close();
+    failure_.clear();
+    path_.clear();
     os_ = &os;
+}
+
+void OutChannel::fail(const std::string& what, int err) {
+    if (!failure_.empty()) return;
+    failure_ = path_.empty() ? "cannot write the output" : what + " '" + printable(path_) + "'";
+    if (err != 0) failure_ += ": " + system_reason(err);
+}
+
+void OutChannel::check() {
+    if (!failure_.empty() || os_ == nullptr || *os_) return;
+    fail("cannot write the file", file_ ? file_->error() : 0);
 }
 
 void OutChannel::line(std::string_view text) {
     if (os_ == nullptr && !deferred_.empty()) {
         const std::string path = deferred_;
         deferred_.clear();
-        if (!open(path)) throw std::runtime_error("cannot write the file " + path);
+        if (!open(path)) {
+            const int err = errno;
+            path_ = path;
+            fail("cannot create the file", err);
+        }
     }
-    if (os_ == nullptr) return;
+    if (os_ == nullptr || !failure_.empty()) return;
     os_->write(text.data(), static_cast<std::streamsize>(text.size()));
     os_->put('\n');
     ++lines_;
+    check();
 }
 
 void OutChannel::flush() {
-    if (os_ != nullptr) os_->flush();
+    if (os_ == nullptr) return;
+    os_->flush();
+    check();
 }
 
 void OutChannel::close() {
     flush();
-    if (owned_) owned_->close();
+    if (file_ && !file_->close()) fail("cannot write the file", file_->error());
     owned_.reset();
+    file_.reset();
     os_ = nullptr;
     deferred_.clear();
 }
 
-bool InChannel::open(const std::string& path, const std::string& name) {
+InChannel::~InChannel() { close(); }
+
+bool InChannel::open(const std::string& path, const std::string& name, Access access) {
     close();
-    auto f = std::make_unique<std::ifstream>(path, std::ios::in);
-    if (!*f) return false;
-    owned_ = std::move(f);
+    const int fd = open_input(path, access);
+    if (fd < 0) return false;
+    file_ = std::make_unique<InFileBuf>(fd);
+    owned_ = std::make_unique<std::istream>(file_.get());
     is_ = owned_.get();
     name_ = name;
     recno_ = 0;
@@ -68,12 +125,16 @@ void InChannel::attach(std::istream& is, const std::string& name) {
 
 Record InChannel::next() {
     std::string text;
-    if (is_ == nullptr || !std::getline(*is_, text))
+    const LineRead got = is_ == nullptr ? LineRead::none : read_line(*is_->rdbuf(), text);
+    if (got != LineRead::ended && file_ && file_->error() != 0)
+        throw ReadError(name_, recno_ + 1, 0, 0, "", "cannot read the file: " + system_reason(file_->error()));
+    if (got == LineRead::none)
         throw ReadError(name_, recno_ + 1, 0, 0, "", "end of file: the record is missing");
+    if (got == LineRead::too_long)
+        throw ReadError(name_, recno_ + 1, 0, 0, "",
+                        "record longer than " + std::to_string(kMaxRecordLength) + " characters");
     ++recno_;
-    // Files written on other systems may end their lines with a carriage return.
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    return Record(std::move(text), name_, recno_);
+    return Record(std::move(text), name_, recno_, got == LineRead::ended);
 }
 
 bool InChannel::at_end() {
@@ -82,8 +143,8 @@ bool InChannel::at_end() {
 }
 
 void InChannel::close() {
-    if (owned_) owned_->close();
     owned_.reset();
+    file_.reset();
     is_ = nullptr;
 }
 

@@ -1,29 +1,55 @@
 // Sequential text channels. An OutChannel writes whole lines to a file it
-// owns or to a stream it is attached to (tests attach string streams). An
-// InChannel hands out the records of a fixed-column text file strictly in
-// sequence; a missing record raises a ReadError naming the file as the user
-// typed it.
+// owns or to a stream it is attached to (tests attach string streams) and
+// remembers the first write that failed. An InChannel hands out the records
+// of a fixed-column text file strictly in sequence; a missing record, a
+// record longer than kMaxRecordLength and a failed read raise a ReadError
+// naming the file as the user typed it. Files are opened without blocking
+// and only regular files and character devices are read (io/file.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <iosfwd>
 #include <memory>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
+#include "io/file.h"
 #include "io/format.h"
 #include "io/reader.h"
 
 namespace quorvel {
 
+// Longest record of any input file, and longest answer line on the console,
+// without its line end: far beyond any real record, it keeps a file without
+// line ends (/dev/zero) from being read into memory without limit.
+inline constexpr size_t kMaxRecordLength = 4096;
+
+enum class LineRead {
+    ended,     // a line with its line end
+    unended,   // the last line, which the input ends inside (no line end)
+    too_long,  // more than kMaxRecordLength characters before the line end; the rest is not read
+    none,      // no line left
+};
+
+// Reads one line into `text`, without its line end and a carriage return
+// before it, reading at most kMaxRecordLength + 2 characters.
+LineRead read_line(std::streambuf& in, std::string& text);
+
 class OutChannel {
 public:
+    OutChannel() = default;
+    OutChannel(const OutChannel&) = delete;
+    OutChannel& operator=(const OutChannel&) = delete;
+    ~OutChannel();
+
     // Opens (creating or replacing) the file; false when it cannot be created.
     bool open(const std::string& path);
     // Opens the file only when the first line is written, replacing its contents
     // from the start then (the cruise table file is opened at start-up for
     // reading and writing and is rewritten only by a run that computes it).
+    // When it cannot be created then, that is the channel's failure.
     void open_on_first_write(const std::string& path);
     void attach(std::ostream& os);
     bool is_open() const { return os_ != nullptr || !deferred_.empty(); }
@@ -35,20 +61,40 @@ public:
     void line(const Free& f) { line(std::string_view(f.str())); }
     void blank() { line(""); }
     void flush();
+    // Flushes and closes; the failure, if any, stays known after the close.
     void close();
     int64_t lines_written() const { return lines_; }
 
+    // Empty while every write, flush and close has succeeded; otherwise the
+    // first failure, naming the file and the system's reason, e.g.
+    // "cannot write the file 'quorvel.out': No space left on device".
+    // Lines after a failure are dropped.
+    const std::string& failure() const { return failure_; }
+
 private:
-    std::unique_ptr<std::ofstream> owned_;
+    void check();
+    void fail(const std::string& what, int err);
+    std::unique_ptr<OutFileBuf> file_;
+    std::unique_ptr<std::ostream> owned_;
     std::ostream* os_ = nullptr;
+    std::string path_;
     std::string deferred_;
+    std::string failure_;
     int64_t lines_ = 0;
 };
 
 class InChannel {
 public:
-    // Opens an existing file for reading; `name` is the name as the user typed it.
-    bool open(const std::string& path, const std::string& name);
+    InChannel() = default;
+    InChannel(const InChannel&) = delete;
+    InChannel& operator=(const InChannel&) = delete;
+    ~InChannel();
+
+    // Opens an existing file for reading (and checks that it may be written
+    // too with Access::read_write); `name` is the name as the user typed it.
+    // False when it cannot be opened or is neither a regular file nor a
+    // character device.
+    bool open(const std::string& path, const std::string& name, Access access = Access::read);
     void attach(std::istream& is, const std::string& name);
     bool is_open() const { return is_ != nullptr; }
     // The next record; ReadError at end of file.
@@ -60,7 +106,8 @@ public:
     void close();
 
 private:
-    std::unique_ptr<std::ifstream> owned_;
+    std::unique_ptr<InFileBuf> file_;
+    std::unique_ptr<std::istream> owned_;
     std::istream* is_ = nullptr;
     std::string name_;
     int32_t recno_ = 0;

@@ -1,6 +1,7 @@
 #include "io/reader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,19 +12,77 @@ namespace {
 
 std::string describe(const std::string& file, int32_t record, int32_t c1, int32_t c2, const std::string& found,
                      const std::string& what_wrong) {
-    std::string m = "read error in file '" + file + "', record " + std::to_string(record);
-    if (c1 > 0) m += ", columns " + std::to_string(c1) + "-" + std::to_string(c2) + ": found '" + found + "'";
+    std::string m = "read error in file '" + printable(file) + "', record " + std::to_string(record);
+    if (c1 > 0)
+        m += ", columns " + std::to_string(c1) + "-" + std::to_string(c2) + ": found '" + printable(found) + "'";
     m += ": " + what_wrong;
     return m;
+}
+
+// Length of the UTF-8 sequence of a printable character (U+00A0 and up) at
+// the start of s; 0 when s does not start with one.
+size_t printable_utf8(std::string_view s) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+        n = 2;
+        cp = c & 0x1fu;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        cp = c & 0x0fu;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        cp = c & 0x07u;
+    } else {
+        return 0;
+    }
+    if (s.size() < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xc0u) != 0x80u) return 0;
+        cp = (cp << 6) | (b(i) & 0x3fu);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || cp < 0xa0) return 0;
+    return n;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+std::string printable(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const size_t n = c >= 0x80 ? printable_utf8(text.substr(i)) : 0; n > 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xfu];
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The message holds no NUL (every field text in it is made printable), so
+// what() carries all of it.
 ReadError::ReadError(std::string file, int32_t record, int32_t col_first, int32_t col_last, std::string found,
                      std::string what_wrong)
     : std::runtime_error(describe(file, record, col_first, col_last, found, what_wrong)),
+      message_(std::runtime_error::what()),
       file_(std::move(file)),
       record_(record),
       col_first_(col_first),

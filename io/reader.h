@@ -20,10 +20,19 @@
 
 namespace quorvel {
 
+// The text with every byte that a terminal would not show as itself
+// escaped: control characters, DEL, C1 controls and bytes that are not
+// UTF-8 become \xNN, a backslash becomes \\. Guards messages that echo
+// file contents or names from cutting at a NUL or driving the terminal.
+std::string printable(std::string_view text);
+
+// The message (what(), and message() as a sized string) names the file, the
+// record, the columns and the text found there, each shown printable.
 class ReadError : public std::runtime_error {
 public:
     ReadError(std::string file, int32_t record, int32_t col_first, int32_t col_last, std::string found,
               std::string what_wrong);
+    const std::string& message() const { return message_; }
     const std::string& file() const { return file_; }
     int32_t record() const { return record_; }
     int32_t col_first() const { return col_first_; }  // 0 when the whole record is missing
@@ -31,6 +40,7 @@ public:
     const std::string& found() const { return found_; }
 
 private:
+    std::string message_;
     std::string file_;
     int32_t record_;
     int32_t col_first_, col_last_;
@@ -43,8 +53,10 @@ bool parse_real_field(std::string_view text, int implied_decimals, float& out);
 
 class Record {
 public:
-    Record(std::string text, std::string file, int32_t number)
-        : text_(std::move(text)), file_(std::move(file)), number_(number) {}
+    // `ended` is false for a last line that the file ends inside, without
+    // its line end.
+    Record(std::string text, std::string file, int32_t number, bool ended = true)
+        : text_(std::move(text)), file_(std::move(file)), number_(number), ended_(ended) {}
 
     int32_t integer(int width);
     float real(int width, int implied_decimals);
@@ -55,12 +67,14 @@ public:
     int32_t column() const { return col_ + 1; }
     int32_t number() const { return number_; }
     const std::string& line() const { return text_; }
+    bool ended() const { return ended_; }
 
 private:
     std::string_view field(int width) const;
     std::string text_;
     std::string file_;
     int32_t number_;
+    bool ended_ = true;
     int32_t col_ = 0;  // columns consumed so far
 };
 

@@ -17,6 +17,7 @@
 #include "io/array.h"
 #include "io/channel.h"
 #include "io/stop.h"
+#include "state/result.h"
 
 namespace quorvel {
 
@@ -233,6 +234,8 @@ struct Units {
     InChannel table_in;  // unit 8 when the cruise table is read back
     OutChannel table_out;  // unit 8 when the cruise table is written
     InChannel engine;    // unit 9
+    OutChannel json;     // quorvel.json, written at the end of the run
+    OutChannel profile;  // quorvel_profile.csv, likewise
 };
 
 // Path of the output file `name` in the run's output folder.
@@ -251,9 +254,7 @@ struct VoptrjPrivate {
     float w0 = 0;                                          // start-of-cruise weight, lb
     float e1 = 0, h1 = 0, v1 = 0, kias1 = 0, mach1 = 0, gs1 = 0, lambda1 = 0;
     float dist_cruise = 0, fuel_cruise = 0, gs2 = 0, time_cruise = 0, eta_cruise = 0;
-    // Totals of the last trajectory summary printed: fuel lb, time s, distance NM.
-    float fuel_tot = 0, time_tot = 0, dist_tot = 0;
-    int32_t summaries = 0;  // trajectory summaries printed so far
+    JoinResult climb_join;  // where pass 1 joined the climb to the cruise
 };
 
 struct PccompPrivate {
@@ -290,8 +291,8 @@ struct State {
     VoptrjPrivate voptrj;
     PccompPrivate pccomp;
 
-    // How the run ended, set by the run driver when it stops.
-    Ending ending = Ending::unspecified;
+    // What the run computed, for the result files.
+    RunResult result;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;

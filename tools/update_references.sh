@@ -36,7 +36,9 @@ run() {
     cp "$root"/examples/* "$dir"/
     status=0
     (cd "$dir" && "$build/quorvel" <"$mission.answers" >"$scratch/$mission.stdout" 2>"$scratch/$mission.stderr") || status=$?
-    if [ "$status" -ne 0 ] || [ -s "$scratch/$mission.stderr" ]; then
+    # A mission may stop without a result (status 5) by design; its report
+    # up to the stop is its reference.
+    if { [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; } || [ -s "$scratch/$mission.stderr" ]; then
         echo "$mission: exit status $status" >&2
         cat "$scratch/$mission.stderr" >&2
         exit 1

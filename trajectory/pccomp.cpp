@@ -105,6 +105,15 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
     st.units.report.blank();
     st.units.report.line(Line().A("cost (% over lambda) = ").X(2).F(10, 2, pc).A("No of iterations = ").I(5, ipc - 2));
 
+    // The flight just assembled is the one this call takes.
+    {
+        TrajectoryResult& t = st.result.trajectory;
+        t.pc = pc;
+        t.taken = true;
+        t.iterations = ipc - 2;
+        st.result.iterations.push_back({pc, dist, t.total.fuel, t.total.time, t.total.cost});
+    }
+
     if (ipc >= kMaxIterations) throw OrderlyStop{exit_orderly, Ending::iteration_limit};
     if (more == 0) throw OrderlyStop{exit_orderly, Ending::final_pass};
     if (!std::isfinite(dist)) stop_iteration(st, "THE DISTANCE FLOWN IS NOT A NUMBER");

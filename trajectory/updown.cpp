@@ -165,12 +165,14 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         st.cost.epr = kEprStart;
         st.vupdwn.n_up = 0;
         st.updown.cost_up = {};
+        st.result.climb_rows.clear();
     } else {
         extra::page();
         h0 = st.io.h_final;
         k0 = st.io.kias_final;
         st.cost.weight = w_land;
         st.vupdwn.n_dn = 0;
+        st.result.descent_rows.clear();
     }
     st.dragmn.alt = h0;
     extra::at62(h0, st.io.atm);
@@ -298,7 +300,12 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         if (e_cruise - (e + s) < kNearCruise) st.cruz.flag_updown = 1;
 
         Line line = row_fields(e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, ih, im, is, dist, fuel);
+        ProfileRowResult kept{e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, t, dist, fuel};
+        kept.cost_per_energy = cost_e;
+        kept.ground_speed = (w + v) / kFtPerKnot;
         if (climbing) {
+            kept.epr = st.cost.epr;
+            st.result.climb_rows.push_back(kept);
             rep.line(line.F(10, 3, st.cost.epr).F(10, 3, cost_e));
             st.updown.cost_up(row) = cost_e;
             auto& up = st.vupdwn;
@@ -309,6 +316,10 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
             up.time_up(n) = t;
         } else {
             const float sum = cost_e + climb_cost_at(st, e, row, same_start);
+            kept.idle = st.cruz.flag_fclmb2 == 1;
+            if (!kept.idle) kept.epr = st.cost.epr;
+            kept.sum_cost_per_energy = sum;
+            st.result.descent_rows.push_back(kept);
             if (iprt != 0) {
                 if (st.cruz.flag_fclmb2 == 1)
                     rep.line(line.X(5).A("IDLE ").F(10, 3, cost_e).F(10, 3, sum));

@@ -159,6 +159,7 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     }
 
     if (first) {
+        v.climb_join = {up.l, up.f};
         v.fuel_climb = at(p.fuel_up, up);
         v.time_climb = at(p.time_up, up);
         v.dist_climb = at(p.dist_up, up);
@@ -262,21 +263,35 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     dist_tot = v.dist_climb + dist_descent + v.dist_cruise;
     const float time_tot = v.time_climb + time_descent + v.time_cruise;
     const float eta = dist_tot != 0.0f ? fuel_tot / dist_tot : 0.0f;
-    v.fuel_tot = fuel_tot;
-    v.time_tot = time_tot;
-    v.dist_tot = dist_tot;
-    ++v.summaries;
 
     rep.blank();
     rep.line(Line().X(10).A("FUEL USED(#)    DISTANCE(N M),HR:MIN:SEC,  COST($), $/NM"));
-    write1(st, v.fuel_climb, v.time_climb, v.dist_climb, "CLIMB   ");
-    write1(st, fuel_descent, time_descent, dist_descent, "DESCEND ");
-    write1(st, v.fuel_cruise, v.time_cruise, v.dist_cruise, "CRUISE  ");
-    write1(st, fuel_tot, time_tot, dist_tot, "TOTAL   ");
+    TrajectoryResult& r = st.result.trajectory;
+    r.climb = write1(st, v.fuel_climb, v.time_climb, v.dist_climb, "CLIMB   ");
+    r.descent = write1(st, fuel_descent, time_descent, dist_descent, "DESCEND ");
+    r.cruise = write1(st, v.fuel_cruise, v.time_cruise, v.dist_cruise, "CRUISE  ");
+    r.total = write1(st, fuel_tot, time_tot, dist_tot, "TOTAL   ");
     rep.blank();
     rep.line(Line().A("LANDING WEIGHT = ").F(10, 0, w_land));
     rep.blank();
     rep.line(Line().A("CRUISE & OVERALL EFFICIENCY").F(10, 3, v.eta_cruise).F(10, 3, eta).A("#/NM"));
+
+    // The summary just printed, with the profiles and joins it was assembled from.
+    st.result.has_trajectory = true;
+    r.cruise_start = {v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1};
+    r.cruise_end = {w1, h3, e3, mach3, v3, kias3, gs3, lambda3};
+    r.landing_weight = w_land;
+    r.cruise_efficiency = v.eta_cruise;
+    r.overall_efficiency = eta;
+    r.pc = pc;
+    r.taken = false;
+    r.iterations = 0;
+    r.pass = ipass;
+    r.takeoff_weight = st.vtrcru.wt_takeoff;
+    r.climb_join = v.climb_join;
+    r.descent_join = {dn.l, dn.f};
+    r.climb_rows = st.result.climb_rows;
+    r.descent_rows = st.result.descent_rows;
 }
 
 }  // namespace quorvel

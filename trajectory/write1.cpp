@@ -6,12 +6,8 @@
 
 namespace quorvel {
 
-float segment_cost(const State& st, float fuel, float time) {
-    return fuel * st.cost.fuel_cost + time * st.cost.time_cost / kSecPerHour;
-}
-
-void write1(State& st, float fuel, float time, float dist, std::string_view label) {
-    const float cost = segment_cost(st, fuel, time);
+SegmentResult write1(State& st, float fuel, float time, float dist, std::string_view label) {
+    const float cost = fuel * st.cost.fuel_cost + time * st.cost.time_cost / kSecPerHour;
     const float cost_per_nm = dist != 0.0f ? cost / dist : 0.0f;
 
     int32_t ih = 0, im = 0, is = 0;
@@ -36,6 +32,7 @@ void write1(State& st, float fuel, float time, float dist, std::string_view labe
                              .I(2, is)
                              .F(10, 2, cost)
                              .F(10, 2, cost_per_nm));
+    return {fuel, time, dist, cost, cost_per_nm};
 }
 
 }  // namespace quorvel

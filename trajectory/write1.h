@@ -11,11 +11,8 @@ namespace quorvel {
 // distance (NM): the label without its trailing blanks, fuel and distance,
 // the time as HR:MIN:SEC (seconds truncated), the direct operating cost ($)
 // at cost.fuel_cost ($/lb) and cost.time_cost ($/hr), and the cost per
-// distance ($/NM, 0 for a segment of no distance).
-// Direct operating cost ($) of fuel lb burnt in time s at cost.fuel_cost
-// ($/lb) and cost.time_cost ($/hr).
-float segment_cost(const State& st, float fuel, float time);
-
-void write1(State& st, float fuel, float time, float dist, std::string_view label);
+// distance ($/NM, 0 for a segment of no distance). Returns the segment's
+// values as printed before rounding.
+SegmentResult write1(State& st, float fuel, float time, float dist, std::string_view label);
 
 }  // namespace quorvel

@@ -41,22 +41,25 @@ class EveryMission : public ::testing::TestWithParam<std::string> {};
 TEST_P(EveryMission, ArgumentModeWritesWhatThePromptedRunWrites) {
     const e2e::Mission m = e2e::read_mission(GetParam());
     ExampleDir prompted, given;
+    const int want_status = e2e::expected_exit_status(m.name);
+    const std::string ending = e2e::designed_ending(m.name);
     const CommandResult p = prompted.prompted(m.name + ".answers");
-    ASSERT_EQ(p.status, 0) << p.err;
+    ASSERT_EQ(p.status, want_status) << p.err;
     const CommandResult g = given.run({m.answers[0], m.answers[1], m.answers[2], m.answers[3]});
-    ASSERT_EQ(g.status, 0) << g.err;
+    ASSERT_EQ(g.status, want_status) << g.err;
 
     EXPECT_EQ(e2e::first_difference(prompted.read("quorvel.out"), given.read("quorvel.out")), "");
     EXPECT_EQ(e2e::first_difference(prompted.read("quorvel.log"), given.read("quorvel.log")), "");
     EXPECT_EQ(prompted.read(m.table_name()), given.read(m.table_name()));
-    EXPECT_EQ(g.err, "");
+    EXPECT_EQ(g.err, p.err);  // a stop's message goes to standard error in both modes
 
     // Standard output holds the summary line only, and its numbers are the
     // last trajectory summary's TOTAL line (printed to two decimals).
     const auto out = lines_of(g.out);
     ASSERT_EQ(out.size(), 1u) << g.out;
     const auto items = summary_items(out[0]);
-    EXPECT_EQ(items.at("status"), m.name == "mission_short" ? "converged" : "final_pass");
+    EXPECT_EQ(items.at("status"), !ending.empty() ? ending : m.name == "mission_short" ? "converged" : "final_pass");
+    if (ending == "stopped") return;  // no trajectory, so no numbers on the line
     const auto total = last_total(given.read("quorvel.out"));
     ASSERT_TRUE(total);
     EXPECT_NEAR(std::stod(items.at("distance_nm")), total->distance, 0.005 + 1e-9);

@@ -34,18 +34,19 @@ TEST(Summary, StatusNameOfEveryEnding) {
 
 TEST(Summary, LineCarriesTheLastTrajectoryTotals) {
     auto st = std::make_unique<State>();
-    st->ending = Ending::converged;
+    st->result.status = RunStatus::converged;
     EXPECT_EQ(cli::summary_line(*st, exit_orderly), "status=converged");  // no trajectory summary yet
 
-    // 1000 lb at 0.5 $/lb plus one hour at 2000 $/hr: 2500 $.
-    st->cost.fuel_cost = 0.5f;
-    st->cost.time_cost = 2000.0f;
-    st->voptrj.fuel_tot = 1000.0f;
-    st->voptrj.time_tot = 3600.0f;
-    st->voptrj.dist_tot = 412.25f;
-    st->voptrj.summaries = 2;
+    // The totals as the run's result holds them; 412.25 and 2500 are exact in
+    // single precision, so the shortest form is the decimal itself.
+    st->result.has_trajectory = true;
+    st->result.trajectory.total = {1000.0f, 3600.0f, 412.25f, 2500.0f, 0.0f};
     EXPECT_EQ(cli::summary_line(*st, exit_orderly),
               "status=converged distance_nm=412.25 fuel_lb=1000 time_s=3600 cost_usd=2500");
+
+    // A run that never named its status (it did not reach its end) is named by its exit status.
+    st->result = RunResult{};
+    EXPECT_EQ(cli::summary_line(*st, exit_read_error), "status=read_error");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <sstream>
@@ -292,55 +293,62 @@ TEST_F(ReadCruiseTable, OptimumAtATableAltitudeFollowsTheBracketOfTheSearch) {
     }
 }
 
-// A file claiming more than the tables hold ends the run with a message;
-// one that ends early is a read error.
-TEST_F(ReadCruiseTable, ClaimsBeyondTheTablesStopTheRun) {
+// A file that disagrees with itself or claims more than the tables hold is
+// a read error naming the record. Line numbers by hand: the header is line
+// 1; a weight of r altitude rows takes 2r + 5 lines (weight 1, rows 2 each,
+// end of altitudes 2, distance optimum 1, time optimum 1).
+TEST_F(ReadCruiseTable, FileBeyondTheTablesOrDisagreeingIsAReadErrorNamingTheRecord) {
     struct Case {
         const char* name;
         std::string text;
+        int32_t record;
         const char* message;
     };
-    std::vector<Case> cases;
-    {
+    const std::vector<RowSpec> two_rows = {{10000, 300, 9.0f, 15000}, {20000, 380, 8.0f, 14000}};
+    auto weights = [&](int n, int count) {
         TableText t;
         t.rec({0.1f, 1000.0f, 0.0f, 0.0f});
-        for (int i = 0; i < 11; ++i)
-            add_weight(t, 300000.0f - 1000.0f * i, {{10000, 300, 9.0f, 15000}, {20000, 380, 8.0f, 14000}}, 15000.0f,
-                       8.5f, 17000.0f, 14500.0f, 1.6f);
-        t.rec({-1.0e6f}).count(11);
-        cases.push_back({"eleven weights", t.str(), "MORE THAN 10 WEIGHTS"});
-    }
-    {
+        for (int i = 0; i < n; ++i)
+            add_weight(t, 300000.0f - 1000.0f * i, two_rows, 15000.0f, 8.5f, 17000.0f, 14500.0f, 1.6f);
+        t.rec({-1.0e6f}).count(count);
+        return t.str();
+    };
+    auto altitudes = [&](int rows) {
         TableText t;
         t.rec({0.1f, 1000.0f, 0.0f, 0.0f});
-        std::vector<RowSpec> rows;
-        for (int j = 0; j < 50; ++j) rows.push_back({500.0f * j, 300, 9.0f - 0.1f * j, 15000});
-        add_weight(t, 300000.0f, rows, 1250.0f, 8.0f, 3000.0f, 14000.0f, 1.6f);
+        std::vector<RowSpec> r;
+        for (int j = 0; j < rows; ++j) r.push_back({500.0f * j, 300, 9.0f - 0.1f * j, 15000});
+        add_weight(t, 300000.0f, r, 1250.0f, 8.0f, 3000.0f, 14000.0f, 1.6f);
         t.rec({-1.0e6f}).count(1).rec({0, 0});
-        cases.push_back({"fifty altitudes and the optimum", t.str(), "WOULD EXCEED 50 ROWS"});
-    }
-    {
-        TableText t;
-        t.rec({0.1f, 1000.0f, 0.0f, 0.0f});
-        add_weight(t, 300000.0f, {{10000, 300, 9.0f, 15000}, {20000, 380, 8.0f, 14000}}, 15000.0f, 8.5f, 17000.0f,
-                   14500.0f, 1.6f);
-        t.rec({-1.0e6f}).count(12);
-        cases.push_back({"weight count beyond ten", t.str(), "WEIGHT COUNT 12"});
-    }
-    {
-        TableText t;
-        t.rec({0.1f, 1000.0f, 0.0f, 0.0f});
-        add_weight(t, 300000.0f, {{10000, 300, 9.0f, 15000}, {20000, 380, 8.0f, 14000}}, 15000.0f, 8.5f, 17000.0f,
-                   14500.0f, 1.6f);
-        t.rec({-1.0e6f}).count(2);
-        cases.push_back({"weight count above the weights held", t.str(), "WEIGHT COUNT 2"});
-    }
+        return t.str();
+    };
+    const Case cases[] = {
+        // The 11th weight record: 1 + 10 * 9 + 1.
+        {"eleven weights", weights(11, 11), 92, "more than 10 weights"},
+        // Row 51: line 3 + 2 * 50.
+        {"fifty-one altitudes", altitudes(51), 103, "weight 1 has more altitude rows than the 50"},
+        // Fifty rows leave no room for the optimum row: the distance-optimum
+        // record, line 2 + 2 * 50 + 2 + 1.
+        {"fifty altitudes and the optimum", altitudes(50), 105, "the optimum row of weight 1 does not fit"},
+        // The count follows the end of weights: 1 + 9 + 1 + 1.
+        {"weight count beyond ten", weights(1, 12), 12, "the weight count 12 does not match the 1 weights"},
+        {"weight count above the weights held", weights(1, 2), 12, "the weight count 2 does not match the 1"},
+        {"weight count below the weights held", weights(2, 1), 21, "the weight count 1 does not match the 2"},
+        {"no weights", weights(0, 0), 3, "the file holds no weights"},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Harness hc;
         hc.set_table(c.text);
-        EXPECT_THROW(read_cruise_table(hc.s(), 0), OrderlyStop) << c.name;
-        EXPECT_NE(hc.report.str().find(c.message), std::string::npos) << c.name << "\n" << hc.report.str();
-        EXPECT_NE(hc.report.str().find("RUN STOPPED"), std::string::npos) << c.name;
+        try {
+            read_cruise_table(hc.s(), 0);
+            ADD_FAILURE() << "read without error";
+        } catch (const ReadError& e) {
+            EXPECT_EQ(e.file(), "table.dat");
+            EXPECT_EQ(e.record(), c.record) << e.message();
+            EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
+        }
+        EXPECT_EQ(hc.report.str().find("RUN STOPPED"), std::string::npos);
     }
 }
 
@@ -351,6 +359,47 @@ TEST_F(ReadCruiseTable, FileEndingEarlyIsAReadError) {
     Harness hc;
     hc.set_table(full.substr(0, cut + 1));
     EXPECT_THROW(read_cruise_table(hc.s(), 0), ReadError);
+}
+
+// The writer ends every line, so a file that ends inside its last line is
+// cut: whatever the cut leaves of the fields (a blank field would read as
+// 0) is a read error naming the record, the columns of the cut field and
+// what is left of it. The same file whole but without its last line end,
+// and a short line that has its line end (the end-of-altitudes record), read
+// as before.
+TEST_F(ReadCruiseTable, FileCutInsideItsLastLineIsAReadError) {
+    const std::string full = two_weights();
+    const size_t last_start = full.rfind('\n', full.size() - 2) + 1;  // the last summary record
+    const int32_t last_record = static_cast<int32_t>(std::count(full.begin(), full.end(), '\n'));
+    struct Case {
+        size_t keep;  // characters of the last line kept
+        int32_t col_first, col_last;
+        const char* found;
+    } cases[] = {
+        {1, 1, 15, " "},                      // cut to one blank: the weight would read as 0
+        {20, 16, 30, "  0.2"},                // inside the second value
+        {105 + 8, 106, 120, "  0.1220"},      // inside the last value, the fuel flow
+        {105, 106, 120, ""},                  // at a field boundary, the last value missing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        Harness hc;
+        hc.set_table(full.substr(0, last_start + c.keep));
+        try {
+            read_cruise_table(hc.s(), 0);
+            ADD_FAILURE() << "a cut file was read";
+        } catch (const ReadError& e) {
+            EXPECT_EQ(e.record(), last_record);
+            EXPECT_EQ(e.col_first(), c.col_first);
+            EXPECT_EQ(e.col_last(), c.col_last);
+            EXPECT_EQ(e.found(), c.found);
+            EXPECT_NE(e.message().find("cut short"), std::string::npos) << e.message();
+        }
+    }
+    Harness whole;
+    whole.set_table(full.substr(0, full.size() - 1));
+    read_cruise_table(whole.s(), 0);
+    EXPECT_FLOAT_EQ(whole.s().io.fuelfl(2), 12200.0f);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "driver/cruise_seed.h"
 #include "driver/run.h"
+#include "results/outputs.h"
 #include "tests/driver/process.h"
 #include "tests/e2e/missions.h"
 #include "tests/support/test_state.h"
@@ -24,14 +25,15 @@ namespace fs = std::filesystem;
 
 struct Outcome {
     int status = -1;
-    std::string report, log, table, console;
+    std::string report, log, table, console, json, profile;
     std::unique_ptr<State> st = std::make_unique<State>();
 };
 
 // Runs the prompted run in-process in a fresh copy of examples/, with the
 // general input `general` written as general.inp and the table file
 // table.dat starting empty.
-Outcome run_in_copy(const std::string& general, const RunRequest& req) {
+Outcome run_in_copy(const std::string& general, RunRequest req) {
+    req.on_end = write_result_files;
     RunDir d;
     for (const auto& e : fs::directory_iterator(e2e::examples_dir()))
         if (e.is_regular_file()) fs::copy_file(e.path(), d.path(e.path().filename().string()));
@@ -48,6 +50,8 @@ Outcome run_in_copy(const std::string& general, const RunRequest& req) {
     o.report = d.read("quorvel.out");
     o.log = d.read("quorvel.log");
     o.table = d.read("table.dat");
+    o.json = d.read("quorvel.json");
+    o.profile = d.read("quorvel_profile.csv");
     return o;
 }
 
@@ -82,6 +86,9 @@ void expect_same_run(const Outcome& plain, const Outcome& seeded, int64_t seed_c
     EXPECT_FALSE(plain.table.empty());
     EXPECT_EQ(seeded.table, plain.table) << "the cruise table file differs";
     EXPECT_EQ(seeded.console, plain.console);
+    EXPECT_FALSE(plain.json.empty());
+    EXPECT_EQ(seeded.json, plain.json) << "quorvel.json differs";
+    EXPECT_EQ(seeded.profile, plain.profile) << "quorvel_profile.csv differs";
     EXPECT_TRUE(same_state(*plain.st, *seeded.st)) << "the States differ at the end of the runs";
     // The seeded run skipped exactly the engine-model calls of the optimiser.
     EXPECT_GT(seed_calls, 0);

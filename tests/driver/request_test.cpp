@@ -47,7 +47,7 @@ TEST(RunRequest, GivenNamesNeverReadTheConsole) {
     std::string line;
     EXPECT_TRUE(std::getline(console_in, line));
     EXPECT_EQ(line, "this line must not be read");
-    EXPECT_EQ(st->ending, Ending::final_pass);
+    EXPECT_EQ(st->result.status, RunStatus::final_pass);
     EXPECT_EQ(slurp(d.path("a/quorvel.out")), reference("mission_readback.out"));
     EXPECT_EQ(slurp(d.path("a/quorvel.log")), reference("mission_readback.log"));
 }

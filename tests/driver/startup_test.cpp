@@ -64,7 +64,6 @@ TEST_F(InputsFixture, BlankThirdAnswerStopsWithoutReportOrLog) {
 // the same prompt again; the next prompt comes only once the file opens.
 TEST_F(InputsFixture, UnopenableNameIsAskedForAgain) {
     std::filesystem::create_directory(d.path("adir"));
-    const std::string long_name(140, 'q');
     struct Case {
         std::string answers;
         std::vector<std::string> console;
@@ -78,8 +77,6 @@ TEST_F(InputsFixture, UnopenableNameIsAskedForAgain) {
          {kBanner, kAsk1, kAsk7, kAsk8, kAsk9, "Unable to open adir for input. Try again.", kAsk9}},
         // Only spaces make an answer blank: a tab is a name like any other.
         {"\t\n\n", {kBanner, kAsk1, "Unable to open \t for input. Try again.", kAsk1}},
-        {long_name + "\n\n",
-         {kBanner, kAsk1, "Unable to open " + long_name.substr(0, 132) + " for input. Try again.", kAsk1}},
     };
     for (const auto& c : cases) {
         const ProcessResult r = d.run(c.answers);
@@ -87,6 +84,58 @@ TEST_F(InputsFixture, UnopenableNameIsAskedForAgain) {
         EXPECT_EQ(console(r), c.console) << c.answers;
         EXPECT_FALSE(d.exists("quorvel.out")) << c.answers;
     }
+}
+
+// A name longer than 132 characters is refused, not cut: cut, it would name
+// another file, here the general input file, over which this computing run
+// would write its cruise table. A name with a NUL is refused likewise (the
+// system would see only the part before it). Trailing blanks do not count;
+// 132 characters are accepted.
+TEST_F(InputsFixture, LongNameOrNameWithANulIsRefusedAndAskedForAgain) {
+    const std::string name132(132, 'g');
+    d.write(name132, "   0   0   0   0   1   0   0\n");
+    const std::string before = d.read(name132);
+    const std::string too_long = "File name longer than 132 characters. Try again.";
+    const std::string nul = "File name contains a NUL character. Try again.";
+    struct Case {
+        std::string table_answer;
+        std::string refusal;
+    } cases[] = {
+        {name132 + "x", too_long},
+        {name132 + std::string(3000, 'x'), too_long},
+        {std::string("table.dat\0x", 11), nul},
+        {name132.substr(0, 5) + std::string(1, '\0'), nul},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const ProcessResult r = d.run(name132 + "\nwind.dat\n" + c.table_answer + "\n\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, kAsk7, kAsk8, c.refusal, kAsk8}));
+        EXPECT_EQ(d.read(name132), before);
+        EXPECT_FALSE(d.exists("quorvel.out"));
+    }
+    // Trailing blanks past column 132 are not part of the name; with the table
+    // file named, the run reaches the engine data (an empty file here).
+    const ProcessResult r = d.run(name132 + std::string(20, ' ') + "\nwind.dat\ntable.dat\nengine.dat\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("'engine.dat'"), std::string::npos) << r.err;
+}
+
+// An answer line past 4096 characters is a read error of standard input
+// (its answer number as the record), read no further than the bound.
+TEST_F(InputsFixture, AnswerLineLongerThan4096CharactersIsAReadError) {
+    for (const size_t length : {4097u, 100000u}) {
+        const ProcessResult r = d.run("general.inp\n" + std::string(length, 'a') + "\n");
+        EXPECT_EQ(r.status, 2) << length;
+        EXPECT_NE(r.err.find("'standard input', record 2: record longer than 4096 characters"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, kAsk7}));
+    }
+    // 4096 characters (and a carriage return) are an answer: too long a name.
+    const ProcessResult r = d.run(std::string(4096, 'a') + "\r\n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, "File name longer than 132 characters. Try again.",
+                                                    kAsk1}));
 }
 
 // A file that can be read but not written. File permissions do not bind the

@@ -26,20 +26,6 @@ protected:
     const std::vector<std::string>& lines() const { return run().report_lines; }
 };
 
-std::vector<size_t> lines_starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<size_t> at;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (starts_with(lines[i], prefix)) at.push_back(i);
-    return at;
-}
-
-// The run ended in a final pass when its last two cost lines are the same:
-// the final pass repeats the cost percentage and the iteration count.
-bool ends_in_final_pass(const std::vector<std::string>& lines) {
-    const auto cost = lines_starting(lines, "cost (% over lambda)");
-    return cost.size() >= 2 && lines[cost[cost.size() - 1]] == lines[cost[cost.size() - 2]];
-}
-
 TEST_P(Invariants, EndsWithStatusZeroAndNothingOnStandardError) {
     EXPECT_EQ(run().status, 0);
     EXPECT_EQ(run().error, "");
@@ -56,7 +42,9 @@ TEST_P(Invariants, LastTrajectoryCoversTheTripRange) {
     for (size_t i = totals.back() + 1; i < l.size(); ++i)
         if (!l[i].empty()) ending += "\n  " + l[i];
     const double range = run().mission.trip_range;
-    if (ends_in_final_pass(l))
+    if (designed_ending(GetParam()) == "first_flight_longer")
+        EXPECT_GE(last->distance, range) << "the first flight is already longer; the run ends with:" << ending;
+    else if (ends_in_final_pass(l))
         EXPECT_NEAR(last->distance, range, kFinalPassNm) << "the final pass fills the range; the run ends with:"
                                                          << ending;
     else
@@ -128,7 +116,7 @@ TEST_P(Invariants, NoUnprintableValueNorOutOfRangeMessage) {
     EXPECT_TRUE(bad.empty()) << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, Invariants, ::testing::ValuesIn(mission_names()),
+INSTANTIATE_TEST_SUITE_P(Examples, Invariants, ::testing::ValuesIn(missions_with_result()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // The cruise summary (the table by cruise weight with the start-of-cruise
@@ -221,7 +209,7 @@ TEST(ReadBack, GivesTheCruiseSummaryAndProfileOfTheComputingRun) {
 // and the minimum cost per distance does not rise.
 TEST(CruiseSummary, LighterWeightsCruiseNoLowerAndNoDearerWithoutWind) {
     int checked = 0;
-    for (const std::string& name : mission_names()) {
+    for (const std::string& name : missions_with_result()) {
         const MissionRun& r = mission_run(name);
         if (r.mission.wind != 0) continue;
         SCOPED_TRACE(name);
@@ -250,7 +238,8 @@ TEST(CruiseSummary, LighterWeightsCruiseNoLowerAndNoDearerWithoutWind) {
 
 // The examples together exercise both optimisation schemes, wind and no
 // wind, both fuel-flow models, the 250-knot limit on and off, computing and
-// reading back the cruise table, and both ends of the cost iteration.
+// reading back the cruise table, both ends of the cost iteration, a first
+// flight already longer than the range and a run that stops without a result.
 TEST(Examples, CoverEveryRunOptionAndBothEndsOfTheIteration) {
     std::set<std::string> seen;
     for (const std::string& name : mission_names()) {
@@ -261,7 +250,9 @@ TEST(Examples, CoverEveryRunOptionAndBothEndsOfTheIteration) {
         seen.insert("fuel model " + std::to_string(m.fuel_model));
         seen.insert("250 kt " + std::to_string(m.kias250 != 0));
         seen.insert(m.computes_table() ? "computes table" : "reads table");
-        if (ends_in_final_pass(r.report_lines))
+        if (!designed_ending(name).empty())
+            seen.insert(designed_ending(name));
+        else if (ends_in_final_pass(r.report_lines))
             seen.insert("final pass");
         else if (const auto t = lines_starting(r.report_lines, " TOTAL "); !t.empty())
             if (const auto s = segment_line(r.report_lines[t.back()], "TOTAL");
@@ -269,7 +260,8 @@ TEST(Examples, CoverEveryRunOptionAndBothEndsOfTheIteration) {
                 seen.insert("converged");
     }
     for (const char* want : {"vpi 0", "vpi 1", "wind 0", "wind 1", "fuel model 1", "fuel model 2", "250 kt 0",
-                             "250 kt 1", "computes table", "reads table", "final pass", "converged"})
+                             "250 kt 1", "computes table", "reads table", "final pass", "converged",
+                             "first_flight_longer", "stopped"})
         EXPECT_TRUE(seen.count(want)) << "no example mission with " << want;
 }
 

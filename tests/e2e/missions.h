@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "io/stop.h"
 #include "tests/support/text_file.h"
 
 namespace quorvel::e2e {
@@ -36,6 +37,34 @@ inline std::vector<std::string> mission_names() {
     for (const auto& e : fs::directory_iterator(examples_dir(), ec))
         if (e.is_regular_file() && e.path().extension() == ".answers") names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The missions made to show an ending the report's cost lines do not tell
+// by themselves, and that ending; "" for a mission that ends by iteration
+// (converged or final pass).
+inline std::string designed_ending(const std::string& name) {
+    if (name == "mission_longer") return "first_flight_longer";  // the first flight already passes the range
+    if (name == "mission_stopped") return "stopped";  // start-of-cruise weight above the cruise summary
+    return "";
+}
+
+// Exit status the built program gives for the mission.
+inline int expected_exit_status(const std::string& name) {
+    return designed_ending(name) == "stopped" ? exit_no_result : exit_orderly;
+}
+
+// The missions whose run flies a result, and those it ends by iteration.
+inline std::vector<std::string> missions_with_result() {
+    std::vector<std::string> names;
+    for (const std::string& n : mission_names())
+        if (designed_ending(n) != "stopped") names.push_back(n);
+    return names;
+}
+inline std::vector<std::string> iterated_missions() {
+    std::vector<std::string> names;
+    for (const std::string& n : mission_names())
+        if (designed_ending(n).empty()) names.push_back(n);
     return names;
 }
 
@@ -97,6 +126,7 @@ struct MissionRun {
     std::string console, error;  // standard output and standard error
     std::string report, log;     // quorvel.out, quorvel.log
     std::string table;           // the cruise table file after the run
+    std::string json, profile;   // quorvel.json, quorvel_profile.csv
     std::vector<std::string> report_lines;
 };
 
@@ -122,6 +152,8 @@ inline MissionRun run_mission(const std::string& name) {
     r.report = slurp(dir / "quorvel.out");
     r.log = slurp(dir / "quorvel.log");
     r.table = slurp(dir / r.mission.table_name());
+    r.json = slurp(dir / "quorvel.json");
+    r.profile = slurp(dir / "quorvel_profile.csv");
     r.report_lines = lines_of(r.report);
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -167,6 +199,21 @@ inline std::optional<double> number_at(const std::string& line, size_t first, si
 }
 
 inline bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Indices (0-based) of the lines that start with prefix.
+inline std::vector<size_t> lines_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (starts_with(lines[i], prefix)) at.push_back(i);
+    return at;
+}
+
+// The run ended in a final pass when its last two cost lines are the same:
+// the final pass repeats the cost percentage and the iteration count.
+inline bool ends_in_final_pass(const std::vector<std::string>& lines) {
+    const auto cost = lines_starting(lines, "cost (% over lambda)");
+    return cost.size() >= 2 && lines[cost[cost.size() - 1]] == lines[cost[cost.size() - 2]];
+}
 
 // One segment line of a trajectory summary (" TOTAL", " CLIMB", ...): the
 // label, then fuel (lb) and distance (NM), each 10 columns.

@@ -26,7 +26,7 @@ std::string param_name(const ::testing::TestParamInfo<std::string>& p) { return 
 
 TEST_P(Reference, ReportAndLogMatchTheCommittedReferences) {
     const MissionRun& r = mission_run(GetParam());
-    ASSERT_EQ(r.status, 0) << "standard error: " << r.error;
+    ASSERT_EQ(r.status, expected_exit_status(GetParam())) << "standard error: " << r.error;
     EXPECT_EQ(r.error, "") << "nothing is written on standard error";
     for (const char* ext : {".out", ".log"}) {
         const fs::path ref = reference_dir() / (GetParam() + ext);
@@ -37,6 +37,19 @@ TEST_P(Reference, ReportAndLogMatchTheCommittedReferences) {
                             << ref << ": " << diff << "\n"
                             << kRegenerate;
     }
+}
+
+// The console of a run whose four answers all open: the banner and the four
+// prompts, each a free-form line, and nothing else (the result files add
+// nothing to it).
+TEST_P(Reference, ConsoleIsTheBannerAndTheFourPrompts) {
+    const MissionRun& r = mission_run(GetParam());
+    EXPECT_EQ(r.console,
+              " Skelmar Program, version 1.16 (27Oct99)\n"
+              " Enter the name of the general input file: \n"
+              " Enter the name of the input 7 file: \n"
+              " Enter the name of the input 8 file: \n"
+              " Enter the name of the input 9 file: \n");
 }
 
 TEST_P(ComputedTable, IsTheCommittedCruiseTableFile) {

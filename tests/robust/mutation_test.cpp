@@ -1,9 +1,11 @@
 // Mutation test of the whole program: a few hundred deterministic mutations
 // of the example files (a digit changed, a field blanked, a record removed or
 // duplicated, a line cut, a letter inserted), each run as a process of the
-// built program. Every run must end orderly (status 0) or on a read error
-// (status 2) within the time limit; a read error must name the file, and the
-// report must not be empty unless the run stopped on the very first record.
+// built program. Every run must end orderly (status 0), stop without a
+// result (status 5) or end on a read error (status 2) within the time limit;
+// a read error must name the file, and the report must not be empty unless
+// the run stopped on the very first record. Every run that created its
+// report leaves a quorvel.json that reads as JSON and tells the same ending.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "io/stop.h"
 #include "tests/robust/runner.h"
 #include "tests/support/test_state.h"
 
@@ -140,6 +145,29 @@ std::vector<RunCase> cases(const std::string& file, const std::vector<size_t>& u
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
+// The result file of a run that created its report: complete JSON, with the
+// exit status of the process and a status that goes with it.
+void check_result_file(const RunOutcome& o) {
+    const auto it = o.files.find("quorvel.json");
+    ASSERT_NE(it, o.files.end()) << "no quorvel.json beside the report";
+    const nlohmann::json j = nlohmann::json::parse(it->second, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << "quorvel.json is not complete JSON:\n" << it->second;
+    EXPECT_EQ(j.value("exit_status", -1), o.status);
+    const std::string status = j.value("status", "");
+    if (o.status == exit_read_error) {
+        EXPECT_EQ(status, "read_error");
+        ASSERT_TRUE(j["read_error"].is_object());
+        EXPECT_TRUE(contains(o.err, "'" + j["read_error"].value("file", "?") + "'")) << o.err;
+        EXPECT_TRUE(contains(o.err, "record " + std::to_string(j["read_error"].value("record", -1)))) << o.err;
+    } else if (o.status == exit_no_result) {
+        EXPECT_EQ(status, "stopped");
+    } else {
+        EXPECT_TRUE(status == "converged" || status == "final_pass" || status == "first_flight_longer" ||
+                    status == "iteration_limit" || status == "stopped")
+            << status;
+    }
+}
+
 void check(const std::vector<RunCase>& cs) {
     const std::vector<RunOutcome> outcomes = run_all(cs, kParallel, kLimit);
     int orderly = 0, read_errors = 0;
@@ -147,7 +175,9 @@ void check(const std::vector<RunCase>& cs) {
         const RunOutcome& o = outcomes[i];
         SCOPED_TRACE(cs[i].label);
         EXPECT_FALSE(o.timed_out) << "still running after " << kLimit.count() << " s";
-        EXPECT_TRUE(o.status == 0 || o.status == 2) << "exit status " << o.status << "\n" << o.err;
+        EXPECT_TRUE(o.status == exit_orderly || o.status == exit_read_error || o.status == exit_no_result)
+            << "exit status " << o.status << "\n" << o.err;
+        if (o.report_exists) check_result_file(o);
         if (o.status == 0) ++orderly;
         if (o.status == 2) {
             ++read_errors;

@@ -1,10 +1,12 @@
 // Runs the built program as separate processes, several at once, each in a
 // temporary folder of its own with its input files and the console answers,
-// and kills any that outlasts a wall-clock limit.
+// and kills any that outlasts a wall-clock limit. Each outcome carries the
+// run's time and peak memory.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -27,6 +30,15 @@ struct RunCase {
     std::string label;
     std::map<std::string, std::string> files;
     std::string answers = "general.inp\nwind.dat\ntable.dat\nengine.dat\n";
+    // Called on the run folder once its files are written (FIFOs, links).
+    std::function<void(const std::filesystem::path&)> prepare;
+    // Standard input: the answers, or this file when it is named (/dev/zero).
+    std::string stdin_path;
+    // Standard output: a file, or a pipe whose reading end is already closed.
+    bool stdout_broken_pipe = false;
+    // Limit of the run's address space, MB (0: none); keeps a run that would
+    // read without bound from taking the machine's memory.
+    long memory_limit_mb = 0;
 };
 
 struct RunOutcome {
@@ -36,6 +48,8 @@ struct RunOutcome {
     bool report_exists = false;
     std::string report, log;
     std::map<std::string, std::string> files;  // the folder's files after the run
+    double seconds = 0;  // wall-clock time of the run
+    long max_rss_kb = 0;  // peak resident memory of the run
 };
 
 using testing::lines_of;
@@ -63,37 +77,63 @@ inline std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int pa
     auto start = [&](size_t i) {
         const fs::path dir = folder(i);
         fs::create_directories(dir / "run");
-        for (const auto& [name, text] : cases[i].files) std::ofstream(dir / "run" / name, std::ios::binary) << text;
-        std::ofstream(dir / "answers", std::ios::binary) << cases[i].answers;
-        const std::string run_dir = (dir / "run").string(), in = (dir / "answers").string(),
+        const RunCase& c = cases[i];
+        for (const auto& [name, text] : c.files) std::ofstream(dir / "run" / name, std::ios::binary) << text;
+        std::ofstream(dir / "answers", std::ios::binary) << c.answers;
+        if (c.prepare) c.prepare(dir / "run");
+        const std::string run_dir = (dir / "run").string(),
+                          in = c.stdin_path.empty() ? (dir / "answers").string() : c.stdin_path,
                           out = (dir / "stdout").string(), err = (dir / "stderr").string();
+        int broken[2] = {-1, -1};
+        if (c.stdout_broken_pipe && ::pipe2(broken, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         const pid_t pid = ::fork();
         if (pid < 0) throw std::runtime_error("fork failed");
         if (pid == 0) {
             const int fi = ::open(in.c_str(), O_RDONLY);
-            const int fo = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int fo = c.stdout_broken_pipe ? broken[1] : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int fe = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fi < 0 || fo < 0 || fe < 0 || ::chdir(run_dir.c_str()) != 0) ::_exit(127);
+            if (c.stdout_broken_pipe) ::close(broken[0]);
             ::dup2(fi, 0);
             ::dup2(fo, 1);
             ::dup2(fe, 2);
+            // The default action of SIGPIPE, whatever this process was given.
+            ::signal(SIGPIPE, SIG_DFL);
+            if (c.memory_limit_mb > 0) {
+                const rlim_t bytes = static_cast<rlim_t>(c.memory_limit_mb) << 20;
+                const rlimit lim{bytes, bytes};
+                ::setrlimit(RLIMIT_AS, &lim);
+            }
             ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        if (c.stdout_broken_pipe) {
+            ::close(broken[0]);
+            ::close(broken[1]);
+        }
         running[pid] = {i, std::chrono::steady_clock::now()};
     };
-    auto finish = [&](size_t i, int wstatus, bool killed) {
+    auto finish = [&](size_t i, int wstatus, bool killed, std::chrono::steady_clock::time_point begun,
+                      const rusage& usage) {
         const fs::path dir = folder(i);
         RunOutcome& o = outcomes[i];
+        o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        o.max_rss_kb = usage.ru_maxrss;
         o.timed_out = killed;
         o.status = (!killed && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
         o.out = slurp(dir / "stdout");
         o.err = slurp(dir / "stderr");
         o.report_exists = fs::exists(dir / "run" / "quorvel.out");
-        o.report = slurp(dir / "run" / "quorvel.out");
-        o.log = slurp(dir / "run" / "quorvel.log");
+        // Reports and logs that are links (to /dev/full) are not read back.
+        const auto text_of = [&](const char* name) {
+            const fs::path p = dir / "run" / name;
+            return fs::is_symlink(p) || !fs::is_regular_file(p) ? std::string() : slurp(p);
+        };
+        o.report = text_of("quorvel.out");
+        o.log = text_of("quorvel.log");
+        // Regular files only: a FIFO a case made would block the read.
         for (const auto& e : fs::directory_iterator(dir / "run"))
-            o.files[e.path().filename().string()] = slurp(e.path());
+            if (e.is_regular_file() && !e.is_symlink()) o.files[e.path().filename().string()] = slurp(e.path());
         std::error_code ec;
         fs::remove_all(dir, ec);
     };
@@ -101,11 +141,12 @@ inline std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int pa
     while (next < cases.size() || !running.empty()) {
         while (next < cases.size() && static_cast<int>(running.size()) < parallel) start(next++);
         int wstatus = 0;
-        const pid_t done = ::waitpid(-1, &wstatus, WNOHANG);
+        rusage usage{};
+        const pid_t done = ::wait4(-1, &wstatus, WNOHANG, &usage);
         if (done > 0) {
             const auto it = running.find(done);
             if (it != running.end()) {
-                finish(it->second.index, wstatus, it->second.killed);
+                finish(it->second.index, wstatus, it->second.killed, it->second.start, usage);
                 running.erase(it);
             }
             continue;

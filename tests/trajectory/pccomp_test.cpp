@@ -6,6 +6,7 @@
 #include <utility>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "io/stop.h"
 #include "tests/support/test_state.h"
@@ -31,6 +32,17 @@ struct CostRun {
 };
 
 struct Iteration : ::testing::Test, CostRun {};
+
+// The ending an orderly stop of f names; unspecified when f does not stop.
+Ending ending_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const OrderlyStop& stop) {
+        EXPECT_EQ(stop.status, exit_orderly);
+        return stop.ending;
+    }
+    return Ending::unspecified;
+}
 
 // The quadratic through the origin in reciprocal distance, in Lagrange form.
 double quadratic_pc(double c1, double r1, double c2, double r2, double trip) {
@@ -212,7 +224,7 @@ TEST_F(Iteration, TenEntryTablesAndTheIterationLimit) {
     EXPECT_FLOAT_EQ(p.range(10), 900.0f);
     EXPECT_FLOAT_EQ(p.costpc(p.ins), pc);
     // The tenth call ends the run whatever the distance.
-    EXPECT_THROW(call(2000.0f), OrderlyStop);
+    EXPECT_EQ(ending_of([&] { call(2000.0f); }), Ending::iteration_limit);
     EXPECT_TRUE(report_has("No of iterations =     8"));
 }
 
@@ -269,6 +281,41 @@ TEST_F(Iteration, DistanceThatIsNotANumberStopsTheRun) {
     call(450.0f);
     EXPECT_THROW(call(std::numeric_limits<float>::quiet_NaN()), OrderlyStop);
     EXPECT_TRUE(report_has("COST ITERATION STOPPED: THE DISTANCE FLOWN IS NOT A NUMBER"));
+}
+
+// Each end of the iteration names itself, and every call takes the flight
+// just assembled into the run's result with the percentage it was flown at.
+TEST(IterationEnds, AreNamedAndTheFlightsTaken) {
+    const struct {
+        const char* what;
+        std::vector<float> flights;  // NM, to a 500 NM trip; the last one ends the run
+        Ending ending;
+    } cases[] = {
+        {"first flight longer", {600.0f}, Ending::first_flight_longer},
+        {"first flight at the range", {500.0f}, Ending::first_flight_longer},
+        {"second flight within 5 NM", {300.0f, 497.0f}, Ending::converged},
+        {"final pass after a short second flight", {300.0f, 494.0f, 500.0f}, Ending::final_pass},
+        {"third flight within 5 NM", {300.0f, 600.0f, 503.0f}, Ending::converged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CostRun run;
+        std::vector<float> pcs;
+        for (size_t i = 0; i + 1 < c.flights.size(); ++i) {
+            pcs.push_back(run.pc);
+            run.call(c.flights[i]);
+        }
+        pcs.push_back(run.pc);
+        EXPECT_EQ(ending_of([&] { run.call(c.flights.back()); }), c.ending);
+        const auto& taken = run.st.result.iterations;
+        ASSERT_EQ(taken.size(), c.flights.size());
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].distance, c.flights[i]);
+            EXPECT_EQ(taken[i].pc, pcs[i]);
+        }
+        EXPECT_TRUE(run.st.result.trajectory.taken);
+        EXPECT_EQ(run.st.result.trajectory.iterations, run.ipc - 2);
+    }
 }
 
 }  // namespace

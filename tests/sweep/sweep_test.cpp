@@ -177,7 +177,7 @@ Row expected_row(int64_t number, const Single& s) {
         {"pc", t.pc},
     };
     for (const auto& [name, v] : values) e[name] = result ? n(v) : "";
-    e["iterations"] = result ? std::to_string(t.iterations) : "";
+    e["iterations"] = result && t.taken ? std::to_string(t.iterations) : "";
     return e;
 }
 

@@ -108,7 +108,7 @@ Row make_row(const GeneralText& base, const Case& c, const std::string& status, 
     for (float x : {t.cruise_start.altitude, t.cruise_start.mach, t.cruise_end.altitude, t.cruise_end.mach,
                     t.landing_weight, t.pc})
         l += "," + num(x);
-    l += "," + std::to_string(t.iterations);
+    l += "," + (t.taken ? std::to_string(t.iterations) : std::string());
     return row;
 }
 
@@ -163,7 +163,7 @@ Row run_case(const Context& cx, const Case& c) {
 
     const RunResult& r = st->result;
     RunStatus s = r.status;
-    if (s == RunStatus::none) s = run_status_of(status, st->ending);
+    if (s == RunStatus::none) s = run_status_of(status, Ending::unspecified);
     std::string message = r.message;
     if (message.empty()) message = message_of(errors.str());
     if (message.empty()) message = message_of(console.str());

@@ -1,0 +1,249 @@
+#include "results/json.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "io/version.h"
+#include "results/number.h"
+#include "results/profile.h"
+
+namespace quorvel {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json num(float x) { return static_cast<double>(x); }
+
+Json segment(const SegmentResult& s) {
+    return Json{{"fuel_lb", num(s.fuel)},
+                {"time_s", num(s.time)},
+                {"distance_nm", num(s.distance)},
+                {"cost_usd", num(s.cost)},
+                {"cost_usd_per_nm", num(s.cost_per_nm)}};
+}
+
+Json cruise_point(const CruisePointResult& p) {
+    return Json{{"weight_lb", num(p.weight)}, {"altitude_ft", num(p.altitude)},
+                {"energy_ft", num(p.energy)}, {"mach", num(p.mach)},
+                {"ktas", num(p.ktas)},        {"kias", num(p.kias)},
+                {"ground_speed_kt", num(p.ground_speed)}, {"cost_usd_per_nm", num(p.cost_per_nm)}};
+}
+
+Json cruise_weight(const CruiseWeightResult& w, bool with_rows) {
+    Json j{{"weight_lb", num(w.weight)},
+           {"altitude_ft", num(w.altitude)},
+           {"mach", num(w.mach)},
+           {"ktas", num(w.ktas)},
+           {"epr", num(w.epr)},
+           {"cost_usd_per_nm", num(w.cost_per_nm)},
+           {"fuel_flow_lb_per_hr", num(w.fuel_flow)},
+           {"energy_ft", num(w.energy)}};
+    if (with_rows) {
+        Json rows = Json::array();
+        for (const CruiseRowResult& row : w.rows)
+            rows.push_back(Json{{"altitude_ft", num(row.altitude)},
+                                {"energy_ft", num(row.energy)},
+                                {"cost_usd_per_nm", num(row.cost_per_nm)},
+                                {"fuel_flow_lb_per_hr", num(row.fuel_flow)}});
+        j["rows"] = std::move(rows);
+    }
+    return j;
+}
+
+Json profile_rows(const std::vector<ProfileRowResult>& rows, bool descent) {
+    Json out = Json::array();
+    for (const ProfileRowResult& p : rows) {
+        Json j{{"energy_ft", num(p.energy)},
+               {"altitude_ft", num(p.altitude)},
+               {"mach", num(p.mach)},
+               {"kias", num(p.kias)},
+               {"ktas", num(p.ktas)},
+               {"edot_ft_per_s", num(p.edot)},
+               {"path_angle_deg", num(p.path_angle)},
+               {"time_s", num(p.time)},
+               {"distance_nm", num(p.distance)},
+               {"fuel_lb", num(p.fuel)},
+               {"idle", p.idle},
+               {"epr", p.idle ? Json(nullptr) : num(p.epr)},
+               {"cost_usd_per_energy_ft", num(p.cost_per_energy)}};
+        if (descent) j["sum_cost_usd_per_energy_ft"] = num(p.sum_cost_per_energy);
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+Json inputs(const InputsResult& in) {
+    Json j;
+    j["options"] = in.has_options ? Json{{"itable", in.itable},         {"itrace", in.itrace},
+                                         {"vpi", in.vpi_flag},          {"wind", in.wind_flag},
+                                         {"fuel_model", in.fuel_model}, {"iprint", in.iprint},
+                                         {"kias250", in.kias250}}
+                                  : Json(nullptr);
+    const Json none(nullptr);
+    j["fuel_cost_usd_per_lb"] = in.has_costs ? num(in.fuel_cost) : none;
+    j["time_cost_usd_per_hr"] = in.has_costs ? num(in.time_cost) : none;
+    // $/hr over cents/lb: the cost index of fleets that count fuel in pounds.
+    const double fuel_cents = 100.0 * static_cast<double>(in.fuel_cost);
+    j["cost_index"] = in.has_costs && fuel_cents != 0.0 ? Json(static_cast<double>(in.time_cost) / fuel_cents) : none;
+    j["temp_dev_k"] = in.has_costs ? num(in.temp_dev) : none;
+    j["heading_deg"] = in.has_costs ? num(in.heading) : none;
+    j["cruise_weights"] = in.has_weights ? Json{{"max_lb", num(in.max_weight)},
+                                                {"min_lb", num(in.min_weight)},
+                                                {"step_lb", num(in.weight_step)}}
+                                         : none;
+    j["takeoff_weight_lb"] = in.has_mission ? num(in.takeoff_weight) : none;
+    j["range_nm"] = in.has_mission ? num(in.range) : none;
+    j["initial"] = in.has_mission ? Json{{"altitude_ft", num(in.h_init)}, {"kias", num(in.kias_init)}} : none;
+    j["final"] = in.has_mission ? Json{{"altitude_ft", num(in.h_final)}, {"kias", num(in.kias_final)}} : none;
+    j["files"] = Json{{"general", in.general}, {"wind", in.wind}, {"cruise_table", in.table}, {"engine", in.engine}};
+    return j;
+}
+
+// A key as a JSON string: the keys of this file are plain identifiers,
+// written as they are; any other goes through the library's escaping.
+void write_key(std::string& out, const std::string& key) {
+    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (plain) {
+        out += '"';
+        out += key;
+        out += '"';
+    } else {
+        out += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+
+void write_value(std::string& out, const Json& v, int depth) {
+    const auto indent = [&out](int d) { out.append(2 * static_cast<size_t>(d), ' '); };
+    switch (v.type()) {
+        case Json::value_t::object: {
+            if (v.empty()) {
+                out += "{}";
+                return;
+            }
+            out += "{\n";
+            bool first = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!first) out += ",\n";
+                first = false;
+                indent(depth + 1);
+                write_key(out, it.key());
+                out += ": ";
+                write_value(out, it.value(), depth + 1);
+            }
+            out += '\n';
+            indent(depth);
+            out += '}';
+            return;
+        }
+        case Json::value_t::array: {
+            if (v.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[\n";
+            bool first = true;
+            for (const Json& e : v) {
+                if (!first) out += ",\n";
+                first = false;
+                indent(depth + 1);
+                write_value(out, e, depth + 1);
+            }
+            out += '\n';
+            indent(depth);
+            out += ']';
+            return;
+        }
+        case Json::value_t::number_float: {
+            const double x = v.get<double>();
+            out += std::isfinite(x) ? result_number(x) : "null";
+            return;
+        }
+        default:
+            out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+            return;
+    }
+}
+
+}  // namespace
+
+Json result_json(const RunResult& r) {
+    const Json none(nullptr);
+    Json j;
+    j["schema_version"] = result_schema_version;
+    j["status"] = status_name(r.status);
+    j["message"] = r.message;
+    j["read_error"] = r.has_read_error ? Json{{"file", r.read_error.file},
+                                              {"record", r.read_error.record},
+                                              {"first_column", r.read_error.first_column},
+                                              {"last_column", r.read_error.last_column},
+                                              {"text", r.read_error.text}}
+                                       : none;
+    j["range_nm"] = r.inputs.has_mission ? num(r.inputs.range) : none;
+    j["distance_nm"] = r.has_trajectory ? num(r.trajectory.total.distance) : none;
+    j["exit_status"] = r.exit_status;
+    j["program"] = Json{{"name", program_name}, {"version", program_version}};
+    j["inputs"] = inputs(r.inputs);
+
+    Json weights = Json::array();
+    for (const CruiseWeightResult& w : r.cruise_table.weights) weights.push_back(cruise_weight(w, true));
+    j["cruise_table"] = Json{{"weights", std::move(weights)},
+                             {"start_of_cruise", r.cruise_table.has_start
+                                                     ? cruise_weight(r.cruise_table.start_of_cruise, false)
+                                                     : none}};
+
+    Json iterations = Json::array();
+    for (const IterationResult& it : r.iterations)
+        iterations.push_back(Json{{"pc", num(it.pc)},
+                                  {"distance_nm", num(it.distance)},
+                                  {"fuel_lb", num(it.fuel)},
+                                  {"time_s", num(it.time)},
+                                  {"cost_usd", num(it.cost)}});
+    j["iterations"] = std::move(iterations);
+
+    if (r.has_trajectory) {
+        const TrajectoryResult& t = r.trajectory;
+        j["trajectory"] = Json{{"climb", segment(t.climb)},
+                               {"cruise", segment(t.cruise)},
+                               {"descent", segment(t.descent)},
+                               {"total", segment(t.total)},
+                               {"cruise_start", cruise_point(t.cruise_start)},
+                               {"cruise_end", cruise_point(t.cruise_end)},
+                               {"landing_weight_lb", num(t.landing_weight)},
+                               {"cruise_efficiency_lb_per_nm", num(t.cruise_efficiency)},
+                               {"overall_efficiency_lb_per_nm", num(t.overall_efficiency)},
+                               {"pc", num(t.pc)},
+                               {"iterations", t.taken ? Json(t.iterations) : none}};
+    } else {
+        j["trajectory"] = none;
+    }
+    // The profiles of the last printed trajectory; before one, the last flown.
+    j["climb_rows"] = profile_rows(r.has_trajectory ? r.trajectory.climb_rows : r.climb_rows, false);
+    j["descent_rows"] = profile_rows(r.has_trajectory ? r.trajectory.descent_rows : r.descent_rows, true);
+
+    Json profile = Json::array();
+    for (const TrackPoint& p : track_points(r))
+        profile.push_back(Json{{"segment", p.segment},
+                               {"distance_nm", num(p.distance)},
+                               {"time_s", num(p.time)},
+                               {"altitude_ft", num(p.altitude)},
+                               {"mach", num(p.mach)},
+                               {"kias", num(p.kias)},
+                               {"ktas", num(p.ktas)},
+                               {"ground_speed_kt", num(p.ground_speed)},
+                               {"weight_lb", num(p.weight)},
+                               {"fuel_used_lb", num(p.fuel_used)}});
+    j["profile"] = std::move(profile);
+    return j;
+}
+
+std::string json_text(const Json& v) {
+    std::string out;
+    write_value(out, v, 0);
+    out += '\n';
+    return out;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,15 @@
+// The one way the result files write a number.
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+// x in the shortest decimal form that reads back as exactly x (std::to_chars
+// of the double). A single-precision value is widened to double first, so it
+// is written as the double it is (1.065f as 1.065000057220459), and rounding
+// it as the report prints it gives the report's text. Non-finite values are
+// written "nan", "inf" and "-inf".
+std::string result_number(double x);
+
+}  // namespace quorvel

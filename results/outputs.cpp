@@ -1,0 +1,27 @@
+#include "results/outputs.h"
+
+#include <string>
+
+#include "results/json.h"
+#include "results/profile.h"
+
+namespace quorvel {
+
+namespace {
+
+// OutChannel::line ends the text with a newline of its own.
+void put(OutChannel& ch, std::string text) {
+    if (!ch.is_open()) return;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    ch.line(text);
+}
+
+}  // namespace
+
+void write_result_files(State& st, int status) {
+    st.result.exit_status = status;
+    put(st.units.json, json_text(result_json(st.result)));
+    put(st.units.profile, profile_csv(st.result));
+}
+
+}  // namespace quorvel

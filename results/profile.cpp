@@ -1,0 +1,96 @@
+#include "results/profile.h"
+
+#include <algorithm>
+
+#include "results/number.h"
+
+namespace quorvel {
+
+const char* const track_columns[10] = {"segment", "distance_nm", "time_s",          "altitude_ft", "mach",
+                                       "kias",    "ktas",        "ground_speed_kt", "weight_lb",   "fuel_used_lb"};
+
+namespace {
+
+// A profile value at the join, interpolated as the assembly does: the row's
+// own value at fraction 0, so a join at the last row never reads past it.
+float at_join(const std::vector<ProfileRowResult>& rows, const JoinResult& j, float ProfileRowResult::*field) {
+    const size_t l = static_cast<size_t>(j.row);
+    const float lo = rows[l - 1].*field;
+    if (j.fraction == 0.0f || l >= rows.size()) return lo;
+    return lo + (rows[l].*field - lo) * j.fraction;
+}
+
+}  // namespace
+
+std::vector<TrackPoint> track_points(const RunResult& r) {
+    std::vector<TrackPoint> out;
+    if (!r.has_trajectory) return out;
+    const TrajectoryResult& t = r.trajectory;
+    const float w0 = t.takeoff_weight;
+
+    const auto& up = t.climb_rows;
+    const size_t climb_last = std::min(up.size(), static_cast<size_t>(std::max(t.climb_join.row, 0)));
+    for (size_t i = 0; i < climb_last; ++i) {
+        const ProfileRowResult& p = up[i];
+        out.push_back({"climb", p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed,
+                       w0 - p.fuel, p.fuel});
+    }
+
+    const CruisePointResult& cs = t.cruise_start;
+    out.push_back({"cruise_start", t.climb.distance, t.climb.time, cs.altitude, cs.mach, cs.kias, cs.ktas,
+                   cs.ground_speed, cs.weight, t.climb.fuel});
+    // The end of cruise is where the descent begins: the totals less the
+    // DESCEND line's values. That is the start of cruise plus the CRUISE line
+    // up to float rounding (the sums are formed in another order), so it is
+    // held at the start of cruise where a cruise of no length would put it a
+    // unit of the last place before it.
+    const CruisePointResult& ce = t.cruise_end;
+    out.push_back({"cruise_end", std::max(t.climb.distance, t.total.distance - t.descent.distance),
+                   std::max(t.climb.time, t.total.time - t.descent.time), ce.altitude, ce.mach, ce.kias, ce.ktas,
+                   ce.ground_speed, ce.weight, std::max(t.climb.fuel, t.total.fuel - t.descent.fuel)});
+
+    const auto& dn = t.descent_rows;
+    if (!dn.empty() && t.descent_join.row >= 1 && static_cast<size_t>(t.descent_join.row) <= dn.size()) {
+        const JoinResult& j = t.descent_join;
+        const float fuel = t.total.fuel - t.descent.fuel;
+        out.push_back({"descent", t.total.distance - t.descent.distance, t.total.time - t.descent.time,
+                       at_join(dn, j, &ProfileRowResult::altitude), at_join(dn, j, &ProfileRowResult::mach),
+                       at_join(dn, j, &ProfileRowResult::kias), at_join(dn, j, &ProfileRowResult::ktas),
+                       at_join(dn, j, &ProfileRowResult::ground_speed), w0 - fuel, fuel});
+        // The rows below the join, from the top down; a join at a row's own
+        // energy (fraction 0) is that row, already written as the top.
+        const int32_t first = j.fraction == 0.0f ? j.row - 1 : j.row;
+        for (int32_t i = first; i >= 1; --i) {
+            const ProfileRowResult& p = dn[static_cast<size_t>(i - 1)];
+            const float f = t.total.fuel - p.fuel;
+            out.push_back({"descent", t.total.distance - p.distance, t.total.time - p.time, p.altitude, p.mach,
+                           p.kias, p.ktas, p.ground_speed, w0 - f, f});
+        }
+    }
+
+    const TrackPoint last = out.back();
+    out.push_back({"arrival", t.total.distance, t.total.time, last.altitude, last.mach, last.kias, last.ktas,
+                   last.ground_speed, t.landing_weight, t.total.fuel});
+    return out;
+}
+
+std::string profile_csv(const RunResult& r) {
+    std::string text;
+    for (size_t c = 0; c < 10; ++c) {
+        if (c > 0) text += ',';
+        text += track_columns[c];
+    }
+    text += '\n';
+    for (const TrackPoint& p : track_points(r)) {
+        text += p.segment;
+        for (float v : {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight,
+                        p.fuel_used}) {
+            text += ',';
+            text += result_number(v);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,40 @@
+// The final flight as one table along the track, from departure to arrival:
+// the climb rows up to the join, the start and end of cruise, the descent
+// from its top to its lowest row, and the arrival.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "state/result.h"
+
+namespace quorvel {
+
+struct TrackPoint {
+    const char* segment = "";  // climb, cruise_start, cruise_end, descent, arrival
+    float distance = 0;        // NM from departure
+    float time = 0;            // s from departure
+    float altitude = 0;        // ft
+    float mach = 0;
+    float kias = 0;            // kt
+    float ktas = 0;            // kt
+    float ground_speed = 0;    // kt
+    float weight = 0;          // lb
+    float fuel_used = 0;       // lb from departure
+};
+
+// The points of the last printed trajectory of r (none when no trajectory
+// was printed). The start of cruise carries the CLIMB line's distance, time
+// and fuel; the end of cruise and the top of descent (at the join) the
+// totals less the DESCEND line's; the descent rows below it the totals less
+// the descent table's own values; the arrival the TOTAL line's.
+std::vector<TrackPoint> track_points(const RunResult& r);
+
+// Column names of the profile table, in order.
+extern const char* const track_columns[10];
+
+// The profile table as CSV text: a header line of track_columns, then one
+// line per point, every line ending in a newline.
+std::string profile_csv(const RunResult& r);
+
+}  // namespace quorvel

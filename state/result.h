@@ -1,0 +1,215 @@
+// The structured result of one run: the values a program reading the run
+// needs, filled where they are computed (never read back from the report),
+// in plain structs that are empty when a State is made. The writers of
+// quorvel.json and quorvel_profile.csv read them; nothing in the run does.
+//
+// Reals are the single-precision values of the run, exactly as computed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/stop.h"
+
+namespace quorvel {
+
+// Which way the run ended, as a program reading its result tells them apart.
+enum class RunStatus : int32_t {
+    none = 0,             // the run has not ended (or never opened its report)
+    converged,            // the iteration met the range within 5 NM
+    final_pass,           // the final pass, whose cruise fills the range
+    first_flight_longer,  // the first flight was already at least the range
+    iteration_limit,      // the iteration ran out of iterations
+    stopped,              // the run stopped on its own without a result
+    read_error,           // an input record is missing or unreadable
+    output_error,         // an output cannot be created or written
+    input_protected,      // the run would have written over one of its inputs
+    internal_error,       // a fault of the program
+};
+
+// The name of a status as quorvel.json writes it; "" for none.
+inline const char* status_name(RunStatus s) {
+    switch (s) {
+        case RunStatus::none: return "";
+        case RunStatus::converged: return "converged";
+        case RunStatus::final_pass: return "final_pass";
+        case RunStatus::first_flight_longer: return "first_flight_longer";
+        case RunStatus::iteration_limit: return "iteration_limit";
+        case RunStatus::stopped: return "stopped";
+        case RunStatus::read_error: return "read_error";
+        case RunStatus::output_error: return "output_error";
+        case RunStatus::input_protected: return "input_protected";
+        case RunStatus::internal_error: return "internal_error";
+    }
+    return "";
+}
+
+// The status of a run that ended with exit status `exit_status`, an orderly
+// stop of that status having named `ending`. An exit status other than 0
+// names the status by itself; an orderly end of a run that opened its report
+// is one of the four results when the iteration named it, and otherwise a
+// stop without a result.
+inline RunStatus run_status_of(int exit_status, Ending ending) {
+    switch (exit_status) {
+        case exit_no_output: return RunStatus::output_error;
+        case exit_read_error: return RunStatus::read_error;
+        case exit_fault: return RunStatus::internal_error;
+        case exit_file_clash: return RunStatus::input_protected;
+        case exit_no_result: return RunStatus::stopped;
+        case exit_orderly: break;
+        default: return RunStatus::internal_error;
+    }
+    switch (ending) {
+        case Ending::converged: return RunStatus::converged;
+        case Ending::final_pass: return RunStatus::final_pass;
+        case Ending::first_flight_longer: return RunStatus::first_flight_longer;
+        case Ending::iteration_limit: return RunStatus::iteration_limit;
+        default: return RunStatus::stopped;
+    }
+}
+
+// Where a read error was found.
+struct ReadErrorResult {
+    std::string file;         // as the user typed it
+    int32_t record = 0;       // 1-based record number
+    int32_t first_column = 0; // 0 when the whole record is missing
+    int32_t last_column = 0;
+    std::string text;         // the text found in those columns
+};
+
+// What the run read: options, costs, cruise weights, mission, file names.
+struct InputsResult {
+    bool has_options = false;  // record 1 of the general input
+    int32_t itable = 0, itrace = 0, vpi_flag = 0, wind_flag = 0, fuel_model = 0, iprint = 0, kias250 = 0;
+    bool has_costs = false;    // from the general input, or the head of the cruise table file read back
+    float fuel_cost = 0;       // $/lb
+    float time_cost = 0;       // $/hr
+    float temp_dev = 0;        // K
+    float heading = 0;         // deg
+    bool has_weights = false;  // record 3, read only by a run that computes the cruise table
+    float max_weight = 0, min_weight = 0, weight_step = 0;  // lb
+    bool has_mission = false;  // records 4 and 5
+    float takeoff_weight = 0;  // lb
+    float range = 0;           // NM
+    float h_init = 0, kias_init = 0, h_final = 0, kias_final = 0;  // ft, kt
+    std::string general, wind, table, engine;  // the four file names as the user gave them
+};
+
+// One altitude row of a tabulated weight's cruise table by energy.
+struct CruiseRowResult {
+    float altitude = 0;     // ft
+    float fuel_flow = 0;    // lb/hr
+    float cost_per_nm = 0;  // $/NM
+    float energy = 0;       // ft
+};
+
+// One row of the cruise summary: the optimum cruise of one weight.
+struct CruiseWeightResult {
+    float weight = 0;       // lb
+    float altitude = 0;     // ft
+    float mach = 0;
+    float ktas = 0;         // kt
+    float epr = 0;
+    float cost_per_nm = 0;  // $/NM
+    float fuel_flow = 0;    // lb/hr
+    float energy = 0;       // ft
+    std::vector<CruiseRowResult> rows;  // empty for the start-of-cruise row
+};
+
+struct CruiseTableResult {
+    std::vector<CruiseWeightResult> weights;  // the tabulated weights, heaviest first
+    bool has_start = false;
+    CruiseWeightResult start_of_cruise;       // the row interpolated at the start-of-cruise weight
+};
+
+// One row of a climb or descent profile as the report prints it.
+struct ProfileRowResult {
+    float energy = 0;           // ft
+    float altitude = 0;         // ft
+    float mach = 0;
+    float kias = 0;             // kt
+    float ktas = 0;             // kt
+    float edot = 0;             // ft/s
+    float path_angle = 0;       // deg
+    float time = 0;             // s, from the start of the profile (descent: from the row to the end)
+    float distance = 0;         // NM, likewise
+    float fuel = 0;             // lb, likewise
+    bool idle = false;          // descent at idle: no power setting printed
+    float epr = 0;              // power setting, when not idle
+    float cost_per_energy = 0;  // $/ft of energy (COST/E)
+    float sum_cost_per_energy = 0;  // descent: SUM COST/E, the climb's cost added
+    float ground_speed = 0;     // kt, true airspeed plus the along-track wind
+};
+
+// One segment line of a trajectory summary.
+struct SegmentResult {
+    float fuel = 0;         // lb
+    float time = 0;         // s
+    float distance = 0;     // NM
+    float cost = 0;         // $
+    float cost_per_nm = 0;  // $/NM, 0 for a segment of no distance
+};
+
+// A cruise condition of a trajectory summary (its start or its end).
+struct CruisePointResult {
+    float weight = 0;        // lb
+    float altitude = 0;      // ft
+    float energy = 0;        // ft
+    float mach = 0;
+    float ktas = 0;          // kt
+    float kias = 0;          // kt
+    float ground_speed = 0;  // kt
+    float cost_per_nm = 0;   // $/NM
+};
+
+// A row and fraction in a profile table, as the assembly interpolated it:
+// the value at the join is x(row) + (x(row + 1) - x(row)) * fraction, or
+// x(row) itself when the fraction is 0.
+struct JoinResult {
+    int32_t row = 0;
+    float fraction = 0;
+};
+
+// One printed trajectory summary with everything it was assembled from.
+struct TrajectoryResult {
+    SegmentResult climb, cruise, descent, total;
+    CruisePointResult cruise_start, cruise_end;
+    float landing_weight = 0;       // lb
+    float cruise_efficiency = 0;    // lb/NM
+    float overall_efficiency = 0;   // lb/NM
+    float pc = 0;                   // cost percentage flown, per cent over the optimum cruise cost
+    bool taken = false;             // the cost iteration took this flight (printed its cost line)
+    int32_t iterations = 0;         // as the cost line prints it, when taken
+    int32_t pass = 0;               // assembly pass, 1 or 2
+    float takeoff_weight = 0;       // lb
+    JoinResult climb_join, descent_join;
+    std::vector<ProfileRowResult> climb_rows, descent_rows;  // the profiles this assembly used
+};
+
+// One flight the cost iteration took: its cost percentage and totals.
+struct IterationResult {
+    float pc = 0;        // per cent
+    float distance = 0;  // NM
+    float fuel = 0;      // lb
+    float time = 0;      // s
+    float cost = 0;      // $
+};
+
+struct RunResult {
+    RunStatus status = RunStatus::none;
+    int32_t exit_status = 0;
+    std::string message;  // why a run without a result ended (the report's or the error's text)
+    bool has_read_error = false;
+    ReadErrorResult read_error;
+
+    InputsResult inputs;
+    CruiseTableResult cruise_table;
+    std::vector<IterationResult> iterations;
+    bool has_trajectory = false;
+    TrajectoryResult trajectory;  // the last one printed
+    // The profiles last flown (the trajectory keeps its own copies).
+    std::vector<ProfileRowResult> climb_rows, descent_rows;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,208 @@
+// The results layer on hand-made results: numbers that read back as the
+// single-precision values they were widened from, the profile along the
+// track with its joins interpolated as the assembly does, and JSON text that
+// stays valid whatever a file name or a value holds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "results/json.h"
+#include "results/number.h"
+#include "results/profile.h"
+
+namespace quorvel {
+namespace {
+
+TEST(ResultNumber, ReadsBackAsTheWidenedFloat) {
+    const struct {
+        float x;
+        const char* text;
+    } cases[] = {
+        {1.065f, "1.065000057220459"},  // not "1.065", which is another double
+        {0.37f, "0.3700000047683716"},
+        {1500.0f, "1500"},
+        {-0.0f, "-0"},
+        {0.5f, "0.5"},
+        {185000.0f, "185000"},
+        {1.0e-7f, "1.0000000116860974e-07"},
+        {std::numeric_limits<float>::max(), "3.4028234663852886e+38"},
+    };
+    for (const auto& c : cases) {
+        const std::string s = result_number(c.x);
+        EXPECT_EQ(s, c.text);
+        EXPECT_EQ(std::strtod(s.c_str(), nullptr), static_cast<double>(c.x)) << s;
+        EXPECT_EQ(static_cast<float>(std::strtod(s.c_str(), nullptr)), c.x) << s;
+    }
+    EXPECT_EQ(result_number(std::nan("")), "nan");
+    EXPECT_EQ(result_number(-std::numeric_limits<double>::infinity()), "-inf");
+}
+
+// Climb rows at 0, 10 and 20 NM (time 60 s per 10 NM, 100 lb per 10 NM) and
+// descent rows at 0, 8 and 16 NM from the end, both joined half way or a
+// quarter of the way between rows 2 and 3.
+RunResult small_flight(float climb_fraction, float descent_fraction) {
+    RunResult r;
+    r.has_trajectory = true;
+    TrajectoryResult& t = r.trajectory;
+    t.takeoff_weight = 100000.0f;
+    for (int i = 0; i < 3; ++i) {
+        ProfileRowResult p;
+        p.distance = 10.0f * static_cast<float>(i);
+        p.time = 60.0f * static_cast<float>(i + 1);
+        p.fuel = 100.0f * static_cast<float>(i + 1);
+        p.altitude = 1000.0f + 4000.0f * static_cast<float>(i);
+        p.mach = 0.4f;
+        t.climb_rows.push_back(p);
+        ProfileRowResult q;
+        q.distance = 8.0f * static_cast<float>(i);
+        q.time = 50.0f * static_cast<float>(i + 1);
+        q.fuel = 20.0f * static_cast<float>(i + 1);
+        q.altitude = 1500.0f + 8000.0f * static_cast<float>(i);
+        q.mach = 0.5f + 0.125f * static_cast<float>(i);
+        t.descent_rows.push_back(q);
+    }
+    t.climb_join = {2, climb_fraction};
+    t.descent_join = {2, descent_fraction};
+    t.climb = {100.0f * (2.0f + climb_fraction), 60.0f * (2.0f + climb_fraction), 10.0f * (1.0f + climb_fraction),
+               0, 0};
+    t.descent = {20.0f * (2.0f + descent_fraction), 50.0f * (2.0f + descent_fraction),
+                 8.0f * (1.0f + descent_fraction), 0, 0};
+    t.cruise = {1000.0f, 600.0f, 100.0f, 0, 0};
+    t.total = {t.climb.fuel + t.descent.fuel + t.cruise.fuel, t.climb.time + t.descent.time + t.cruise.time,
+               t.climb.distance + t.descent.distance + t.cruise.distance, 0, 0};
+    t.cruise_start = {t.takeoff_weight - t.climb.fuel, 30000.0f, 0, 0.8f, 460.0f, 280.0f, 450.0f, 0};
+    t.cruise_end = {t.cruise_start.weight - t.cruise.fuel, 31000.0f, 0, 0.8f, 455.0f, 275.0f, 445.0f, 0};
+    t.landing_weight = t.takeoff_weight - t.total.fuel;
+    return r;
+}
+
+TEST(TrackPoints, RunFromTheClimbThroughTheJoinsToTheArrival) {
+    const RunResult r = small_flight(0.5f, 0.25f);
+    const TrajectoryResult& t = r.trajectory;
+    const auto p = track_points(r);
+    // climb rows 1-2, start and end of cruise, descent top and rows 2 and 1, arrival.
+    ASSERT_EQ(p.size(), 8u);
+    const char* segments[] = {"climb", "climb", "cruise_start", "cruise_end", "descent", "descent", "descent",
+                              "arrival"};
+    for (size_t i = 0; i < p.size(); ++i) EXPECT_STREQ(p[i].segment, segments[i]) << i;
+
+    EXPECT_EQ(p[1].distance, 10.0f);
+    EXPECT_EQ(p[1].weight, 100000.0f - 200.0f);
+    // Start of cruise: the CLIMB line (15 NM, 150 s, 250 lb) at the cruise condition.
+    EXPECT_EQ(p[2].distance, 15.0f);
+    EXPECT_EQ(p[2].time, 150.0f);
+    EXPECT_EQ(p[2].fuel_used, 250.0f);
+    EXPECT_EQ(p[2].altitude, 30000.0f);
+    // End of cruise and descent top: 15 + 100 NM, the totals less the DESCEND line.
+    EXPECT_EQ(p[3].distance, 115.0f);
+    EXPECT_EQ(p[3].time, 750.0f);
+    EXPECT_EQ(p[3].fuel_used, 1250.0f);
+    EXPECT_EQ(p[3].altitude, 31000.0f);
+    EXPECT_EQ(p[4].distance, 115.0f);
+    // The descent top a quarter of the way from row 2 (9500 ft) to row 3 (17500 ft).
+    EXPECT_EQ(p[4].altitude, 11500.0f);
+    EXPECT_EQ(p[4].mach, 0.65625f);
+    // Descent row 2: 8 NM, 100 s and 40 lb before the end.
+    EXPECT_EQ(p[5].distance, t.total.distance - 8.0f);
+    EXPECT_EQ(p[5].time, t.total.time - 100.0f);
+    EXPECT_EQ(p[5].fuel_used, t.total.fuel - 40.0f);
+    EXPECT_EQ(p[5].altitude, 9500.0f);
+    EXPECT_EQ(p[6].distance, t.total.distance);
+    EXPECT_EQ(p[6].altitude, 1500.0f);
+    // Arrival: the TOTAL line at the lowest row's condition, at the landing weight.
+    EXPECT_EQ(p[7].distance, t.total.distance);
+    EXPECT_EQ(p[7].time, t.total.time);
+    EXPECT_EQ(p[7].fuel_used, t.total.fuel);
+    EXPECT_EQ(p[7].weight, t.landing_weight);
+    EXPECT_EQ(p[7].altitude, 1500.0f);
+}
+
+TEST(TrackPoints, JoinAtARowsOwnEnergyIsThatRow) {
+    const RunResult r = small_flight(0.0f, 0.0f);
+    const auto p = track_points(r);
+    // climb rows 1-2, cruise start and end, descent top (row 2) and row 1, arrival.
+    ASSERT_EQ(p.size(), 7u);
+    EXPECT_EQ(p[2].distance, p[1].distance);
+    EXPECT_EQ(p[4].altitude, 9500.0f);
+    EXPECT_EQ(p[5].altitude, 1500.0f);
+    EXPECT_STREQ(p[6].segment, "arrival");
+}
+
+TEST(TrackPoints, NoneWithoutAPrintedTrajectory) {
+    EXPECT_TRUE(track_points(RunResult{}).empty());
+    EXPECT_EQ(profile_csv(RunResult{}),
+              "segment,distance_nm,time_s,altitude_ft,mach,kias,ktas,ground_speed_kt,weight_lb,fuel_used_lb\n");
+}
+
+TEST(ProfileCsv, OneLinePerPointWithEveryNumberReadingBack) {
+    const RunResult r = small_flight(0.5f, 0.25f);
+    const std::string text = profile_csv(r);
+    const auto p = track_points(r);
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_EQ(lines, p.size() + 1);
+    EXPECT_NE(text.find("\ncruise_start,15,150,30000,0.800000011920929,280,460,450,99750,250\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
+    RunResult r = small_flight(0.5f, 0.25f);
+    r.status = RunStatus::read_error;
+    r.has_read_error = true;
+    r.read_error = {"m\xff\xfe.inp", 2, 1, 10, "12\x80"};
+    r.inputs.general = "m\xff\xfe.inp";
+    r.trajectory.cruise.cost_per_nm = std::numeric_limits<float>::quiet_NaN();
+    r.trajectory.total.cost = std::numeric_limits<float>::infinity();
+    std::string text;
+    ASSERT_NO_THROW(text = json_text(result_json(r)));
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << text;
+    EXPECT_EQ(j["status"], "read_error");
+    EXPECT_TRUE(j["trajectory"]["cruise"]["cost_usd_per_nm"].is_null());
+    EXPECT_TRUE(j["trajectory"]["total"]["cost_usd"].is_null());
+    EXPECT_EQ(j["read_error"]["record"], 2);
+    EXPECT_EQ(j["read_error"]["file"], "m\xEF\xBF\xBD\xEF\xBF\xBD.inp");  // each bad byte replaced
+    EXPECT_EQ(j["profile"].size(), track_points(r).size());
+}
+
+TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
+    const auto j = nlohmann::json::parse(json_text(result_json(RunResult{})), nullptr, false);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j.size(), 15u);
+    EXPECT_TRUE(j["trajectory"].is_null());
+    EXPECT_TRUE(j["range_nm"].is_null());
+    EXPECT_TRUE(j["inputs"]["options"].is_null());
+    EXPECT_TRUE(j["cruise_table"]["weights"].empty());
+    EXPECT_TRUE(j["cruise_table"]["start_of_cruise"].is_null());
+    EXPECT_TRUE(j["profile"].empty());
+}
+
+TEST(RunStatus, ExitStatusAndEndingGiveOneName) {
+    const struct {
+        int exit_status;
+        Ending ending;
+        const char* name;
+    } cases[] = {
+        {exit_orderly, Ending::converged, "converged"},
+        {exit_orderly, Ending::final_pass, "final_pass"},
+        {exit_orderly, Ending::first_flight_longer, "first_flight_longer"},
+        {exit_orderly, Ending::iteration_limit, "iteration_limit"},
+        {exit_orderly, Ending::unspecified, "stopped"},  // an orderly end the iteration did not name
+        {exit_no_result, Ending::stopped, "stopped"},
+        {exit_read_error, Ending::unspecified, "read_error"},
+        {exit_no_output, Ending::unspecified, "output_error"},
+        {exit_file_clash, Ending::unspecified, "input_protected"},
+        {exit_fault, Ending::unspecified, "internal_error"},
+        {42, Ending::unspecified, "internal_error"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(status_name(run_status_of(c.exit_status, c.ending)), c.name);
+}
+
+}  // namespace
+}  // namespace quorvel
