@@ -6,6 +6,8 @@
 // sweep with their exit status before any case runs.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -114,8 +116,16 @@ struct Folder {
 struct Single {
     int status = -1;
     RunResult result;
-    std::string report, log, profile;
+    std::string report, log, profile, json;
 };
+
+// A result file without the names of the files the run was given (a sweep's
+// case reads the base's name, its single run the edited file's).
+nlohmann::json without_file_names(const std::string& text) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_object() && j.contains("inputs") && j["inputs"].is_object()) j["inputs"].erase("files");
+    return j;
+}
 
 // The single argument-mode run of a general input, its outputs in `dir`.
 Single single_run(const Folder& f, const std::string& general, const std::string& dir) {
@@ -138,6 +148,7 @@ Single single_run(const Folder& f, const std::string& general, const std::string
     s.report = f.d.read(dir + "/quorvel.out");
     s.log = f.d.read(dir + "/quorvel.log");
     s.profile = f.d.read(dir + "/quorvel_profile.csv");
+    s.json = f.d.read(dir + "/quorvel.json");
     return s;
 }
 
@@ -235,7 +246,9 @@ TEST(Sweep, RowsAreTheSingleRunsResultsWhateverTheThreadsAndReportsAreTheirs) {
                     EXPECT_EQ(slurp(kept / "quorvel.out"), s.report) << name << ": the kept report differs";
                     EXPECT_EQ(slurp(kept / "quorvel.log"), s.log) << name << ": the kept log differs";
                     EXPECT_EQ(slurp(kept / "quorvel_profile.csv"), s.profile) << name;
-                    EXPECT_TRUE(fs::exists(kept / "quorvel.json")) << name;
+                    const nlohmann::json kept_json = without_file_names(slurp(kept / "quorvel.json"));
+                    ASSERT_TRUE(kept_json.is_object()) << name;
+                    EXPECT_EQ(kept_json, without_file_names(s.json)) << name << ": the kept result differs";
                 }
 }
 
