@@ -338,6 +338,7 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
         err.flush();
     };
 
+    progress(0, true);
     int64_t with_result = 0;
     std::map<std::string, int64_t> without;
     bool write_failed = false;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -309,6 +310,28 @@ TEST(Sweep, AFailingCaseIsARowAndTheSweepEndsWithFive) {
     EXPECT_NE(rows[3].at("fuel_lb"), "");
     EXPECT_EQ(rows[3].at("time_cost_usd_per_hr"), "3000");
     EXPECT_NE(err.find("2 without"), std::string::npos) << err;
+}
+
+TEST(Sweep, ProgressIsOneLineRewrittenInPlaceThenTheSummary) {
+    Folder f;
+    SweepOptions o = f.options();
+    o.grids[static_cast<size_t>(Input::range)] = "1000:1500:250";
+    o.threads = 2;
+    std::string err;
+    o.progress = false;
+    ASSERT_EQ(f.sweep(o, &err), exit_orderly) << err;
+    EXPECT_EQ(err.find('\r'), std::string::npos) << "no progress unless asked for";
+    ASSERT_EQ(lines_of(err).size(), 1u) << err;
+    o.progress = true;
+    ASSERT_EQ(f.sweep(o, &err), exit_orderly) << err;
+    // The progress line is rewritten (carriage return, no line end) and
+    // cleared before the summary, the only line that ends.
+    EXPECT_NE(err.find("\rquorvel sweep: "), std::string::npos) << err;
+    EXPECT_NE(err.find(" cases, "), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::string summary = err.substr(err.rfind('\r') + 1);
+    EXPECT_EQ(summary.rfind("\033[Kquorvel sweep: 3 cases in ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("3 with a result; rows in "), std::string::npos) << summary;
 }
 
 TEST(Sweep, BadOptionsAndFilesEndItBeforeAnyCase) {
