@@ -35,6 +35,7 @@ constexpr float kCd224[kRows][5] = {
 
 constexpr float kMachIncompressible = 0.7f;  // no increment at or below
 constexpr float kMachHeld = 0.9f;            // increment held at or above
+constexpr float kMachRow2 = 0.76f;           // lower value of a bracket taken only above
 
 // Increment of row k at lift coefficient cl.
 float increment(int32_t k, float cl) {
@@ -56,8 +57,10 @@ void cdrag(State& st, float mach, float cl, int32_t /*gear*/, float /*flap*/, fl
         int32_t ierr = 0;
         extra::serch1(st.units.report, kMval, mach, kRows, f, k, ierr);
         // In the first bracket, 0.70 to 0.76, the increment rises from zero
-        // at 0.70 to the 0.76 row; from 0.76 on it runs between tabulated rows.
-        const float lower = k > 1 ? increment(k, cl) : 0.0f;
+        // at 0.70 to the 0.76 row; above 0.76 it runs between tabulated rows.
+        // At exactly 0.76 the lower value is zero and the fraction is zero,
+        // so the increment there is zero (the polar's stated edge).
+        const float lower = mach > kMachRow2 ? increment(k, cl) : 0.0f;
         const float upper = increment(k + 1, cl);
         dcd = lower + (upper - lower) * f;
     }

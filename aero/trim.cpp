@@ -4,9 +4,9 @@
 
 #include "aero/drag.h"
 #include "aero/lift.h"
+#include "air/atmosphere.h"
 #include "engine/engine_performance.h"
 #include "io/format.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 
 namespace quorvel {
@@ -32,9 +32,31 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
     auto& dm = st.dragmn;
     ierr = 0;
 
+    // The call and its arguments for a replay, when the record is on; the
+    // engine calls made inside the trim belong to it.
+    struct Nesting {
+        int32_t& depth;
+        explicit Nesting(int32_t& d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    };
+    if (st.model_calls.on && st.model_calls.trim_depth == 0) {
+        ModelCallLog::Call call;
+        call.kind = ModelCallLog::Kind::trim1;
+        call.arg[0] = epr;
+        call.arg[1] = v;
+        call.arg[2] = h;
+        call.arg[3] = w;
+        call.arg[4] = gamma;
+        call.irate = irate;
+        call.temp_dev = st.cost.temp_dev;
+        call.fuel_model = dm.fuel_model;
+        st.model_calls.calls.push_back(call);
+    }
+    const Nesting nesting(st.model_calls.trim_depth);
+
     // Non-standard-day atmosphere at h.
     Arr1<float, 4> atm;
-    extra::at62(h, atm);
+    air::at62(st, h, atm);
     dm.temp = atm(3) + st.cost.temp_dev;
     dm.rho = atm(2) / (dm.temp * kGasConstant);
     dm.sound_speed = std::sqrt(dm.temp) * kSoundFactor;

@@ -25,7 +25,9 @@ constexpr float fulest_tolerance = 100.0f;        // lb
 
 // Summary row (io.cwt ...) that belongs to tabulated weight iw. The summary
 // may hold one extra row, the start of cruise, inserted in weight order, so
-// the rows after it lie one further down than their tabulated weights.
+// the rows after it lie one further down than their tabulated weights; this
+// guards against reading the start-of-cruise row's optimum energy as that of
+// a tabulated weight in the top-energy rule.
 int32_t summary_row(const State& st, int32_t iw) {
     const float w = st.vtrcru.wcru(iw);
     for (int32_t r = iw; r <= std::min(st.io.nwt, iw + 1); ++r) {
@@ -37,7 +39,8 @@ int32_t summary_row(const State& st, int32_t iw) {
 // Energy on the falling part of weight iw's cost column where the cost is
 // lam: row r and fraction f of the way to row r+1. jopt is the row of the
 // column's minimum. A cost above the first row's takes the first row; a cost
-// below the minimum takes the minimum row (after the search's message).
+// below the minimum takes the minimum row (after the search's message): the
+// clamp guards against interpolating with the fraction a failed search left.
 void falling_part_point(State& st, int32_t iw, int32_t jopt, float lam, int32_t& r, float& f) {
     if (jopt < 2) {
         // The cost rises from the first row, which is the minimum: a target
@@ -70,35 +73,38 @@ float along_row(const Arr2<float, 50, 10>& x, int32_t r, float f, int32_t iw) {
 }
 
 [[noreturn]] void weight_outside(State& st, float w, int32_t nw) {
+    const Line where = Line()
+                           .A(" CRUISE WEIGHT ")
+                           .F(10, 0, w)
+                           .A(" LB LIES OUTSIDE THE TABULATED CRUISE WEIGHTS ")
+                           .F(10, 0, nw >= 1 ? st.vtrcru.wcru(1) : 0.0f)
+                           .A(" TO ")
+                           .F(10, 0, nw >= 1 ? st.vtrcru.wcru(nw) : 0.0f)
+                           .A(" LB");
+    constexpr const char* kWhy =
+        " THE CRUISE TABLE MUST HOLD AT LEAST TWO WEIGHTS THAT BRACKET EVERY CRUISE WEIGHT; RUN STOPPED";
     st.units.report.blank();
-    st.units.report.line(Line()
-                             .A(" CRUISE WEIGHT ")
-                             .F(10, 0, w)
-                             .A(" LB LIES OUTSIDE THE TABULATED CRUISE WEIGHTS ")
-                             .F(10, 0, nw >= 1 ? st.vtrcru.wcru(1) : 0.0f)
-                             .A(" TO ")
-                             .F(10, 0, nw >= 1 ? st.vtrcru.wcru(nw) : 0.0f)
-                             .A(" LB"));
-    st.units.report.line(" THE CRUISE TABLE MUST HOLD AT LEAST TWO WEIGHTS THAT BRACKET EVERY CRUISE WEIGHT; RUN STOPPED");
-    throw OrderlyStop{0};
+    st.units.report.line(where);
+    st.units.report.line(kWhy);
+    throw stopped_without_result({where.str(), kWhy});
 }
 
 [[noreturn]] void table_too_short(State& st, int32_t iw) {
+    const Line why = Line()
+                         .A(" CRUISE TABLE OF WEIGHT ")
+                         .F(10, 0, st.vtrcru.wcru(iw))
+                         .A(" LB HOLDS ")
+                         .I(3, st.vtrcru.ncru(iw))
+                         .A(" ROWS, FEWER THAN THE TWO THE CRUISE POINT NEEDS; RUN STOPPED");
     st.units.report.blank();
-    st.units.report.line(Line()
-                             .A(" CRUISE TABLE OF WEIGHT ")
-                             .F(10, 0, st.vtrcru.wcru(iw))
-                             .A(" LB HOLDS ")
-                             .I(3, st.vtrcru.ncru(iw))
-                             .A(" ROWS, FEWER THAN THE TWO THE CRUISE POINT NEEDS; RUN STOPPED"));
-    throw OrderlyStop{0};
+    st.units.report.line(why);
+    throw stopped_without_result({why.str()});
 }
 
 // A zero fuel cost (time over fuel cost without bound) or a start energy
 // that is not a number leaves no start-of-cruise weight to cruise at.
 [[noreturn]] void estimate_not_a_number(State& st, float fuel_cost, float time_cost, float e_init, float e_cr) {
-    st.units.report.blank();
-    st.units.report.line(Line()
+    const Line why = Line()
                              .A(" CLIMB FUEL ESTIMATE IS NOT A NUMBER: FUEL COST")
                              .F(9, 4, fuel_cost)
                              .A(" $/LB, TIME COST")
@@ -107,8 +113,10 @@ float along_row(const Arr2<float, 50, 10>& x, int32_t r, float f, int32_t iw) {
                              .F(10, 0, e_init)
                              .A(" FT, CRUISE ENERGY")
                              .F(10, 0, e_cr)
-                             .A(" FT; RUN STOPPED"));
-    throw OrderlyStop{0};
+                             .A(" FT; RUN STOPPED");
+    st.units.report.blank();
+    st.units.report.line(why);
+    throw stopped_without_result({why.str()});
 }
 
 }  // namespace
@@ -127,13 +135,24 @@ void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float
     auto& cr = st.crurng;
     const float k = (pc + 100.0f) / 100.0f;
 
-    // Bracketing tabulated weights.
+    // Bracketing tabulated weights. The search runs over io.nwt entries (at
+    // most the ten slots of the weight array): with the start-of-cruise row
+    // inserted in the summary that is one more than the tabulated weights,
+    // the slot after the last one holding zero. A heavier weight gets the
+    // search's out-of-table message and goes on with its bracket.
     const int32_t nw = tabulated_weights(st);
     const float wt = vt.wt_cruise0;
     if (nw < 2) weight_outside(st, wt, nw);
     int32_t ierr = 0;
-    extra::serchd(st.units.report, vt.wcru, wt, nw, cr.wt_frac, cr.iwt, ierr);
-    if (ierr != 0 && !(wt > vt.wcru(1))) weight_outside(st, wt, nw);
+    // A lighter weight would be bracketed against the empty slot without a
+    // message: it is caught here against the lightest tabulated weight, with
+    // the search's message over the tabulated weights alone.
+    if (!(wt >= vt.wcru(nw)) && !(wt > vt.wcru(1))) {
+        extra::serchd(st.units.report, vt.wcru, wt, nw, cr.wt_frac, cr.iwt, ierr);
+        weight_outside(st, wt, nw);
+    }
+    const int32_t searched = std::clamp(st.io.nwt, nw, vt.wcru.size());
+    extra::serchd(st.units.report, vt.wcru, wt, searched, cr.wt_frac, cr.iwt, ierr);
     const int32_t iw = cr.iwt;
     const float w = cr.wt_frac;
 

@@ -323,7 +323,8 @@ void read_cruise_table(State& st, int32_t itrace) {
 
         // The optimum row goes in altitude order; an optimum outside the
         // altitudes of the table (reported by the search) goes to the end
-        // it lies beyond.
+        // it lies beyond, which guards against inserting it mid-table at the
+        // index a failed search leaves.
         const int32_t n = t.ncru(iw);
         float frac = 0.0f;
         int32_t l = 0;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "air/atmosphere.h"
 #include "cruise/cruise_point.h"
 #include "cruise/cruise_table.h"
 #include "io/format.h"
 #include "io/stop.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/paging.h"
 #include "numerics/search.h"
@@ -37,18 +37,19 @@ float between(float a, float b, float f) { return a + f * (b - a); }
 [[noreturn]] void start_outside(State& st, const char* why) {
     const auto& io = st.io;
     const int32_t n = std::min(io.nwt, io.cwt.size());
-    const Line first = Line().A(" START-OF-CRUISE WEIGHT ").F(10, 0, st.vtrcru.wt_cruise0).A(" LB: ").A(why);
-    st.units.report.blank();
-    st.units.report.line(first);
-    st.units.report.line(Line()
+    const Line weight = Line().A(" START-OF-CRUISE WEIGHT ").F(10, 0, st.vtrcru.wt_cruise0).A(" LB: ").A(why);
+    const Line summary = Line()
                              .A(" SUMMARY WEIGHTS ")
                              .F(10, 0, n >= 1 ? io.cwt(1) : 0.0f)
                              .A(" TO ")
                              .F(10, 0, n >= 1 ? io.cwt(n) : 0.0f)
                              .A(" LB, ")
                              .I(2, io.nwt)
-                             .A(" ROWS; RUN STOPPED"));
-    throw OrderlyStop{exit_no_result, Ending::stopped, first.str().substr(1)};
+                             .A(" ROWS; RUN STOPPED");
+    st.units.report.blank();
+    st.units.report.line(weight);
+    st.units.report.line(summary);
+    throw stopped_without_result({weight.str(), summary.str()});
 }
 
 struct ProfilePoint {
@@ -117,7 +118,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     st.vtrcru.wt_takeoff = st.cost.weight;
 
     // Initial energy from the initial altitude and indicated airspeed.
-    extra::at62(io.h_init, io.atm);
+    air::at62(st, io.h_init, io.atm);
     const float rho = io.atm(1) * (1.0f + st.cost.temp_dev / io.atm(3));
     const float v0 = std::sqrt(kRhoSeaLevel / rho) * io.kias_init * kFtPerKnot;
     io.e_init = io.h_init + v0 * v0 * 0.5f / kG;
@@ -174,7 +175,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     rep.line("      LBS       FT                          SETTING    $/NM      #/HR      FT");
     st.units.log.line(Free().a("297 loop with iwmax=").i(io.nwt));
     for (int32_t i = 1; i <= io.nwt; ++i) {
-        extra::at62(io.opth(i), io.atm);
+        air::at62(st, io.opth(i), io.atm);
         const float a = kSoundFactor * std::sqrt(io.atm(3) + st.cost.temp_dev);
         io.ktas(i) = io.optm(i) * a / kFtPerKnot;
         rep.blank();
@@ -235,11 +236,16 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
                          .A(" NM"));
             return;
         }
-        // The line at 100 NM of a shorter range lies past the entries that
-        // cover the range: it is read from all entries the cruise fills.
+        // A line past the entries that cover the range (the line at 100 NM
+        // of a shorter range) gets the search's out-of-table message and is
+        // still written, read from all entries the cruise fills; only a line
+        // beyond all of them ends the profile early.
         float fd = 0.0f;
         int32_t k = 0, ie = 0;
-        extra::serch1(st.units.report, io.cdist, d, d <= io.cdist(m) ? m : m_all, fd, k, ie);
+        extra::serch1(st.units.report, io.cdist, d, m, fd, k, ie);
+        if (ie != 0 && d <= io.cdist(m_all) && d >= io.cdist(1)) {
+            extra::serch1(st.units.report, io.cdist, d, m_all, fd, k, ie);
+        }
         if (ie != 0) {
             rep.line(Line()
                          .A(" CRUISE PROFILE ENDS: ")

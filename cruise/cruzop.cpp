@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "air/atmosphere.h"
 #include "cruise/cruise_table.h"
 #include "cruise/objectives.h"
 #include "engine/engine_performance.h"
 #include "io/stop.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/least_squares.h"
 #include "numerics/minimise.h"
@@ -50,7 +50,7 @@ void write_speed_ranges_heading(State& st) {
 
 // Atmosphere of the current scan altitude into io.atm and dragmn.
 void set_atmosphere(State& st, float h) {
-    extra::at62(h, st.io.atm);
+    air::at62(st, h, st.io.atm);
     st.dragmn.temp = st.io.atm(3) + st.cost.temp_dev;
     st.dragmn.pressure = st.io.atm(2);
     st.dragmn.rho = st.dragmn.pressure / (kGasConstant * st.dragmn.temp);
@@ -58,13 +58,14 @@ void set_atmosphere(State& st, float h) {
 }
 
 [[noreturn]] void no_flyable_altitude(State& st) {
+    const Line why = Line()
+                         .A(" NO FLYABLE CRUISE ALTITUDE AT CRUISE WT = ")
+                         .F(10, 0, st.cost.weight)
+                         .A(" #S: MAX THRUST BELOW MIN DRAG + 50 LB");
     st.units.report.blank();
-    st.units.report.line(Line()
-                             .A(" NO FLYABLE CRUISE ALTITUDE AT CRUISE WT = ")
-                             .F(10, 0, st.cost.weight)
-                             .A(" #S: MAX THRUST BELOW MIN DRAG + 50 LB"));
+    st.units.report.line(why);
     st.units.report.line(" RUN STOPPED");
-    throw OrderlyStop{0};
+    throw stopped_without_result({why.str(), " RUN STOPPED"});
 }
 
 // Fits lambda = c1 + c2 E + c3 E^2 to the rows istart..jjopt of weight iw
@@ -417,7 +418,7 @@ void cruzop(State& st) {
     rep.line("  CRUISE WT   OPT H      KTAS    OPT MACH    EPR      COST   FUEL FLOW   OPT E");
     rep.line("     LBS       FT                          SETTING    $/NM      #/HR      FT");
     for (int32_t i = 1; i <= io.nwt; ++i) {
-        extra::at62(io.opth(i), io.atm);
+        air::at62(st, io.opth(i), io.atm);
         st.dragmn.sound_speed = kSoundFactor * std::sqrt(io.atm(3) + st.cost.temp_dev);
         io.ktas(i) = io.optm(i) * st.dragmn.sound_speed / kFtPerKnot;
         log.line(Free().a("writing to 8 in cruzop 9"));

@@ -5,8 +5,8 @@
 
 #include "aero/drag.h"
 #include "aero/trim.h"
+#include "air/atmosphere.h"
 #include "engine/engine_performance.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/minimise.h"
 #include "wind/wind.h"
@@ -82,7 +82,7 @@ float fcost(State& st, float& xmach) {
 float fopt(State& st, float& h) {
     st.dragmn.alt = h;
     Arr1<float, 4> atm;
-    extra::at62(h, atm);
+    air::at62(st, h, atm);
     st.dragmn.temp = atm(3) + st.cost.temp_dev;
     st.dragmn.pressure = atm(2);
     st.dragmn.rho = st.dragmn.pressure / (st.dragmn.temp * kGasConstant);

@@ -411,6 +411,10 @@ void engine_and_cruise(State& st, RunState& rs, const CruiseSeed* seed) {
     st.units.log.line(Free().a("back from crutbl"));
 }
 
+// Each tabulated weight's percentage is taken over that weight's own optimum
+// cruise cost, found by weight in the summary: the summary row of the same
+// index may be the inserted start-of-cruise row, which would compare the
+// start row's cost with another weight's optimum.
 float starting_percentage(State& st) {
     const int32_t nw = tabulated_weights(st);
     float pc = pc_start_max;
@@ -520,6 +524,9 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         status = stop.status;
         ending = stop.ending;
         result.message = stop.message;
+        // A stop without a result keeps its message on the report and says
+        // it on standard error too, so a script sees why there is no result.
+        if (status == exit_no_result) message = "the run stopped without a result: " + stop.message;
     } catch (const InputNotOpened& e) {
         status = exit_read_error;
         message = e.what();

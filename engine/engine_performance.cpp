@@ -1,7 +1,9 @@
 #include "engine/engine_performance.h"
 
+#include <bit>
 #include <cmath>
 
+#include "air/atmosphere.h"
 #include "io/array.h"
 #include "numerics/atmosphere.h"
 #include "numerics/constants.h"
@@ -43,11 +45,8 @@ float curve(int32_t c, float epr) {
 
 constexpr float kCruiseRatingMargin = 0.1f;  // EPR below the maximum for cruise rating
 
-}  // namespace
-
-InletCondition inlet_condition(float alt, float mach, float temp_dev) {
-    Arr1<float, 4> atm;
-    extra::at62(alt, atm);
+// The inlet condition from the standard atmosphere atm at the altitude.
+InletCondition inlet_from_atmosphere(const Arr1<float, 4>& atm, float mach, float temp_dev) {
     const float t = atm(3) + temp_dev;
     const float k = 1.0f + 0.2f * (mach * mach);
     InletCondition c;
@@ -56,6 +55,21 @@ InletCondition inlet_condition(float alt, float mach, float temp_dev) {
     c.delta_t = c.delta * std::pow(k, 3.5f);
     c.theta = t / 288.0f;
     return c;
+}
+
+// Slot of a condition in the engine condition cache.
+uint32_t slot_of(uint32_t alt_bits, uint32_t mach_bits, uint32_t temp_bits) {
+    uint64_t h = (static_cast<uint64_t>(alt_bits) << 32 | mach_bits) * 0x9E3779B97F4A7C15ull;
+    h ^= temp_bits * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<uint32_t>(h >> 40) & (EngineConditionCache::kSlots - 1);
+}
+
+}  // namespace
+
+InletCondition inlet_condition(float alt, float mach, float temp_dev) {
+    Arr1<float, 4> atm;
+    extra::at62(alt, atm);
+    return inlet_from_atmosphere(atm, mach, temp_dev);
 }
 
 float curve_fuel_flow(const InletCondition& c, float alt, float mach, float epr) {
@@ -81,10 +95,44 @@ float curve_fuel_flow(const InletCondition& c, float alt, float mach, float epr)
 void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust, float& fuel_flow,
             int32_t ifuel) {
     ++st.engepr_calls;
+    if (st.model_calls.on && st.model_calls.trim_depth == 0) {
+        ModelCallLog::Call call;
+        call.kind = ModelCallLog::Kind::engepr;
+        call.arg[0] = alt;
+        call.arg[1] = mach;
+        call.arg[2] = epr;
+        call.irate = irate;
+        call.ifuel = ifuel;
+        call.temp_dev = st.cost.temp_dev;
+        st.model_calls.calls.push_back(call);
+    }
     const auto& b = st.boeing;
-    const InletCondition c = inlet_condition(alt, mach, st.cost.temp_dev);
 
-    float eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim, 0);
+    // The inlet condition and the maximum power setting depend only on the
+    // condition and the engine tables: taken from the run's cache when this
+    // condition was evaluated before without a message from the look-up.
+    EngineConditionCache& cache = st.engepr_cache;
+    const uint32_t alt_bits = std::bit_cast<uint32_t>(alt);
+    const uint32_t mach_bits = std::bit_cast<uint32_t>(mach);
+    const uint32_t temp_bits = std::bit_cast<uint32_t>(st.cost.temp_dev);
+    EngineConditionCache::Entry& e = cache.slot[slot_of(alt_bits, mach_bits, temp_bits)];
+    InletCondition c;
+    float eprmax;
+    if (e.valid && e.alt_bits == alt_bits && e.mach_bits == mach_bits && e.temp_bits == temp_bits) {
+        ++cache.hits;
+        c = InletCondition{e.delta, e.delta_t, e.theta, e.ttc};
+        eprmax = e.eprmax;
+    } else {
+        ++cache.misses;
+        Arr1<float, 4> atm;
+        air::at62(st, alt, atm);
+        c = inlet_from_atmosphere(atm, mach, st.cost.temp_dev);
+        const int64_t lines_before = st.units.report.lines_written();
+        eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim, 0);
+        if (st.units.report.lines_written() == lines_before) {
+            e = EngineConditionCache::Entry{true, alt_bits, mach_bits, temp_bits, c.delta, c.delta_t, c.theta, c.ttc, eprmax};
+        }
+    }
     if (irate == 1) eprmax = eprmax - kCruiseRatingMargin;
     if (epr > eprmax) epr = eprmax;
 

@@ -1,100 +1,367 @@
 #include "io/format.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvel {
 
 namespace {
 
-std::string stars(int w) { return std::string(w > 0 ? static_cast<size_t>(w) : 0u, '*'); }
+// Longest text the field rules ever keep of a fixed-point or exponent
+// conversion; a longer conversion is cut here, as the runtime's 64-byte
+// buffer cut it before these fields were built on std::to_chars.
+constexpr size_t kMaxConversion = 63;
 
-std::string right(int w, const std::string& s) {
-    if (static_cast<int>(s.size()) > w) return stars(w);
-    return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
+// Beyond this many decimals a float's exact expansion (at most 149 fractional
+// digits) has only zeros left, so more decimals change nothing in the kept text.
+constexpr int kMaxUsefulDecimals = 160;
+
+void put_stars(std::string& out, int w) { out.append(w > 0 ? static_cast<size_t>(w) : 0u, '*'); }
+
+// Appends the text right-justified in w columns, or asterisks when it does not fit.
+void put_right(std::string& out, int w, const char* p, size_t n) {
+    if (w < 0 || n > static_cast<size_t>(w)) {
+        put_stars(out, w);
+        return;
+    }
+    out.append(static_cast<size_t>(w) - n, ' ');
+    out.append(p, n);
 }
 
+void put_right(std::string& out, int w, std::string_view s) { put_right(out, w, s.data(), s.size()); }
+
 // Text of a non-finite value as the runtime prints it, or asterisks.
-std::string non_finite(int w, float x) {
-    if (std::isnan(x)) return right(w, "NaN");
-    const char* sign = std::signbit(x) ? "-" : "";
-    std::string longform = std::string(sign) + "Infinity";
-    if (static_cast<int>(longform.size()) <= w) return right(w, longform);
-    return right(w, std::string(sign) + "Inf");
+void put_non_finite(std::string& out, int w, float x) {
+    if (std::isnan(x)) {
+        put_right(out, w, "NaN");
+        return;
+    }
+    const bool neg = std::signbit(x);
+    const std::string_view longform = neg ? "-Infinity" : "Infinity";
+    if (static_cast<int>(longform.size()) <= w) put_right(out, w, longform);
+    else put_right(out, w, neg ? "-Inf" : "Inf");
+}
+
+// Drops the leading zero of "0.xxx" or "-0.xxx" when the text is wider than
+// its field; p[0..n) is the text, and the new length is returned.
+size_t drop_leading_zero(char* p, size_t n, int w) {
+    if (static_cast<int>(n) <= w) return n;
+    if (n >= 2 && p[0] == '0' && p[1] == '.') {
+        std::memmove(p, p + 1, n - 1);
+        return n - 1;
+    }
+    if (n >= 3 && p[0] == '-' && p[1] == '0' && p[2] == '.') {
+        std::memmove(p + 1, p + 2, n - 2);
+        return n - 1;
+    }
+    return n;
+}
+
+// x >= 0 finite as m 2^e with the integer m below 2^24 (the stored bits).
+uint64_t mantissa_of(float x, int& e) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    const uint32_t biased = bits >> 23 & 0xFFu;
+    const uint32_t fraction = bits & 0x7FFFFFu;
+    if (biased == 0) {  // subnormal or zero
+        e = -149;
+        return fraction;
+    }
+    e = static_cast<int>(biased) - 150;
+    return fraction | 0x800000u;
+}
+
+// Fixed-point text of x with d decimals (0 <= d <= 18, |x| < 1e15), exactly
+// rounded, ties to even, as the general conversion gives it: x = m 2^e with
+// an integer m below 2^24, so x 10^d is computed exactly in 128 bits and
+// rounded to an integer whose digits are then placed around the point.
+// Writes at p (room for 36 characters) and returns the length. The sign is
+// left to the caller.
+size_t fixed_digits(char* p, float ax, int d) {
+    using u128 = unsigned __int128;
+    int e = 0;
+    const uint64_t m = mantissa_of(ax, e);
+    u128 scaled = m;
+    for (int i = 0; i < d; ++i) scaled *= 10u;
+    u128 q;
+    if (e >= 0) {
+        q = scaled << e;
+    } else {
+        const int k = -e;
+        if (k >= 128) {
+            q = 0;  // below half a unit of the last decimal
+        } else {
+            q = scaled >> k;
+            const u128 rem = scaled - (q << k);
+            const u128 half = static_cast<u128>(1) << (k - 1);
+            if (rem > half || (rem == half && (q & 1u) != 0)) ++q;
+        }
+    }
+    // Digits of q, least significant first, at least d + 1 of them.
+    char rev[40];
+    int n = 0;
+    if (q <= UINT64_MAX) {
+        uint64_t v = static_cast<uint64_t>(q);
+        do {
+            rev[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+    } else {
+        do {
+            rev[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
+            q /= 10u;
+        } while (q != 0);
+    }
+    while (n < d + 1) rev[n++] = '0';
+    size_t len = 0;
+    for (int i = n - 1; i >= d; --i) p[len++] = rev[i];
+    if (d > 0) {
+        p[len++] = '.';
+        for (int i = d - 1; i >= 0; --i) p[len++] = rev[i];
+    }
+    return len;
+}
+
+// The d significant digits (1 <= d <= 9) of x > 0 with 1e-10 <= x < 1e15,
+// exactly rounded, ties to even, and the decimal exponent k of the first
+// (x ~ D.DDD 10^k), as the general scientific conversion gives them: x = m 2^e
+// with an integer m below 2^24, so x 10^(d-1-k) is an exact quotient of two
+// 128-bit integers. Returns the digits as an integer in [10^(d-1), 10^d).
+uint64_t exponent_digits(float x, int d, int& k) {
+    using u128 = unsigned __int128;
+    int e = 0;
+    const uint64_t m = mantissa_of(x, e);
+    // First guess of the decimal exponent from the binary one, x < 2^(e+24)
+    // (log10 2 is about 78913 / 2^18); the loop below corrects it by a step
+    // if need be.
+    k = ((e + 23) * 78913) >> 18;
+    uint64_t low = 1;
+    for (int i = 1; i < d; ++i) low *= 10u;
+    const uint64_t high = low * 10u;
+    for (;;) {
+        const int shift = d - 1 - k;  // x 10^shift has d digits before the point
+        u128 num = m, den = 1;
+        for (int i = 0; i < shift; ++i) num *= 10u;
+        for (int i = 0; i < -shift; ++i) den *= 10u;
+        u128 q, rem;
+        if (e >= 0) {
+            num <<= e;
+            q = num / den;
+            rem = num - q * den;
+        } else if (den == 1) {
+            // Division by a power of two alone: a shift (-e < 60 here).
+            q = num >> -e;
+            rem = num - (q << -e);
+            den <<= -e;
+        } else {
+            den <<= -e;
+            q = num / den;
+            rem = num - q * den;
+        }
+        if (q >= high) {
+            ++k;
+            continue;
+        }
+        if (q < low) {
+            --k;
+            continue;
+        }
+        if (2 * rem > den || (2 * rem == den && (q & 1u) != 0)) ++q;
+        if (q == high) {
+            // Rounded up into the next decade: 9.99.. becomes 1.00.. 10^(k+1).
+            ++k;
+            q = low;
+        }
+        return static_cast<uint64_t>(q);
+    }
 }
 
 }  // namespace
 
-std::string fmt_f(int w, int d, float x) {
-    if (!std::isfinite(x)) return non_finite(w, x);
-    char buf[64];
-    const double v = static_cast<double>(x);
-    if (std::fabs(v) >= 1e30) return stars(w);
-    std::snprintf(buf, sizeof buf, "%.*f", d, v);
-    std::string s(buf);
-    // A negative value that rounds to zero keeps its sign; so does -0.
-    if (s[0] != '-' && std::signbit(x)) s.insert(s.begin(), '-');
-    if (d == 0) s += '.';
-    if (static_cast<int>(s.size()) > w) {
-        // No room for the leading zero of a magnitude below one: drop it.
-        if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
-        else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
+void put_f(std::string& out, int w, int d, float x) {
+    if (!std::isfinite(x)) {
+        put_non_finite(out, w, x);
+        return;
     }
-    return right(w, s);
+    const double v = static_cast<double>(x);
+    if (std::fabs(v) >= 1e30) {
+        put_stars(out, w);
+        return;
+    }
+    // A negative count of decimals means the runtime's default of six.
+    int dd = d < 0 ? 6 : d;
+    if (dd > kMaxUsefulDecimals) dd = kMaxUsefulDecimals;
+    // Sign, 30 integer digits, point, decimals, the point added for d = 0.
+    char buf[1 + 30 + 1 + kMaxUsefulDecimals + 2];
+    char* p = buf + 1;  // room for a sign in front
+    size_t n;
+    if (dd <= 18 && std::fabs(v) < 1e15) {
+        char* q = p;
+        if (std::signbit(x)) *q++ = '-';
+        n = static_cast<size_t>(q - p) + fixed_digits(q, std::fabs(x), dd);
+    } else {
+        const auto r = std::to_chars(p, buf + sizeof buf - 1, v, std::chars_format::fixed, dd);
+        n = static_cast<size_t>(r.ptr - p);
+    }
+    if (n > kMaxConversion) n = kMaxConversion;
+    // A negative value that rounds to zero keeps its sign; so does -0.
+    if (p[0] != '-' && std::signbit(x)) {
+        *--p = '-';
+        ++n;
+    }
+    if (d == 0) p[n++] = '.';
+    n = drop_leading_zero(p, n, w);
+    put_right(out, w, p, n);
+}
+
+void put_e(std::string& out, int w, int d, float x) {
+    if (!std::isfinite(x)) {
+        put_non_finite(out, w, x);
+        return;
+    }
+    const bool neg = std::signbit(x);
+    // "-0." the digits, then "E+dd" (or "+ddd" for a three-digit exponent).
+    std::string s;
+    s.reserve(static_cast<size_t>(d > 0 ? d : 0) + 8);
+    s += neg ? "-0." : "0.";
+    int exp10 = 0;
+    const float ax = std::fabs(x);
+    if (x != 0.0f && d > 0 && d <= 9 && ax >= 1e-10f && ax < 1e15f) {
+        int k = 0;
+        const uint64_t q = exponent_digits(ax, d, k);
+        char digits[12];
+        const auto r = std::to_chars(digits, digits + sizeof digits, q);
+        s.append(digits, static_cast<size_t>(r.ptr - digits));
+        exp10 = k + 1;
+    } else if (x != 0.0f && d > 0) {
+        // Scientific form D.DDDDe+XX: the mantissa digits and the exponent
+        // of the leading digit. A float has at most 112 significant digits
+        // in its exact expansion; beyond them the digits are zeros.
+        char buf[128];
+        const int prec = d - 1 < 112 ? d - 1 : 112;
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(x)),
+                                     std::chars_format::scientific, prec);
+        const char* e = buf;
+        while (e < r.ptr && *e != 'e') ++e;
+        for (const char* c = buf; c < e; ++c)
+            if (*c != '.') s += *c;
+        s.append(static_cast<size_t>(d - 1 - prec), '0');
+        int ev = 0;
+        const char* q = e + 1;
+        const bool eneg = *q == '-';
+        std::from_chars(q + 1, r.ptr, ev);
+        exp10 = (eneg ? -ev : ev) + 1;
+    } else {
+        s.append(static_cast<size_t>(d > 0 ? d : 0), '0');
+    }
+    const int ae = std::abs(exp10);
+    if (ae <= 99) s += 'E';
+    s += exp10 < 0 ? '-' : '+';
+    if (ae > 99) s += static_cast<char>('0' + ae / 100 % 10);
+    s += static_cast<char>('0' + ae / 10 % 10);
+    s += static_cast<char>('0' + ae % 10);
+    const size_t n = drop_leading_zero(s.data(), s.size(), w);
+    put_right(out, w, s.data(), n);
+}
+
+void put_i(std::string& out, int w, int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    put_right(out, w, buf, static_cast<size_t>(r.ptr - buf));
+}
+
+void put_int(std::string& out, int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+void put_free_real(std::string& out, float x) {
+    if (!std::isfinite(x)) {
+        out += std::isnan(x) ? "NaN" : (x < 0 ? "-Infinity" : "Infinity");
+        return;
+    }
+    if (x == 0.0f) {
+        out += std::signbit(x) ? "-0." : "0.";
+        return;
+    }
+    // Seven significant digits, trailing zeros dropped, the exponent form
+    // for exponents below -4 or above 6, as the %.7G conversion does.
+    const float ax = std::fabs(x);
+    if (ax >= 1e-10f && ax < 1e15f) {
+        int k = 0;
+        const uint64_t q = exponent_digits(ax, 7, k);
+        char dig[8];
+        std::to_chars(dig, dig + sizeof dig, q);  // seven digits
+        int keep = 7;
+        while (keep > 1 && dig[keep - 1] == '0') --keep;
+        if (x < 0) out += '-';
+        if (k < -4 || k >= 7) {
+            out += dig[0];
+            out += '.';
+            out.append(dig + 1, static_cast<size_t>(keep - 1));
+            out += 'E';
+            out += k < 0 ? '-' : '+';
+            const int ak = k < 0 ? -k : k;
+            out += static_cast<char>('0' + ak / 10);
+            out += static_cast<char>('0' + ak % 10);
+        } else if (k >= 0) {
+            // k + 1 digits before the point, the rest after it.
+            const int before = k + 1;
+            out.append(dig, static_cast<size_t>(before));
+            out += '.';
+            if (keep > before) out.append(dig + before, static_cast<size_t>(keep - before));
+        } else {
+            out += "0.";
+            out.append(static_cast<size_t>(-k - 1), '0');
+            out.append(dig, static_cast<size_t>(keep));
+        }
+        return;
+    }
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(x), std::chars_format::general, 7);
+    const char* e = buf;
+    while (e < r.ptr && *e != 'e') ++e;
+    out.append(buf, static_cast<size_t>(e - buf));
+    if (std::memchr(buf, '.', static_cast<size_t>(e - buf)) == nullptr) out += '.';
+    if (e < r.ptr) {
+        out += 'E';
+        out.append(e + 1, static_cast<size_t>(r.ptr - (e + 1)));
+    }
+}
+
+std::string fmt_f(int w, int d, float x) {
+    std::string s;
+    put_f(s, w, d, x);
+    return s;
 }
 
 std::string fmt_e(int w, int d, float x) {
-    if (!std::isfinite(x)) return non_finite(w, x);
-    std::string digits(static_cast<size_t>(d > 0 ? d : 0), '0');
-    int exp10 = 0;
-    const bool neg = std::signbit(x);
-    if (x != 0.0f && d > 0) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*e", d - 1, std::fabs(static_cast<double>(x)));
-        // buf is "D.DDDDe+XX": mantissa digits and the exponent of the leading digit.
-        std::string m(buf);
-        const size_t epos = m.find('e');
-        std::string mant = m.substr(0, epos);
-        digits.clear();
-        for (char c : mant)
-            if (c != '.') digits += c;
-        exp10 = std::atoi(m.c_str() + epos + 1) + 1;
-    }
-    std::string s = neg ? "-0." : "0.";
-    s += digits;
-    const int ae = std::abs(exp10);
-    char ebuf[16];
-    if (ae <= 99) std::snprintf(ebuf, sizeof ebuf, "E%c%02d", exp10 < 0 ? '-' : '+', ae);
-    else std::snprintf(ebuf, sizeof ebuf, "%c%03d", exp10 < 0 ? '-' : '+', ae);
-    s += ebuf;
-    if (static_cast<int>(s.size()) > w) {
-        if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
-        else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
-    }
-    return right(w, s);
+    std::string s;
+    put_e(s, w, d, x);
+    return s;
 }
 
-std::string fmt_i(int w, int64_t v) { return right(w, std::to_string(v)); }
+std::string fmt_i(int w, int64_t v) {
+    std::string s;
+    put_i(s, w, v);
+    return s;
+}
 
 std::string fmt_free_real(float x) {
-    if (!std::isfinite(x)) return std::isnan(x) ? "NaN" : (x < 0 ? "-Infinity" : "Infinity");
-    if (x == 0.0f) return std::signbit(x) ? "-0." : "0.";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(x));
-    std::string s(buf);
-    const size_t epos = s.find('E');
-    std::string mant = epos == std::string::npos ? s : s.substr(0, epos);
-    std::string expo = epos == std::string::npos ? "" : s.substr(epos);
-    if (mant.find('.') == std::string::npos) mant += '.';
-    return mant + expo;
+    std::string s;
+    put_free_real(s, x);
+    return s;
 }
 
 Line& Line::A(int w, std::string_view t) {
     if (w <= 0) return *this;
-    std::string s(t.substr(0, static_cast<size_t>(w)));
-    s.resize(static_cast<size_t>(w), ' ');
-    s_ += s;
+    const size_t n = t.size() < static_cast<size_t>(w) ? t.size() : static_cast<size_t>(w);
+    s_.append(t.data(), n);
+    s_.append(static_cast<size_t>(w) - n, ' ');
     return *this;
 }
 

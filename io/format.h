@@ -24,11 +24,19 @@ std::string fmt_e(int w, int d, float x);
 std::string fmt_i(int w, int64_t v);
 std::string fmt_free_real(float x);
 
+// The same fields appended to a line being built.
+void put_f(std::string& out, int w, int d, float x);
+void put_e(std::string& out, int w, int d, float x);
+void put_i(std::string& out, int w, int64_t v);
+void put_int(std::string& out, int64_t v);  // free-form: as many digits as it has
+void put_free_real(std::string& out, float x);
+
 class Line {
 public:
-    Line& F(int w, int d, float x) { s_ += fmt_f(w, d, x); return *this; }
-    Line& E(int w, int d, float x) { s_ += fmt_e(w, d, x); return *this; }
-    Line& I(int w, int64_t v) { s_ += fmt_i(w, v); return *this; }
+    Line() { s_.reserve(kTypicalLength); }
+    Line& F(int w, int d, float x) { put_f(s_, w, d, x); return *this; }
+    Line& E(int w, int d, float x) { put_e(s_, w, d, x); return *this; }
+    Line& I(int w, int64_t v) { put_i(s_, w, v); return *this; }
     Line& X(int n) { s_.append(n > 0 ? static_cast<size_t>(n) : 0u, ' '); return *this; }
     Line& A(std::string_view t) { s_ += t; return *this; }
     Line& A(int w, std::string_view t);
@@ -36,6 +44,7 @@ public:
     operator const std::string&() const { return s_; }
 
 private:
+    static constexpr size_t kTypicalLength = 136;  // room for a report line without regrowing
     std::string s_;
 };
 
@@ -44,8 +53,8 @@ class Free {
 public:
     Free() : s_(" ") {}
     Free& a(std::string_view t) { sep(); s_ += t; return *this; }
-    Free& i(int64_t v) { sep(); s_ += std::to_string(v); return *this; }
-    Free& r(float x) { sep(); s_ += fmt_free_real(x); return *this; }
+    Free& i(int64_t v) { sep(); put_int(s_, v); return *this; }
+    Free& r(float x) { sep(); put_free_real(s_, x); return *this; }
     const std::string& str() const { return s_; }
     operator const std::string&() const { return s_; }
 

@@ -1,7 +1,9 @@
 #include "io/reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -116,7 +118,11 @@ bool parse_int_field(std::string_view text, int32_t& out) {
     return true;
 }
 
-bool parse_real_field(std::string_view text, int implied_decimals, float& out) {
+namespace {
+
+// Any field by the rules: blanks removed, the number rebuilt as text and
+// converted by strtof.
+bool parse_real_general(std::string_view text, int implied_decimals, float& out) {
     std::string s;
     for (char c : text)
         if (c != ' ') s += c;
@@ -161,6 +167,72 @@ bool parse_real_field(std::string_view text, int implied_decimals, float& out) {
     if (!std::isfinite(v)) return false;
     out = v;
     return true;
+}
+
+// The common field: blanks only around one block of text that is an optional
+// sign, digits and at most one decimal point (at least one digit), then
+// perhaps an exponent E with sign and digits. Converted in place; false when the field is
+// not of that shape or the conversion is not exact-and-finite, so that the
+// general path decides.
+bool parse_real_plain(std::string_view text, int implied_decimals, float& out) {
+    size_t first = 0, last = text.size();
+    while (first < last && text[first] == ' ') ++first;
+    while (last > first && text[last - 1] == ' ') --last;
+    if (first == last) return false;
+    const char* p = text.data() + first;
+    const char* const end = text.data() + last;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    const char* const body = p;
+    bool point = false, digit = false;
+    const char* q = body;
+    for (; q < end && *q != 'E' && *q != 'e'; ++q) {
+        if (is_digit(*q)) digit = true;
+        else if (*q == '.' && !point) point = true;
+        else return false;
+    }
+    if (!digit) return false;
+    if (q < end) {
+        // An exponent: E, an optional sign and one to six digits, with the
+        // decimal point written (or no implied decimals to shift by).
+        if (!point && implied_decimals != 0) return false;
+        ++q;
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        const char* const exp_digits = q;
+        for (; q < end; ++q)
+            if (!is_digit(*q)) return false;
+        if (q == exp_digits || q - exp_digits > 6) return false;
+    }
+    float v = 0.0f;
+    std::from_chars_result r{};
+    if (point || implied_decimals == 0) {
+        r = std::from_chars(body, end, v, std::chars_format::general);
+    } else {
+        // Digits with implied decimals: the digits and a negative exponent.
+        if (implied_decimals < 0 || implied_decimals > 99) return false;
+        char buf[96];
+        const size_t n = static_cast<size_t>(end - body);
+        if (n + 4 > sizeof buf) return false;
+        std::copy(body, end, buf);
+        size_t k = n;
+        buf[k++] = 'e';
+        buf[k++] = '-';
+        if (implied_decimals >= 10) buf[k++] = static_cast<char>('0' + implied_decimals / 10);
+        buf[k++] = static_cast<char>('0' + implied_decimals % 10);
+        r = std::from_chars(buf, buf + k, v, std::chars_format::general);
+        if (r.ec != std::errc() || r.ptr != buf + k) return false;
+        r.ptr = end;
+    }
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
+    out = neg ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+bool parse_real_field(std::string_view text, int implied_decimals, float& out) {
+    if (parse_real_plain(text, implied_decimals, out)) return true;
+    return parse_real_general(text, implied_decimals, out);
 }
 
 std::string_view Record::field(int width) const {

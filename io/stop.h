@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quorvel {
@@ -37,5 +39,19 @@ struct OrderlyStop {
     Ending ending = Ending::unspecified;
     std::string message;  // for a stop without a result: the report's message
 };
+
+// A stop on the run's own without a result (exit_no_result, Ending::stopped)
+// whose message is the given report lines, each without its leading blanks,
+// joined by "; ". The thrower prints the lines on the report itself.
+inline OrderlyStop stopped_without_result(std::initializer_list<std::string_view> report_lines) {
+    std::string message;
+    for (std::string_view l : report_lines) {
+        const size_t first = l.find_first_not_of(' ');
+        if (first == std::string_view::npos) continue;
+        if (!message.empty()) message += "; ";
+        message += l.substr(first);
+    }
+    return OrderlyStop{exit_no_result, Ending::stopped, std::move(message)};
+}
 
 }  // namespace quorvel

@@ -118,10 +118,13 @@ void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, floa
         outside_message(report, tx, x, nx, l);
         return;
     }
-    // Step walk from the middle; it never reverses, so it ends.
+    // Step walk from the middle; it never reverses, so it ends. Every entry
+    // it reads has an index in 1..nx, checked against the view above, so the
+    // walk reads the entries directly.
+    const float* const t = tx.p;
     for (;;) {
-        const float b = tx(l);
-        const float c = tx(l + 1);
+        const float b = t[l - 1];
+        const float c = t[l];
         if (b > x) {
             --l;
             if (l <= 0) {
@@ -159,9 +162,10 @@ void serchd(OutChannel& report, View1<const float> tx, float x, int32_t nx, floa
         outside_message(report, tx, x, nx, l);
         return;
     }
+    const float* const t = tx.p;
     for (;;) {
-        const float b = tx(l);
-        const float c = tx(l + 1);
+        const float b = t[l - 1];
+        const float c = t[l];
         if (c > x) {
             ++l;
             if (l > nx) {
@@ -244,8 +248,10 @@ float xtrpl2(float x1, float x2, float x, float y1, float y2) {
 float polye1(float x, int32_t n, View1<const float> c) {
     check_count(n, c.size());
     if (n < 1) return 0.0f;
-    float p = c(n);
-    for (int32_t k = n - 1; k >= 1; --k) p = p * x + c(k);
+    // 1 <= k <= n <= c.size(): the coefficients are read directly.
+    const float* const a = c.p;
+    float p = a[n - 1];
+    for (int32_t k = n - 1; k >= 1; --k) p = p * x + a[k - 1];
     return p;
 }
 

@@ -18,6 +18,8 @@
 #include "io/channel.h"
 #include "io/stop.h"
 #include "state/result.h"
+#include "state/caches.h"
+#include "state/call_log.h"
 
 namespace quorvel {
 
@@ -293,9 +295,15 @@ struct State {
 
     // What the run computed, for the result files.
     RunResult result;
+    // Caches of repeated evaluations (state/caches.h).
+    AtmosphereCache at62_cache;
+    EngineConditionCache engepr_cache;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;
+    // The engine-model and trim calls with their arguments, when switched on
+    // (for the benchmark that replays them).
+    ModelCallLog model_calls;
 };
 
 }  // namespace quorvel

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "aero/drag.h"
+#include "air/atmosphere.h"
 #include "cruise/objectives.h"
 #include "engine/engine_performance.h"
 #include "engine/idle.h"
 #include "io/format.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/minimise.h"
 #include "wind/wind.h"
@@ -35,33 +35,47 @@ constexpr int32_t kPassesMost = 4;
 float min2(float a, float b) { return a < b ? a : b; }
 float max2(float a, float b) { return a > b ? a : b; }
 
-// The idle descent condition kept while the powered descent is searched.
+// Atmosphere of the shared state at altitude h on this run's temperature
+// deviation: pressure, temperature, density from both, speed of sound.
+void set_atmosphere(State& st, float h) {
+    Arr1<float, 4> atm;
+    air::at62(st, h, atm);
+    st.dragmn.pressure = atm(2);
+    st.dragmn.temp = atm(3) + st.cost.temp_dev;
+    st.dragmn.rho = st.dragmn.pressure / (kGasConstant * st.dragmn.temp);
+    st.dragmn.sound_speed = kSoundFactor * std::sqrt(st.dragmn.temp);
+}
+
+// The six values of the idle descent condition kept while the powered
+// descent is searched. Lift coefficient, drag and along-track wind are not
+// among them: when idle wins they stay as the last powered evaluation left
+// them.
 struct Condition {
-    float vtas, edot, fuel_flow, thrust, mach, alt;
-    float rho, pressure, temp, sound_speed, cl, drag, wind_speed;
+    float thrust, alt, mach, vtas, edot, fuel_flow;
 };
 
 Condition keep(const State& st) {
-    return {st.energy.vtas,  st.energy.edot,    st.energy.fuel_flow, st.climb.thrust,    st.climb.mach,
-            st.dragmn.alt,   st.dragmn.rho,     st.dragmn.pressure,  st.dragmn.temp,     st.dragmn.sound_speed,
-            st.dragmn.cl,    st.climb.drag,     st.windy.wind_speed};
+    return {st.climb.thrust, st.dragmn.alt, st.climb.mach, st.energy.vtas, st.energy.edot, st.energy.fuel_flow};
 }
 
+// Puts the kept idle condition back and, so that the indicated airspeed
+// printed for the level belongs to the restored altitude, the atmosphere
+// there.
 void restore(State& st, const Condition& c) {
+    st.climb.thrust = c.thrust;
+    st.dragmn.alt = c.alt;
+    st.climb.mach = c.mach;
     st.energy.vtas = c.vtas;
     st.energy.edot = c.edot;
     st.energy.fuel_flow = c.fuel_flow;
-    st.climb.thrust = c.thrust;
-    st.climb.mach = c.mach;
-    st.dragmn.alt = c.alt;
-    st.dragmn.rho = c.rho;
-    st.dragmn.pressure = c.pressure;
-    st.dragmn.temp = c.temp;
-    st.dragmn.sound_speed = c.sound_speed;
-    st.dragmn.cl = c.cl;
-    st.climb.drag = c.drag;
-    st.windy.wind_speed = c.wind_speed;
+    set_atmosphere(st, c.alt);
 }
+
+}  // namespace
+
+bool idle_descent_wins(float c_idle, float c_clb, float c_thr) { return c_idle < c_clb && c_idle < c_thr; }
+
+namespace {
 
 float climb_point(State& st, float v_min, float v_max) {
     auto drag = [&](float& v) { return fdrag(st, v); };
@@ -121,12 +135,7 @@ float climb_point(State& st, float v_min, float v_max) {
 float fclimb(State& st, float& v) {
     const float h = st.energy.spec_energy - v * v / kTwoG;
     st.dragmn.alt = h;
-    Arr1<float, 4> atm;
-    extra::at62(h, atm);
-    st.dragmn.pressure = atm(2);
-    st.dragmn.temp = atm(3) + st.cost.temp_dev;
-    st.dragmn.rho = st.dragmn.pressure / (kGasConstant * st.dragmn.temp);
-    st.dragmn.sound_speed = kSoundFactor * std::sqrt(st.dragmn.temp);
+    set_atmosphere(st, h);
 
     float mach = v / st.dragmn.sound_speed;
     if (mach < kMachLow) mach = kMachLow;
@@ -165,7 +174,7 @@ float fdrag(State& st, float& v) {
     if (h < 0.0f) h = 0.0f;
     st.dragmn.alt = h;
     Arr1<float, 4> atm;
-    extra::at62(h, atm);
+    air::at62(st, h, atm);
     st.dragmn.temp = atm(3) + st.cost.temp_dev;
     st.dragmn.rho = atm(2) / (kGasConstant * st.dragmn.temp);
 
@@ -250,7 +259,7 @@ float fclmb2(State& st, float& epr) {
         st.climb.drag = fdrag(st, v);
     }
 
-    if (c_idle < c_clb && c_idle < c_thr) {
+    if (idle_descent_wins(c_idle, c_clb, c_thr)) {
         restore(st, idle);
         st.cruz.flag_fclmb2 = 1;
         return c_idle;

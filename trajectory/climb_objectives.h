@@ -43,11 +43,15 @@ float fdrag(State& st, float& v);
 // chosen power setting (EPR); when idle wins, cruz.flag_fclmb2 = 1 and epr is
 // not written.
 //
-// When idle wins, the whole idle condition is restored: energy.vtas,
-// energy.edot, energy.fuel_flow, climb.thrust, climb.mach, dragmn.alt, and
-// with them the atmosphere (dragmn.rho, pressure, temp, sound_speed), the
-// lift coefficient, the drag and the along-track wind, so that the printed
-// row and the next level's speed bounds belong to the idle point.
+// When idle wins, the six values of the idle condition are restored:
+// climb.thrust, dragmn.alt, climb.mach, energy.vtas, energy.edot and
+// energy.fuel_flow, and with them the atmosphere at the restored altitude
+// (dragmn.rho, pressure, temp, sound_speed). The lift coefficient, the drag
+// and the along-track wind stay as the last powered evaluation left them.
 float fclmb2(State& st, float& epr);
+
+// The descent's choice: idle wins only when strictly cheaper than both
+// powered costs; a tie keeps the powered result.
+bool idle_descent_wins(float c_idle, float c_clb, float c_thr);
 
 }  // namespace quorvel

@@ -26,8 +26,9 @@ enum FitMethod : int32_t { kLinearNext = 1, kReciprocalNext = 2 };
 // The iteration cannot go on: say why, then end the run like every other end.
 [[noreturn]] void stop_iteration(State& st, std::string_view why) {
     st.units.report.blank();
-    st.units.report.line(Line().A(" COST ITERATION STOPPED: ").A(why));
-    throw OrderlyStop{0};
+    const Line line = Line().A(" COST ITERATION STOPPED: ").A(why);
+    st.units.report.line(line);
+    throw stopped_without_result({line.str()});
 }
 
 // The new pc of the update; the tables hold ipc + 1 entries once room is made.

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "air/atmosphere.h"
 #include "cruise/cruise_table.h"
 #include "cruise/cruzop.h"
 #include "io/format.h"
 #include "io/stop.h"
-#include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/paging.h"
 #include "numerics/search.h"
@@ -175,7 +175,7 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         st.result.descent_rows.clear();
     }
     st.dragmn.alt = h0;
-    extra::at62(h0, st.io.atm);
+    air::at62(st, h0, st.io.atm);
     const float dtemp = st.cost.temp_dev;
     st.dragmn.rho = st.io.atm(1) * (1.0f + dtemp / st.io.atm(3));
     st.dragmn.pressure = st.io.atm(2);
@@ -200,12 +200,13 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
                       : !std::isfinite(st.cost.weight) ? "START WEIGHT"
                                                         : nullptr;
     if (bad != nullptr) {
-        rep.line(Free()
-                     .a(climbing ? "CLIMB" : "DESCENT")
-                     .a("NOT COMPUTED: THE")
-                     .a(bad)
-                     .a("IS NOT A NUMBER; THE RUN STOPS"));
-        throw OrderlyStop{0};
+        const Free why = Free()
+                             .a(climbing ? "CLIMB" : "DESCENT")
+                             .a("NOT COMPUTED: THE")
+                             .a(bad)
+                             .a("IS NOT A NUMBER; THE RUN STOPS");
+        rep.line(why);
+        throw stopped_without_result({why.str()});
     }
 
     // The ladder: level 1 at the start energy, level 2 a first step r above it
@@ -234,7 +235,9 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
 
         // The level's optimum. Where energy cannot be changed in the profile's
         // direction (gained in climb, lost in descent) at 5 ft/s or more, or
-        // the rate is not a number, retry half way back.
+        // the rate is not a number, retry half way back. Judged by the sign of
+        // EDOT, this guards against a climb level that loses energy (or a
+        // descent level that gains it) being flown with a negative time.
         st.energy.spec_energy = e;
         float c = fclmb2(st, st.cost.epr);
         bool ceiling = false;

@@ -80,8 +80,9 @@ bool balance_point(const State& st, float& e) {
 
 [[noreturn]] void stop_run(State& st, std::string_view why) {
     st.units.report.blank();
-    st.units.report.line(Line().A(" TRAJECTORY ASSEMBLY STOPPED: ").A(why));
-    throw OrderlyStop{0};
+    const Line line = Line().A(" TRAJECTORY ASSEMBLY STOPPED: ").A(why);
+    st.units.report.line(line);
+    throw stopped_without_result({line.str()});
 }
 
 void need_profiles(State& st, bool descent) {

@@ -51,6 +51,7 @@ TEST(DragPolar, ValuesAtCl05AndTheEdgesOfTheIncrement) {
         {0.95f, 0.5f, 0.086060},                 // held above 0.90, not extrapolated
         {1.2f, 0.5f, 0.086060},
         {0.73f, 0.5f, 0.031141 + 0.00066673},    // halfway up the 0.70-0.76 ramp
+        {0.76f, 0.5f, 0.031141},                 // exactly 0.76: no increment
         {0.7601f, 0.5f, 0.031141 + 0.0013397},   // just above 0.76
         {0.8f, 0.0f, 0.01694372 + 0.001434742},  // CL = 0
     };
@@ -67,17 +68,18 @@ TEST(DragPolar, IncrementAtEachMachBreakpointIsThatRow) {
     }
 }
 
-// At 0.76 the ramp of the first bracket meets the row-2 increment: the
-// increment there is the row-2 value from below, at and above, not zero.
-TEST(DragPolar, AtMach076TheRow2IncrementFromBothSides) {
+// Exactly at 0.76 the bracket is row 2 with fraction 0 and the lower value
+// is zero because M is not above 0.76, so there is no increment at all; just
+// below the ramp of the first bracket has reached the row-2 value and just
+// above the row-2 increment is added unchanged.
+TEST(DragPolar, AtMach076NoIncrementButTheRow2ValueOnEitherSide) {
     const float below = std::nextafter(0.76f, 0.0f);
     const float above = std::nextafter(0.76f, 1.0f);
     const double row2 = poly(kRow[1], 0.5);
-    for (float m : {below, 0.76f, above}) {
-        EXPECT_NEAR(cd_at(m, 0.5f), poly(kLow, 0.5) + row2, 2e-7) << m;
-    }
-    // Row 2 is negative at CL = 0 and is added unchanged.
-    for (float m : {0.76f, above}) {
+    for (float cl : {0.0f, 0.5f, 0.7f}) EXPECT_EQ(cd_at(0.76f, cl), cd_at(0.7f, cl)) << "CL=" << cl;
+    for (float m : {below, above}) EXPECT_NEAR(cd_at(m, 0.5f), poly(kLow, 0.5) + row2, 2e-7) << m;
+    // Row 2 is negative at CL = 0 and is added unchanged on either side.
+    for (float m : {below, above}) {
         EXPECT_NEAR(cd_at(m, 0.0f), 0.01694372 - 2.137362e-05, 1e-8) << m;
         EXPECT_LT(cd_at(m, 0.0f), cd_at(0.7f, 0.0f)) << m;
     }
@@ -85,11 +87,18 @@ TEST(DragPolar, AtMach076TheRow2IncrementFromBothSides) {
 
 // A step of 1e-6 in Mach number moves the drag coefficient by at most
 // about 1e-5 (the steepest brackets rise by some 10 per unit Mach at CL 0.7);
-// a wrong row at a breakpoint would jump by 1e-3 or more.
-TEST(DragPolar, ContinuousAcrossEveryMachBreakpoint) {
+// a wrong row at a breakpoint would jump by 1e-3 or more. Row 2 (0.76) is the
+// one breakpoint where the polar steps by design: the point itself carries no
+// increment while both sides carry the row-2 value.
+TEST(DragPolar, ContinuousAcrossEveryMachBreakpointButTheStepAt076) {
     for (int k = 1; k <= 9; ++k) {
         const float m = static_cast<float>(kMachOfRow[k - 1]);
         for (float cl : {0.0f, 0.2f, 0.5f, 0.7f}) {
+            if (k == 2) {
+                EXPECT_NEAR(cd_at(m - 1e-6f, cl), cd_at(m + 1e-6f, cl), 5e-5) << "around row 2 CL=" << cl;
+                EXPECT_NEAR(cd_at(m, cl), poly(kLow, cl), 2e-7) << "row 2 CL=" << cl;
+                continue;
+            }
             EXPECT_NEAR(cd_at(m - 1e-6f, cl), cd_at(m, cl), 5e-5) << "below row " << k << " CL=" << cl;
             EXPECT_NEAR(cd_at(m + 1e-6f, cl), cd_at(m, cl), 5e-5) << "above row " << k << " CL=" << cl;
         }

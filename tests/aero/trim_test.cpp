@@ -303,6 +303,70 @@ TEST_F(WeakEngine, HeldAtMaximumBelow24GivesThePenaltyFuelFlow) {
     EXPECT_EQ(h.report.str(), "");
 }
 
+// Level flight at sea level, Mach 0.6, 150,000 lb, with an engine whose
+// cruise-rated maximum (1.9) is where trim starts, so the first secant step
+// is held at the maximum and the secant stalls at once. The engine's slope is
+// chosen so that the maximum thrust falls short of the required thrust by a
+// given deficit: a stall within 20 lb keeps the engine's fuel flow, beyond
+// 20 lb the fuel flow is the penalty 1.0e6 lb/hr. Both without a message.
+TEST_F(Trim, StalledAtTheMaximumWithin20LbKeepsTheFuelFlow) {
+    const float v = speed_at(0.6f, 0.0f, 0.0f);
+    // The required thrust of this condition, from a balanced trim.
+    const Result balanced = run(st(), 1.5f, v, 0.0f, 150000.0f);
+    ASSERT_EQ(balanced.ierr, 0);
+    const float treq = st().rite.drag / std::cos(balanced.alpha / 57.296f);
+    const float delta = standard(0.0f).p / 2116.2f;
+    struct Case {
+        float deficit;  // lb short of the required thrust at the maximum
+        bool penalty;
+    };
+    for (const Case c : {Case{10.0f, false}, Case{19.6f, false}, Case{20.4f, true}, Case{60.0f, true}}) {
+        SCOPED_TRACE(c.deficit);
+        testing::Harness g;
+        State& s = g.s();
+        s.dragmn.fuel_model = 1;
+        const float k = ((treq - c.deficit) / (3.0f * delta) - 500.0f) / 0.9f;
+        synthetic_engine(s, 2.0f, [k](float epr) { return k * (epr - 1.0f) + 500.0f; });
+        const Result r = run(s, 1.9f, v, 0.0f, 150000.0f);
+        const float unbalance = std::fabs(s.rite.fnet);
+        // The fixture: held at the maximum, short by about the deficit.
+        ASSERT_FLOAT_EQ(r.epr, 1.9f);
+        ASSERT_NEAR(unbalance, c.deficit, 0.3f);
+        EXPECT_EQ(r.ierr, 0);
+        EXPECT_EQ(g.report.str(), "");
+        if (c.penalty) {
+            EXPECT_EQ(r.fuel_flow, 1.0e6f);
+        } else {
+            EXPECT_GT(r.fuel_flow, 0.0f);
+            EXPECT_LT(r.fuel_flow, 1.0e5f) << "a stall within 20 lb is accepted as it stands";
+        }
+    }
+}
+
+// Started above the thrust needed with a maximum of 2.5: the first secant
+// step lands at 2.4 or above with thrust to spare, which is no thrust limit;
+// the secant goes on down to the balance near 2.3.
+TEST_F(Trim, SecantStepAt24OrAboveWithEnoughThrustGoesOn) {
+    const float alt = 35000.0f, w = 150000.0f, v = speed_at(0.8f, alt, 0.0f);
+    const Result balanced = run(st(), 1.5f, v, alt, w);
+    ASSERT_EQ(balanced.ierr, 0);
+    const float treq = st().rite.drag / std::cos(balanced.alpha / 57.296f);
+    const float delta = standard(alt).p / 2116.2f;
+    const float k = (treq / (3.0f * delta) - 500.0f) / 1.3f;  // balance at EPR 2.3
+    testing::Harness g;
+    State& s = g.s();
+    s.dragmn.fuel_model = 1;
+    synthetic_engine(s, 2.6f, [k](float epr) { return k * (epr - 1.0f) + 500.0f; });
+    // The first step from 2.5 at the starting slope of 41,000 lb per unit EPR.
+    const float t0 = 3.0f * (k * 1.5f + 500.0f) * delta;
+    ASSERT_GE(2.5f - (t0 - treq) / 41000.0f, 2.4f) << "the fixture must step to 2.4 or above";
+    const Result r = run(s, 2.5f, v, alt, w);
+    EXPECT_EQ(r.ierr, 0) << g.report.str();
+    EXPECT_EQ(g.report.str(), "");
+    EXPECT_NEAR(r.epr, 2.3f, 0.01f);
+    EXPECT_LT(r.fuel_flow, 1.0e5f);
+}
+
 TEST_F(Trim, FlatThrustCurveIsAFailureNotANumber) {
     synthetic_engine(st(), 2.6f, [](float epr) { return linear_thrust(std::min(epr, 1.75f)); });
     const Result r = run(st(), 2.0f, speed_at(0.8f, 35000.0f, 0.0f), 35000.0f, 150000.0f);

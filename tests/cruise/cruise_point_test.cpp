@@ -270,10 +270,50 @@ TEST(Wlefhv, WeightLighterThanTheLightestStopsTheRun) {
     st.io.cwt(3) = 140000.0f;
     st.vtrcru.wt_cruise0 = 149000.0f;
     float e_cr = 0, e_top = 0, vg = 0, vtas = 0;
-    EXPECT_THROW(wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas); });
     const std::string rep = h.report.str();
-    EXPECT_NE(rep.find("INPUT TO SERCH1 OUTSIDE TABLE"), std::string::npos);
+    // The search's message over the two tabulated weights (L = 2/2, NX = 2),
+    // never a bracket against the empty slot after them.
+    EXPECT_NE(rep.find("INPUT TO SERCH1 OUTSIDE TABLE (L,NX,X,TX(L),TX(NX)=   1   2     149000.0000000 "
+                       "160000.0000000 150000.0000000"),
+              std::string::npos)
+        << rep;
     EXPECT_NE(rep.find("LIES OUTSIDE THE TABULATED CRUISE WEIGHTS"), std::string::npos);
+    EXPECT_EQ(rep.find("      0.0000000"), std::string::npos) << "bracketed against the empty slot";
+}
+
+// A weight above the heaviest: the search runs over io.nwt entries, one more
+// than the tabulated weights once the start-of-cruise row is in the summary.
+// With three tabulated weights the four entries give L = 4/2 = 2 and
+// TX(NX) = 0 (the empty fourth slot); the run goes on with bracket 2-3.
+// With the summary row not yet inserted (io.nwt = 3) it is L = 1, TX(NX) the
+// lightest weight.
+TEST(Wlefhv, WeightHeavierThanTheHeaviestSearchesTheSummaryCount) {
+    struct Case {
+        int32_t nwt, iwt;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, 2, "(L,NX,X,TX(L),TX(NX)=   2   4     170000.0000000 160000.0000000      0.0000000"},
+        {3, 1, "(L,NX,X,TX(L),TX(NX)=   1   3     170000.0000000 160000.0000000 140000.0000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nwt);
+        Harness h;
+        State& st = h.s();
+        two_weights(st);
+        fill_weight(st, 3, 140000.0f, {5000, 10000, 15000, 20000, 25000, 30000, 35000, 40000},
+                    {17, 15, 13, 11, 9, 8, 7, 7.5f});
+        st.io.nwt = c.nwt;
+        st.io.cwt(3) = 140000.0f;
+        st.io.opte(3) = 35000.0f;
+        st.vtrcru.wt_cruise0 = 170000.0f;
+        float e_cr = 0, e_top = 0, vg = 0, vtas = 0;
+        wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas);
+        EXPECT_EQ(st.crurng.iwt, c.iwt);
+        EXPECT_NE(h.report.str().find(c.message), std::string::npos) << h.report.str();
+        EXPECT_EQ(h.report.str().find("LIES OUTSIDE"), std::string::npos);
+    }
 }
 
 TEST(Wlefhv, WeightWithTooShortATableStopsTheRun) {
@@ -283,7 +323,7 @@ TEST(Wlefhv, WeightWithTooShortATableStopsTheRun) {
     st.vtrcru.ncru(2) = 1;
     st.vtrcru.wt_cruise0 = 155000.0f;
     float e_cr = 0, e_top = 0, vg = 0, vtas = 0;
-    EXPECT_THROW(wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas); });
     EXPECT_NE(h.report.str().find("FEWER THAN THE TWO THE CRUISE POINT NEEDS"), std::string::npos);
 }
 
@@ -379,7 +419,7 @@ TEST(Fulest, ZeroFuelCostStopsTheRunWithAMessage) {
         flat_minimum(st, 2, 140000.0f, 35000.0f);
         st.vtrcru.wt_takeoff = 150000.0f;
         float e_cr = 0, e_top = 0;
-        EXPECT_THROW(fulest(st, 0, 4400.0f, 0.0f, time_cost, 0.0f, e_cr, e_top), OrderlyStop);
+        testing::expect_stop(exit_no_result, Ending::stopped, [&] { fulest(st, 0, 4400.0f, 0.0f, time_cost, 0.0f, e_cr, e_top); });
         EXPECT_NE(h.report.str().find(" CLIMB FUEL ESTIMATE IS NOT A NUMBER: FUEL COST   0.0000 $/LB"),
                   std::string::npos)
             << h.report.str();

@@ -101,7 +101,7 @@ struct Mission {
         while (i < lines.size() && lines[i].rfind(" CRUISE DIST  TIME", 0) != 0) ++i;
         for (i += 2; i < lines.size(); ++i) {
             const std::string& s = lines[i];
-            if (s.empty()) continue;
+            if (s.empty() || s.rfind("INPUT TO SERCH1 OUTSIDE TABLE", 0) == 0) continue;
             if (s.size() < 100 || s[14] != ':' || s[17] != ':') break;
             rows.push_back({std::stod(s.substr(0, 10)), std::stod(s.substr(20, 10)), std::stod(s.substr(60, 10)),
                             std::stod(s.substr(70, 10)), s});
@@ -213,8 +213,42 @@ TEST(Crutbl, ProfileLinesEvery100NmWithTheLastAtTheTripRange) {
         }
         EXPECT_NEAR(rows[0].weight, run.h.s().vtrcru.wt_cruise0, 0.5);
         EXPECT_EQ(rows[0].text.substr(10, 10), "   0: 0: 0");
-        EXPECT_EQ(run.h.report.str().find("OUTSIDE TABLE"), std::string::npos);
+        // The profile searches the entries that cover the range, 1 .. m with
+        // io.cdist(m) the first at or past it: a line beyond io.cdist(m) (only
+        // the 100 NM line of a shorter range can be) gets the search's
+        // out-of-table message, with NX = m, and is still written.
+        const auto& io = run.h.s().io;
+        int32_t m = 1;
+        while (m < io.cdist.size() && io.cdist(m) < c.range) ++m;
+        const auto lines = run.h.report_lines();
+        std::vector<std::string> messages;
+        for (const auto& l : lines)
+            if (l.rfind("INPUT TO SERCH1 OUTSIDE TABLE", 0) == 0) messages.push_back(l);
+        if (c.range < 100.0 && io.cdist(m) < 100.0f) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(std::stoi(messages[0].substr(56, 4)), m) << messages[0];
+            EXPECT_NEAR(std::stod(messages[0].substr(64, 15)), 100.0, 1e-6) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        }
     }
+}
+
+// A 50 NM trip whose first cruise entry past the range lies short of 100 NM:
+// the line at 100 NM lies beyond the entries that cover the range, gets the
+// out-of-table message and is written from the entries after them.
+TEST(Crutbl, ProfileLineBeyondTheRangeEntriesIsReportedAndWritten) {
+    Mission run(155000.0, 50.0, 35000.0f);
+    run.go();
+    const auto& io = run.h.s().io;
+    ASSERT_LT(io.cdist(2), 100.0f) << "the fixture's first cruise segment must end short of 100 NM";
+    ASSERT_GE(io.cdist(2), 50.0f);
+    const auto rows = run.profile();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[1].dist, 100.0, 0.006);
+    EXPECT_NE(run.h.report.str().find("INPUT TO SERCH1 OUTSIDE TABLE (L,NX,X,TX(L),TX(NX)=   1   2"),
+              std::string::npos)
+        << run.h.report.str();
 }
 
 TEST(Crutbl, ProfileLinesAreHeadedAndEachFollowsAnEmptyLine) {
@@ -289,7 +323,7 @@ TEST(Crutbl, StartOfCruiseWithoutTwoRowsAtOrBelowItStopsTheRun) {
         SCOPED_TRACE(c.takeoff);
         Mission run(c.takeoff, 500.0, initial_energy());
         if (c.nwt != 0) run.h.s().io.nwt = c.nwt;
-        EXPECT_THROW(run.go(), OrderlyStop);
+        testing::expect_stop(exit_no_result, Ending::stopped, [&] { run.go(); });
         EXPECT_NE(run.h.report.str().find(c.text), std::string::npos) << run.h.report.str();
         EXPECT_EQ(run.h.report.str().find("CRUISE DIST"), std::string::npos);
     }

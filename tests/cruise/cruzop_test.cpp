@@ -8,7 +8,11 @@
 
 #include "cruise/cruise_table.h"
 #include "cruise/cruzop.h"
+#include "cruise/objectives.h"
 #include "engine/engine_data.h"
+#include "engine/engine_performance.h"
+#include "numerics/atmosphere.h"
+#include "numerics/minimise.h"
 #include "io/stop.h"
 #include "tests/support/test_state.h"
 
@@ -346,13 +350,136 @@ TEST(CruzopWeights, CeilingBelowTheFitStartLeavesTheSlopeZero) {
 TEST(CruzopWeights, WeightWithNoFlyableAltitudeStopsTheRun) {
     CruiseRun run{"  2000000.  1000000.   100000."};
     REQUIRE_ENGINE(run);
-    EXPECT_THROW(cruzop(run.s()), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { cruzop(run.s()); });
     const std::string rep = run.h.report.str();
     EXPECT_NE(rep.find(" NO FLYABLE CRUISE ALTITUDE AT CRUISE WT =   2000000."), std::string::npos) << rep;
     int trials = 0;
     for (const auto& l : run.h.log_lines()) trials += l.rfind(" at line 92 in cruzop, h=", 0) == 0;
     EXPECT_LE(trials, 42);  // sea level, then at most 40 halvings of the step
     EXPECT_EQ(run.s().vtrcru.ncru(1), 0);
+}
+
+// Thrust margin of the scan at altitude h for weight w on a standard day:
+// maximum thrust at the minimum-drag Mach number less the minimum drag and
+// 50 lb, computed as the scan computes it.
+float scan_margin(State& st, float h, float w) {
+    Arr1<float, 4> atm;
+    extra::at62(h, atm);
+    st.cost.weight = w;
+    st.dragmn.alt = h;
+    st.dragmn.temp = atm(3);
+    st.dragmn.pressure = atm(2);
+    st.dragmn.rho = st.dragmn.pressure / (3092.4f * st.dragmn.temp);
+    st.dragmn.sound_speed = 65.76f * std::sqrt(st.dragmn.temp);
+    st.iii.ibound = 1;
+    st.dragmn.epr_max = 2.4f;
+    float mmd = 0.0f;
+    auto bound = [&](float& m) -> float { return fbound(st, m); };
+    const float dmin = extra::minf(st.units.report, 0.1f, 0.9f, bound, mmd, 0);
+    float tmax = 0.0f, ff = 0.0f;
+    engine::engepr(st, h, mmd, st.dragmn.epr_max, 1, tmax, ff, st.dragmn.fuel_model);
+    return tmax - (dmin + 50.0f);
+}
+
+// The weight, to 0.01 lb, whose thrust margin turns negative at altitude h.
+float weight_with_ceiling_at(float h) {
+    CruiseRun probe{""};
+    float lo = 50000.0f, hi = 600000.0f;  // flyable at h with lo, not with hi
+    for (int i = 0; i < 60; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (scan_margin(probe.s(), h, mid) > 0.0f ? lo : hi) = mid;
+    }
+    return std::round(lo * 100.0f) / 100.0f;
+}
+
+// The altitudes the scan tried, in order, from its log.
+std::vector<float> scan_trials(const Harness& h) {
+    std::vector<float> out;
+    const std::string key = " at line 92 in cruzop, h=";
+    for (const auto& l : h.log_lines())
+        if (l.rfind(key, 0) == 0) out.push_back(std::strtof(l.c_str() + key.size(), nullptr));
+    return out;
+}
+
+std::vector<float> thousands(int from, int to) {
+    std::vector<float> v;
+    for (int k = from; k <= to; ++k) v.push_back(1000.0f * static_cast<float>(k));
+    return v;
+}
+
+// The altitude scan of one weight: 1000 ft steps up to the first altitude
+// without the margin, then a bisection with the step halved at every trial,
+// up after a flyable altitude and down after an unflyable one, ending after
+// the fifth flyable trial; the cap is 39,999 ft. Weights are chosen so that
+// the ceiling lies where each sequence needs it.
+TEST(CruzopScan, AltitudeSequencesOfTheScan) {
+    struct Case {
+        const char* what;
+        float ceiling;                // ft where the margin turns negative
+        std::vector<float> after;     // trials after 0 .. 35,000 and 36,000
+        float top;                    // highest stored altitude
+    };
+    const Case cases[] = {
+        {"every trial after 36,000 flyable", 35990.0f, {35500, 35750, 35875, 35937.5f, 35968.75f}, 35968.75f},
+        {"35,500 unflyable", 35400.0f, {35500, 35250}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float w = weight_with_ceiling_at(c.ceiling);
+        char rec[64];
+        std::snprintf(rec, sizeof rec, "%10.2f%10.2f%10.2f", w, w, 10000.0);
+        CruiseRun run{rec};
+        REQUIRE_ENGINE(run);
+        // The fixture: flyable at 35,000 ft, not at 36,000.
+        {
+            CruiseRun probe{""};
+            ASSERT_GT(scan_margin(probe.s(), 35000.0f, w), 0.0f);
+            ASSERT_LT(scan_margin(probe.s(), 36000.0f, w), 0.0f);
+        }
+        cruzop(run.s());
+        const std::vector<float> trials = scan_trials(run.h);
+        std::vector<float> expected = thousands(0, 36);
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        ASSERT_GE(trials.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(trials[i], expected[i]) << "trial " << i + 1;
+        const auto& t = run.s().vtrcru;
+        float top = 0.0f;
+        for (int32_t j = 1; j <= t.ncru(1); ++j) top = std::fmax(top, t.hcru(j, 1));
+        // Only flyable trials count: 36 altitudes up to 35,000 ft and five
+        // after the first unflyable one are stored, with the optimum 42 rows,
+        // and the last trial is the fifth flyable one.
+        EXPECT_EQ(t.ncru(1), 42);
+        EXPECT_NEAR(top, trials.back(), 0.01f);  // the log prints seven digits
+        if (c.top > 0.0f) {
+            EXPECT_EQ(trials.size(), expected.size()) << "the scan ends after the fifth flyable trial";
+            EXPECT_EQ(top, c.top);
+        } else {
+            EXPECT_LT(top, 35500.0f);
+            EXPECT_GE(top, 35250.0f) << "35,250 is flyable and stored";
+        }
+    }
+}
+
+// A weight light enough to fly above the cap is scanned at 0, 1000, ...,
+// 39,000 and 39,999 ft (41 altitudes, all stored); 40,999 is past the cap by
+// more than 50 ft and ends the scan without being tried.
+TEST(CruzopScan, CeilingAboveTheCapScansUpTo39999) {
+    CruiseRun run{"   100000.   100000.    10000."};
+    REQUIRE_ENGINE(run);
+    {
+        CruiseRun probe{""};
+        ASSERT_GT(scan_margin(probe.s(), 39999.0f, 100000.0f), 0.0f) << "the fixture must fly at the cap";
+    }
+    cruzop(run.s());
+    std::vector<float> expected = thousands(0, 39);
+    expected.push_back(39999.0f);
+    EXPECT_EQ(scan_trials(run.h), expected);
+    const auto& t = run.s().vtrcru;
+    // 41 stored altitudes and the inserted optimum, none above the cap.
+    EXPECT_EQ(t.ncru(1), 42);
+    float top = 0.0f;
+    for (int32_t j = 1; j <= t.ncru(1); ++j) top = std::fmax(top, t.hcru(j, 1));
+    EXPECT_EQ(top, 39999.0f);
 }
 
 TEST(CruzopWeights, AltitudesWithoutAMeaningfulAtmosphereAreNotFlown) {

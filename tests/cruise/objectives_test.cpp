@@ -107,6 +107,48 @@ TEST_F(WithEngine, FboundThrustModeMarginOrPenaltyAndLowersTheLimit) {
     EXPECT_LT(st.dragmn.epr_max, 2.4f);
 }
 
+// Thrust exactly equal to drag is no shortfall: the margin is 0, neither
+// negative nor penalised. The weight is found by bisection over single
+// precision values so that the polar drag equals the maximum cruise thrust
+// to the last bit.
+TEST_F(WithEngine, FboundThrustEqualToDragReturnsZero) {
+    State& st = h.s();
+    set_altitude(st, 35000.0f);
+    float limit = 2.4f;
+    bool found = false;
+    for (float mach = 0.70f; mach < 0.86f && !found; mach += 0.01f) {
+        const float t = thrust(35000.0f, mach, limit, 1);
+        // Drag rises with weight: bisect between a weight short of it and one above.
+        float lo = 50000.0f, hi = 2000000.0f;
+        st.cost.weight = lo;
+        if (!(drag_by_hand(st, mach) < t)) continue;
+        st.cost.weight = hi;
+        if (!(drag_by_hand(st, mach) > t)) continue;
+        for (int i = 0; i < 200 && std::nextafter(lo, hi) != hi; ++i) {
+            const float mid = lo + (hi - lo) / 2.0f;
+            st.cost.weight = mid;
+            const float d = drag_by_hand(st, mach);
+            if (d == t) {
+                lo = hi = mid;
+                break;
+            }
+            (d < t ? lo : hi) = mid;
+        }
+        for (float w : {lo, hi}) {
+            st.cost.weight = w;
+            if (drag_by_hand(st, mach) != t) continue;
+            found = true;
+            st.iii.ibound = 2;
+            st.iii.itrace = 0;
+            st.dragmn.epr_max = 2.4f;
+            float m = mach;
+            EXPECT_EQ(fbound(st, m), 0.0f) << "M=" << mach << " W=" << w;
+            break;
+        }
+    }
+    ASSERT_TRUE(found) << "no weight gives drag equal to thrust to the last bit";
+}
+
 TEST_F(WithEngine, FboundTraceLine) {
     State& st = h.s();
     st.cost.weight = 150000.0f;

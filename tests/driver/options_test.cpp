@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "io/stop.h"
 #include "io/reader.h"
 #include "tests/support/test_state.h"
 
@@ -157,6 +158,32 @@ TEST_F(StartingPercentage, LightestBracketingWeightBeyondTheTableIsLeftOut) {
     h.s().vtrcru.lamcru(10, 3) = 8.8f;  // 10 % over its optimum 8
     EXPECT_NEAR(starting_percentage(h.s()), 10.0f, 1e-3f);
     EXPECT_EQ(h.report_lines().size(), 1u);
+}
+
+// The climb tolerances are set once, from the lambda the cruise table
+// procedure leaves: 0.162 lambda and twice that, and they stay so for the
+// whole cost iteration, however lambda moves afterwards.
+TEST(CostIteration, ClimbTolerancesFromTheLambdaOfTheCruiseTable) {
+    Harness h;
+    h.set_general(read_file(source_path("examples/mission_readback.inp")));
+    h.set_table(read_file(source_path("examples/mission_compute.table")));
+    h.set_engine(read_file(source_path("examples/engine.dat")));
+    h.set_wind(read_file(source_path("examples/wind.dat")));
+    State& st = h.s();
+    RunState rs;
+    read_options(st, rs);
+    engine_and_cruise(st, rs);
+    const float lambda = st.energy.lambda;
+    ASSERT_GT(lambda, 0.0f);
+    EXPECT_EQ(st.epsiln.tol_fine, 0.0f) << "set before the cost iteration";
+    try {
+        cost_iteration(st, rs);
+    } catch (const OrderlyStop& stop) {
+        EXPECT_EQ(stop.status, exit_orderly);
+    }
+    EXPECT_NE(st.energy.lambda, lambda) << "the fixture must move lambda during the iteration";
+    EXPECT_FLOAT_EQ(st.epsiln.tol_fine, 0.162f * lambda);
+    EXPECT_FLOAT_EQ(st.epsiln.tol_coarse, 2.0f * 0.162f * lambda);
 }
 
 }  // namespace

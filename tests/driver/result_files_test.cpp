@@ -119,10 +119,22 @@ TEST_F(ResultFiles, EveryEndAfterTheReportIsCreatedIsTold) {
         if (c.message) {
             EXPECT_EQ(message, c.message);
         }
-        // The message is the report's last word.
+        // The message is the report's last word: one line of the report, or
+        // the few lines of the stop joined by "; ", without their lead blanks.
         const auto report = lines_of(d.read("quorvel.out"));
         ASSERT_FALSE(report.empty());
-        const bool in_report = std::find(report.begin(), report.end(), " " + message) != report.end();
+        const auto trimmed = [](const std::string& l) {
+            const size_t first = l.find_first_not_of(' ');
+            return first == std::string::npos ? std::string() : l.substr(first);
+        };
+        bool in_report = false;
+        for (size_t a = 0; a < report.size() && !in_report; ++a) {
+            std::string joined = trimmed(report[a]);
+            for (size_t b = a; b < report.size() && b < a + 4 && !in_report; ++b) {
+                if (b > a) joined += "; " + trimmed(report[b]);
+                in_report = joined == message;
+            }
+        }
         EXPECT_TRUE(in_report) << message;
         if (c.dir) std::filesystem::remove(d.path(c.dir));
         std::filesystem::remove(d.path("quorvel.json"));

@@ -160,6 +160,36 @@ TEST_F(WholeRun, ReadingTheTableBackSkipsTheOptimiserButLogsItsReturn) {
     EXPECT_EQ(d.read("table.dat"), table);
 }
 
+// A run that stops on its own without a result exits 5: here the take-off
+// weight lies below every cruise weight, so the start of cruise cannot be
+// bracketed. The message ends the report and is said on standard error; the
+// report and log are complete up to it.
+TEST_F(WholeRun, StopWithoutAResultExitsFiveWithItsMessageOnStandardError) {
+    std::string mission = compute_mission(0, 1);
+    mission.replace(mission.find("295000."), 7, "150000.");
+    d.write("mission.inp", mission);
+    const ProcessResult r = d.run(kAnswers);
+    EXPECT_EQ(r.status, 5) << r.err;
+    const std::string lead = "quorvel: the run stopped without a result: ";
+    ASSERT_EQ(r.err.rfind(lead, 0), 0u) << r.err;
+    ASSERT_EQ(r.err.back(), '\n');
+    const std::string message = r.err.substr(lead.size(), r.err.size() - lead.size() - 1);
+    EXPECT_NE(message.find("RUN STOPPED"), std::string::npos) << message;
+    // Each part of the message is a line of the report, the last ones written.
+    const auto rep = report();
+    std::vector<std::string> parts;
+    for (size_t from = 0;;) {
+        const size_t at = message.find("; ", from);
+        parts.push_back(message.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 2;
+    }
+    ASSERT_GE(rep.size(), parts.size());
+    const std::string last = rep.back();
+    EXPECT_NE(last.find(parts.back()), std::string::npos) << last;
+    EXPECT_NE(index_of(log(), "back from cruzop"), log().size()) << "the log is kept up to the stop";
+}
+
 // A whole run leaves nothing behind that changes the next one.
 TEST_F(WholeRun, TwoRunsInOneProcessWriteTheSameFiles) {
     d.write("mission.inp", compute_mission(1, 1));

@@ -5,6 +5,7 @@
 // summary and profile whether the cruise table is computed or read back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -96,13 +97,24 @@ TEST_P(Invariants, NoUnprintableValueNorOutOfRangeMessage) {
     // Texts of the report that hold asterisks by design.
     const std::vector<std::string> texts = {"****  MINIMUM COST/DISTANCE  ****", "**** MINIMUM FUEL/TIME   ****",
                                             "$/NM**2"};
+    // The one out-of-table search an example may show by design: the cruise
+    // weights searched for a take-off weight above the heaviest of them
+    // (the first pass of the climb fuel estimate).
+    const Mission mission = read_mission(GetParam());
+    const std::regex search_x(R"(=\s*-?\d+\s+-?\d+\s+(\S+)\s+(\S+))");
+    auto takeoff_above_table = [&](const std::string& line) {
+        std::smatch m;
+        if (!std::regex_search(line, m, search_x)) return false;
+        const double x = std::stod(m[1].str()), heaviest = std::stod(m[2].str());
+        return x == mission.takeoff_weight && x > heaviest;
+    };
     const std::regex not_a_number(R"((^|[^A-Za-z])(nan|inf)([^A-Za-z]|$))", std::regex::icase);
     std::vector<std::string> bad;
     const auto& l = lines();
     for (size_t i = 0; i < l.size() && bad.size() < 10; ++i) {
         const std::string where = "line " + std::to_string(i + 1) + ": " + l[i];
         if (std::regex_search(l[i], not_a_number)) bad.push_back("not a number, " + where);
-        if (l[i].find("INPUT TO SERCH1 OUTSIDE TABLE") != std::string::npos ||
+        if ((l[i].find("INPUT TO SERCH1 OUTSIDE TABLE") != std::string::npos && !takeoff_above_table(l[i])) ||
             l[i].find("0FUNCTION OUTSIDE RANGE") != std::string::npos)
             bad.push_back("out of range, " + where);
         if (is_trace_line(l[i])) continue;
@@ -263,6 +275,41 @@ TEST(Examples, CoverEveryRunOptionAndBothEndsOfTheIteration) {
                              "250 kt 1", "computes table", "reads table", "final pass", "converged",
                              "first_flight_longer", "stopped"})
         EXPECT_TRUE(seen.count(want)) << "no example mission with " << want;
+}
+
+// The rows of every descent printout: idle rows show "IDLE" in the power
+// column, powered rows the power setting, which lies between 1.1 and the
+// level-flight setting (at most 2.4); both lose energy and share one layout.
+// At least one example flies powered descent rows, so the powered layout and
+// the idle/powered choice are exercised end to end.
+TEST(Examples, DescentRowsAreIdleOrPoweredInOneLayout) {
+    size_t idle = 0, powered = 0, width = 0;
+    for (const std::string& name : mission_names()) {
+        SCOPED_TRACE(name);
+        const auto& l = mission_run(name).report_lines;
+        for (size_t at : lines_starting(l, "DESCEND OPTIMIZATION:")) {
+            for (size_t i = at + 3; i < l.size() && l[i].size() > 100 && l[i][9] == '.' && std::isdigit(l[i][8]); ++i) {
+                std::istringstream in(l[i]);
+                std::vector<std::string> f;
+                for (std::string w; in >> w;) f.push_back(w);
+                ASSERT_GE(f.size(), 13u) << l[i];
+                const std::string& power = f[f.size() - 3];
+                EXPECT_LT(std::stod(f[5]), 0.0) << "EDOT of a descent row: " << l[i];
+                if (width == 0) width = l[i].size();
+                EXPECT_EQ(l[i].size(), width) << l[i];
+                if (power == "IDLE") {
+                    ++idle;
+                } else {
+                    ++powered;
+                    const double epr = std::stod(power);
+                    EXPECT_GE(epr, 1.1) << l[i];
+                    EXPECT_LE(epr, 2.4) << l[i];
+                }
+            }
+        }
+    }
+    EXPECT_GT(idle, 0u);
+    EXPECT_GT(powered, 0u) << "no example mission flies a powered descent row";
 }
 
 }  // namespace

@@ -144,7 +144,9 @@ TEST_P(ResultFiles, StatusIsTheWayTheRunEnded) {
     EXPECT_FALSE(message.empty());
     if (want == "stopped") {
         // The message is the report's own, and the run has no trajectory.
-        EXPECT_NE(run().report.find("\n " + message + "\n"), std::string::npos) << message;
+        // (its first part, before the "; " that joins the lines of the stop)
+        EXPECT_NE(run().report.find("\n " + message.substr(0, message.find("; ")) + "\n"), std::string::npos)
+            << message;
         EXPECT_NE(message.find("OUTSIDE THE TABULATED CRUISE WEIGHTS"), std::string::npos) << message;
         EXPECT_TRUE(j_["trajectory"].is_null());
         EXPECT_TRUE(j_["distance_nm"].is_null());

@@ -3,7 +3,8 @@
 // duplicated, a line cut, a letter inserted), each run as a process of the
 // built program. Every run must end orderly (status 0), stop without a
 // result (status 5) or end on a read error (status 2) within the time limit;
-// a read error must name the file, and the report must not be empty unless
+// a read error must name the file, a stop without a result must say why on
+// standard error and on the report, and the report must not be empty unless
 // the run stopped on the very first record. Every run that created its
 // report leaves a quorvel.json that reads as JSON and tells the same ending.
 #include <gtest/gtest.h>
@@ -170,7 +171,7 @@ void check_result_file(const RunOutcome& o) {
 
 void check(const std::vector<RunCase>& cs) {
     const std::vector<RunOutcome> outcomes = run_all(cs, kParallel, kLimit);
-    int orderly = 0, read_errors = 0;
+    int orderly = 0, read_errors = 0, stopped = 0;
     for (size_t i = 0; i < cs.size(); ++i) {
         const RunOutcome& o = outcomes[i];
         SCOPED_TRACE(cs[i].label);
@@ -179,6 +180,14 @@ void check(const std::vector<RunCase>& cs) {
             << "exit status " << o.status << "\n" << o.err;
         if (o.report_exists) check_result_file(o);
         if (o.status == 0) ++orderly;
+        if (o.status == 5) {
+            ++stopped;
+            const std::string lead = "quorvel: the run stopped without a result: ";
+            ASSERT_TRUE(o.err.rfind(lead, 0) == 0) << o.err;
+            // The message is the report's own text (its first line at least).
+            const std::string message = o.err.substr(lead.size(), 30);
+            EXPECT_TRUE(message.size() > 10 && contains(o.report, message)) << o.err;
+        }
         if (o.status == 2) {
             ++read_errors;
             const bool names_a_file = contains(o.err, "'general.inp'") || contains(o.err, "'engine.dat'") ||
@@ -195,7 +204,8 @@ void check(const std::vector<RunCase>& cs) {
     // The mutations reach both ends: runs that go through and read errors.
     EXPECT_GT(orderly, 0);
     EXPECT_GT(read_errors, 0);
-    std::printf("%zu runs: %d orderly, %d read errors\n", cs.size(), orderly, read_errors);
+    std::printf("%zu runs: %d orderly, %d stopped without a result, %d read errors\n", cs.size(), orderly, stopped,
+                read_errors);
 }
 
 TEST(Mutations, GeneralInput) { check(cases("general.inp", {0, 1, 2, 3}, 100, 11)); }

@@ -2,11 +2,14 @@
 // input channels fed from text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "io/stop.h"
 #include "state/state.h"
 
 namespace quorvel::testing {
@@ -40,6 +43,25 @@ private:
         ch.attach(ss, name);
     }
 };
+
+// Runs body, which must end the run with an orderly stop of the given status
+// and ending; a stop without a result must carry its message.
+template <class Body>
+void expect_stop(int32_t status, Ending ending, Body&& body) {
+    try {
+        body();
+    } catch (const OrderlyStop& stop) {
+        EXPECT_EQ(stop.status, status);
+        EXPECT_EQ(stop.ending, ending);
+        if (status == exit_no_result) {
+            EXPECT_FALSE(stop.message.empty());
+        } else {
+            EXPECT_TRUE(stop.message.empty()) << stop.message;
+        }
+        return;
+    }
+    ADD_FAILURE() << "the run did not stop";
+}
 
 // A three-engine aircraft simple enough to check by hand: maximum EPR 2.2
 // everywhere, corrected thrust of one engine thrust_per_epr lb per unit of

@@ -6,6 +6,7 @@
 
 #include "aero/drag.h"
 #include "numerics/atmosphere.h"
+#include "tests/support/example_engine.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel {
@@ -281,6 +282,22 @@ TEST_F(Objectives, Fclmb2IdleDescentOnlyInMode1) {
     EXPECT_FLOAT_EQ(fclimb(st, v), c) << "the state describes the point returned";
 }
 
+// Idle must be strictly cheaper than both powered costs; a tie with either
+// keeps the powered result.
+TEST(IdleDescentChoice, StrictlyCheaperThanBothPoweredCosts) {
+    struct Case {
+        float idle, clb, thr;
+        bool idle_wins;
+    };
+    const Case cases[] = {
+        {1.0f, 2.0f, 3.0f, true},   {1.0f, 1.0f, 3.0f, false}, {1.0f, 3.0f, 1.0f, false},
+        {1.0f, 1.0f, 1.0f, false},  {2.0f, 1.0f, 3.0f, false}, {-5.0f, -4.0f, -4.5f, true},
+        {1.0e6f, 1.0e6f, 1.0e6f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idle_descent_wins(c.idle, c.clb, c.thr), c.idle_wins) << c.idle << " " << c.clb << " " << c.thr;
+}
+
 TEST_F(Objectives, Fclmb2DescentComparesIdleWithPowered) {
     struct Case {
         const char* what;
@@ -300,21 +317,37 @@ TEST_F(Objectives, Fclmb2DescentComparesIdleWithPowered) {
         st.energy.spec_energy = 20000.0f;
         st.cost.epr = 1.5f;
         last_condition_at(12000.0f);
+        // A wind rising by 5 kn every 2,000 ft, along the heading.
+        for (int32_t i = 1; i <= 24; ++i) {
+            st.windtd.alt(i) = 2000.0f * static_cast<float>(i - 1);
+            st.windtd.vw(i) = 5.0f * static_cast<float>(i - 1);
+            st.windtd.psiw(i) = 90.0f;
+        }
+        st.windy.heading = 90.0f;
+        st.windy.wind_flag = 1;
         float epr = 9.9f;
         const float c = fclmb2(st, epr);
         EXPECT_EQ(st.opt.mode, 2) << "the mode is restored";
         if (k.idle) {
             EXPECT_EQ(st.cruz.flag_fclmb2, 1);
             EXPECT_FLOAT_EQ(epr, 9.9f);
-            // The whole idle condition is back: altitude, atmosphere and forces.
+            // The six kept values and the atmosphere at the restored altitude
+            // are those of the idle optimum; lift coefficient, drag and wind
+            // stay as the last powered evaluation left them.
             const float v = st.energy.vtas;
             EXPECT_FLOAT_EQ(st.dragmn.alt, 20000.0f - v * v / 64.4f);
             Arr1<float, 4> atm;
             extra::at62(st.dragmn.alt, atm);
             EXPECT_FLOAT_EQ(st.dragmn.pressure, atm(2));
+            EXPECT_FLOAT_EQ(st.dragmn.temp, atm(3));
+            EXPECT_FLOAT_EQ(st.dragmn.rho, atm(2) / (3092.4f * atm(3)));
+            EXPECT_FLOAT_EQ(st.dragmn.sound_speed, 65.76f * std::sqrt(atm(3)));
             EXPECT_FLOAT_EQ(st.climb.mach, v / (65.76f * std::sqrt(atm(3))));
             EXPECT_FLOAT_EQ(st.climb.thrust, 1500.0f);
             EXPECT_FLOAT_EQ(st.energy.fuel_flow, 1200.0f);
+            // Both optima of this fixture lie at the top speed, so the last
+            // powered evaluation is at the idle point's speed; the example
+            // mission_vpi_wind shows the difference end to end.
             EXPECT_FLOAT_EQ(st.energy.edot, (st.climb.thrust - st.climb.drag) * v / st.cost.weight);
         } else {
             EXPECT_EQ(st.cruz.flag_fclmb2, 0);
@@ -325,6 +358,73 @@ TEST_F(Objectives, Fclmb2DescentComparesIdleWithPowered) {
         }
         EXPECT_LT(st.energy.edot, -5.0f);
     }
+}
+
+// A descent level of the example engine where idle wins while the powered
+// search ends at another speed: at 12,000 ft of energy, 150,000 lb, fuel
+// 0.37 $/lb, time 2500 $/hr, lambda 4 $/hr per ft/s, in a wind that rises
+// with altitude. Restored are the six kept values and the atmosphere at the
+// restored altitude; the lift coefficient, the drag and the wind stay those
+// of the last powered evaluation, not the idle point's.
+class IdleDescentRestore : public testing::ExampleEngineTest {};
+
+TEST_F(IdleDescentRestore, SixValuesAndTheAtmosphereOnlyTheRestAsThePoweredSearchLeftIt) {
+    State& st = h.s();
+    st.dragmn.fuel_model = 1;
+    st.cost.weight = 150000.0f;
+    st.cost.fuel_cost = 0.37f;
+    st.cost.time_cost = 2500.0f;
+    st.energy.lambda = 4.0f;
+    st.epsiln.tol_fine = 0.162f * 15.0f;
+    st.epsiln.tol_coarse = 2.0f * st.epsiln.tol_fine;
+    st.energy.v_low = 330.0f;
+    st.climb.phase = 2;
+    st.opt.mode = 2;
+    st.energy.spec_energy = 12000.0f;
+    st.cost.epr = 1.5f;
+    st.energy.vtas = 500.0f;
+    Arr1<float, 4> start;
+    extra::at62(9000.0f, start);
+    st.dragmn.alt = 9000.0f;
+    st.dragmn.rho = start(1);
+    st.dragmn.pressure = start(2);
+    st.dragmn.temp = start(3);
+    st.dragmn.sound_speed = start(4);
+    for (int32_t i = 1; i <= 24; ++i) {
+        st.windtd.alt(i) = 2000.0f * static_cast<float>(i - 1);
+        st.windtd.vw(i) = 10.0f * static_cast<float>(i - 1);
+        st.windtd.psiw(i) = 90.0f;
+    }
+    st.windy.heading = 90.0f;
+    st.windy.wind_flag = 1;
+
+    float epr = 9.9f;
+    fclmb2(st, epr);
+    ASSERT_EQ(st.cruz.flag_fclmb2, 1) << "the fixture must let idle win";
+    EXPECT_FLOAT_EQ(epr, 9.9f);
+    struct {
+        decltype(st.dragmn) dragmn;
+        decltype(st.climb) climb;
+        decltype(st.energy) energy;
+        decltype(st.windy) windy;
+    } const left{st.dragmn, st.climb, st.energy, st.windy};
+
+    // The idle optimum evaluated afresh at the restored speed.
+    st.opt.mode = 1;
+    float v = left.energy.vtas;
+    fclimb(st, v);
+    EXPECT_EQ(left.dragmn.alt, st.dragmn.alt);
+    EXPECT_EQ(left.climb.mach, st.climb.mach);
+    EXPECT_EQ(left.climb.thrust, st.climb.thrust);
+    EXPECT_EQ(left.energy.fuel_flow, st.energy.fuel_flow);
+    EXPECT_EQ(left.energy.edot, st.energy.edot);
+    EXPECT_EQ(left.dragmn.pressure, st.dragmn.pressure);
+    EXPECT_EQ(left.dragmn.temp, st.dragmn.temp);
+    EXPECT_EQ(left.dragmn.rho, st.dragmn.rho);
+    EXPECT_EQ(left.dragmn.sound_speed, st.dragmn.sound_speed);
+    EXPECT_NE(left.dragmn.cl, st.dragmn.cl) << "lift coefficient of the idle point restored";
+    EXPECT_NE(left.climb.drag, st.climb.drag) << "drag of the idle point restored";
+    EXPECT_NE(left.windy.wind_speed, st.windy.wind_speed) << "wind of the idle point restored";
 }
 
 }  // namespace

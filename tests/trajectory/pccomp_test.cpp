@@ -51,7 +51,7 @@ double quadratic_pc(double c1, double r1, double c2, double r2, double trip) {
 }
 
 TEST_F(Iteration, FirstFlightLongerThanTheRangeEndsTheRun) {
-    EXPECT_THROW(call(600.0f), OrderlyStop);
+    testing::expect_stop(exit_orderly, Ending::first_flight_longer, [&] { call(600.0f); });
     const auto lines = h.report_lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "");
@@ -74,7 +74,7 @@ TEST_F(Iteration, SecondFlightWithinFiveMilesEndsTheRun) {
         SCOPED_TRACE(dist);
         pc = 30.0f, ipc = 1;
         call(300.0f);
-        EXPECT_THROW(call(dist), OrderlyStop);
+        testing::expect_stop(exit_orderly, Ending::converged, [&] { call(dist); });
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(Iteration, SecondFlightShortGivesOneFinalPass) {
     EXPECT_EQ(ipc, 2);
     EXPECT_FLOAT_EQ(pc, 1.0f);
     // The final pass is printed, then the next call ends the run.
-    EXPECT_THROW(call(500.0f), OrderlyStop);
+    testing::expect_stop(exit_orderly, Ending::final_pass, [&] { call(500.0f); });
     EXPECT_TRUE(report_has("cost (% over lambda) =         1.00No of iterations =     0"));
 
     // The speed-only switch stays as it is.
@@ -181,6 +181,51 @@ TEST_F(Iteration, TwoPointsAboveTheRangeAfterTheMove) {
     for (int32_t i = 1; i <= 4; ++i) EXPECT_FLOAT_EQ(st.pccomp.range(i), want[i - 1]) << i;
 }
 
+// From the third call on the run ends only when the flight is strictly
+// closer than 5 NM to the range: 5 NM off on either side flies again.
+TEST_F(Iteration, FromTheThirdCallOnStrictlyWithinFiveMilesEndsTheRun) {
+    for (const float dist : {495.0f, 505.0f}) {
+        SCOPED_TRACE(dist);
+        CostRun run;
+        set_tables(run, {{40.0f, 300.0f}, {10.0f, 0.0f}, {8.0f, 540.0f}}, 2);
+        run.st.pccomp.fit_method = 1;
+        run.call(dist);
+        EXPECT_EQ(run.ipc, 4);
+    }
+    for (const float dist : {495.01f, 504.99f}) {
+        SCOPED_TRACE(dist);
+        CostRun run;
+        set_tables(run, {{40.0f, 300.0f}, {10.0f, 0.0f}, {8.0f, 540.0f}}, 2);
+        testing::expect_stop(exit_orderly, Ending::converged, [&] { run.call(dist); });
+    }
+}
+
+// Two fitted pcs at most 0.2 apart are fitted linearly in distance even when
+// the reciprocal fit is next; 0.21 apart they get the reciprocal fit (a
+// straight line in 1/distance below 2 %). The points: 450 NM (pc c1, ahead of
+// the range) and 560 NM just flown at 0.03125 % (exact in single precision,
+// as is c1 - c2 = 0.2 for c1 = 0.03125 + 0.2).
+TEST_F(Iteration, PercentagesWithin02AreFittedLinearly) {
+    const float c2 = 0.03125f;
+    struct Case {
+        float c1;
+        bool linear;
+    };
+    for (const Case c : {Case{c2 + 0.2f, true}, Case{c2 + 0.21f, false}}) {
+        SCOPED_TRACE(c.c1);
+        ASSERT_EQ(c.linear, c.c1 - c2 <= 0.2f);
+        CostRun run;
+        set_tables(run, {{c.c1, 450.0f}, {c2, 0.0f}, {0.01f, 900.0f}}, 2);
+        run.st.pccomp.fit_method = 2;
+        run.call(560.0f);
+        const double linear = c.c1 + 50.0 * (c2 - c.c1) / 110.0;
+        const double x1 = 1.0 / 450, x2 = 1.0 / 560, x = 1.0 / 500;
+        const double reciprocal = c.c1 + (c2 - c.c1) * (x - x1) / (x2 - x1);
+        EXPECT_NEAR(run.pc, c.linear ? linear : reciprocal, 1e-6);
+        EXPECT_GT(std::fabs(linear - reciprocal), 1e-3) << "the fixture must tell the fits apart";
+    }
+}
+
 TEST_F(Iteration, AFlightFarAboveTheRangeLeavesThePointsBelowInPlace) {
     // 400 NM at 40 %, 470 NM at 30 % (just flown), 700 NM at 1 %: the second
     // point below (100 NM off, 120 with the margin) is closer than the point
@@ -201,7 +246,7 @@ TEST_F(Iteration, AFlightFarAboveTheRangeLeavesThePointsBelowInPlace) {
         EXPECT_EQ(ipc, expected_ipc);
     }
     EXPECT_FLOAT_EQ(st.pccomp.range(10), 700.0f);
-    EXPECT_THROW(call(650.0f), OrderlyStop);
+    testing::expect_stop(exit_orderly, Ending::iteration_limit, [&] { call(650.0f); });
     EXPECT_FALSE(report_has("STOPPED"));
 }
 
@@ -224,7 +269,7 @@ TEST_F(Iteration, TenEntryTablesAndTheIterationLimit) {
     EXPECT_FLOAT_EQ(p.range(10), 900.0f);
     EXPECT_FLOAT_EQ(p.costpc(p.ins), pc);
     // The tenth call ends the run whatever the distance.
-    EXPECT_EQ(ending_of([&] { call(2000.0f); }), Ending::iteration_limit);
+    testing::expect_stop(exit_orderly, Ending::iteration_limit, [&] { call(2000.0f); });
     EXPECT_TRUE(report_has("No of iterations =     8"));
 }
 
@@ -265,7 +310,7 @@ TEST_F(Iteration, EqualDistancesInTheFitStopTheRun) {
     // below are chosen, and they have the same distance.
     call(480.0f);
     call(900.0f);
-    EXPECT_THROW(call(480.0f), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { call(480.0f); });
     EXPECT_TRUE(report_has("COST ITERATION STOPPED: TWO FLIGHTS OF THE FIT HAVE THE SAME DISTANCE"));
 }
 
@@ -273,13 +318,13 @@ TEST_F(Iteration, DistanceOutOfOrderStopsTheRun) {
     // The pc between 450 and 560 NM flies 600 NM.
     call(450.0f);
     call(560.0f);
-    EXPECT_THROW(call(600.0f), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { call(600.0f); });
     EXPECT_TRUE(report_has("COST ITERATION STOPPED: THE NEW DISTANCE BREAKS THE ORDER"));
 }
 
 TEST_F(Iteration, DistanceThatIsNotANumberStopsTheRun) {
     call(450.0f);
-    EXPECT_THROW(call(std::numeric_limits<float>::quiet_NaN()), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { call(std::numeric_limits<float>::quiet_NaN()); });
     EXPECT_TRUE(report_has("COST ITERATION STOPPED: THE DISTANCE FLOWN IS NOT A NUMBER"));
 }
 

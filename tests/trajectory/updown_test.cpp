@@ -468,7 +468,7 @@ TEST_F(Profile, EnergyNotANumberStopsTheRun) {
         s.climb.phase = k.phase;
         s.energy.lambda = kLambdaPerNm;
         const int64_t before = s.engepr_calls;
-        EXPECT_THROW(updown(s, k.e_top, 1, kTakeoff, k.w_land, 20000.0f, 110000.0f), OrderlyStop);
+        testing::expect_stop(exit_no_result, Ending::stopped, [&] { updown(s, k.e_top, 1, kTakeoff, k.w_land, 20000.0f, 110000.0f); });
         EXPECT_EQ(hh.report_lines().back(), k.line);
         EXPECT_EQ(s.engepr_calls, before);
     }

@@ -141,6 +141,28 @@ TEST_F(Flight, JoinEnergyBySignOfSumCost) {
     EXPECT_FALSE(report_has("OUTSIDE TABLE"));
 }
 
+// The balance point is looked for among the rows both profiles have: rows
+// i and i+1 for i up to min(n_up, n_dn) - 1. With a climb of four rows and a
+// descent of six, a sign change between rows 3 and 4 is found (the join at
+// row 3.5: 35 NM of climb, 70 of descent), one between rows 4 and 5 is not,
+// and the join is then where it is with no sign change at all.
+TEST_F(Flight, BalancePointOnlyAmongTheRowsBothProfilesHave) {
+    auto& p = st.vupdwn;
+    p.n_dn = 6;
+    p.e_dn(6) = 20000.0f;
+    p.fuel_dn(6) = 300.0f;
+    p.time_dn(6) = 720.0f;
+    p.dist_dn(6) = 120.0f;
+    p.n_up = 4;
+    set_sums({-3, -2, -1, 1, 2, 3});
+    EXPECT_FLOAT_EQ(fly(0.0f, 1, 500.0f, 1, 1).dist_tot, 35.0f + 70.0f);
+
+    set_sums({-5, -4, -3, -2, -1, -0.5f});
+    const float no_change = fly(0.0f, 1, 500.0f, 1, 1).dist_tot;
+    set_sums({-3, -2, -1, -0.5f, 1, 2});
+    EXPECT_FLOAT_EQ(fly(0.0f, 1, 500.0f, 1, 1).dist_tot, no_change) << "a sign change past the climb's rows";
+}
+
 TEST_F(Flight, SpeedOnlyCruiseIsSizedByTheCostBalance) {
     // Join at 15,000 ft (row 3.5), SUM COST/E there -2.5 $/ft against
     // d(lambda)/dE 0.002: a cruise of 1250 NM at 6000 lb/hr and 475.47 kt.
@@ -165,7 +187,7 @@ TEST_F(Flight, ZeroCostSlopeStopsTheRun) {
     st.vtrcru.abcru(2, 1) = 0.0f;
     st.vtrcru.abcru(2, 2) = 0.0f;
     st.crurng.e_cruise = 15000.0f;
-    EXPECT_THROW(fly(0.0f, 1, 500.0f, 0, 1), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { fly(0.0f, 1, 500.0f, 0, 1); });
     EXPECT_TRUE(report_has("TRAJECTORY ASSEMBLY STOPPED: THE CRUISE COST SLOPE D(LAMBDA)/DE IS ZERO"));
 }
 
@@ -176,7 +198,7 @@ TEST_F(Flight, ZeroGroundSpeedStopsTheRun) {
     set_sums({-5, -4, -3, -2, -1});
     set_cost_slope();
     st.crurng.e_cruise = 15000.0f;
-    EXPECT_THROW(fly(0.0f, 1, 500.0f, 0, 1), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { fly(0.0f, 1, 500.0f, 0, 1); });
     EXPECT_TRUE(report_has("CRUISE GROUND SPEED IS NOT POSITIVE"));
 }
 
@@ -326,7 +348,7 @@ TEST_F(Flight, FullProfilesAreReadAtTheirLastRow) {
 
 TEST_F(Flight, AProfileWithoutRowsStopsTheRun) {
     st.vupdwn.n_dn = 0;
-    EXPECT_THROW(fly(0.0f, 1, 500.0f, 1, 1), OrderlyStop);
+    testing::expect_stop(exit_no_result, Ending::stopped, [&] { fly(0.0f, 1, 500.0f, 1, 1); });
     EXPECT_TRUE(report_has("THE DESCENT PROFILE HAS NO ROWS"));
 }
 
