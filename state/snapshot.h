@@ -6,8 +6,12 @@
 // table once and starts each case from the snapshot taken after it).
 //
 // Whoever adds a member to State that a run reads after it has been written
-// adds it here too, or a restored run would miss it. The measurement counter
-// engepr_calls is left out: it counts the calls of the run it belongs to.
+// adds it here too, or a restored run would miss it. Left out: the structured
+// result (st.result, which holds strings and lists; the cruise seed copies
+// it on its own), the caches (state/caches.h: they start empty and a hit
+// gives exactly what the evaluation computes, so a restored run computes the
+// same without them), and the measurements (engepr_calls, the call log),
+// which count the work of the run they belong to.
 #pragma once
 
 #include "state/state.h"
