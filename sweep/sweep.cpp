@@ -32,18 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The columns after the case number and the five inputs.
 constexpr const char* kValueColumns[] = {
-    "status",          "message",
-    "distance_nm",     "fuel_lb",
-    "time_s",          "cost_usd",
-    "climb_fuel_lb",   "climb_time_s",
-    "climb_distance_nm", "cruise_fuel_lb",
-    "cruise_time_s",   "cruise_distance_nm",
-    "descent_fuel_lb", "descent_time_s",
-    "descent_distance_nm", "cruise_start_altitude_ft",
-    "cruise_start_mach", "cruise_end_altitude_ft",
-    "cruise_end_mach", "landing_weight_lb",
-    "pc",              "iterations",
+    "status", "message",
+    "distance_nm", "fuel_lb", "time_s", "cost_usd",
+    "climb_fuel_lb", "climb_time_s", "climb_distance_nm",
+    "cruise_fuel_lb", "cruise_time_s", "cruise_distance_nm",
+    "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
+    "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
+    "landing_weight_lb", "pc", "iterations",
 };
 
 // A CSV cell: quoted when it holds a comma, a quote or a line end.
