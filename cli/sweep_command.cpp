@@ -26,7 +26,8 @@ Example:
       --range 300:3000:100 --time-cost 1000:4000:500 -o sweep.csv
 
 Exit status: 0 every case produced a result, 5 some did not (their rows say why),
-2 a bad option or an unreadable base input, 1 the output cannot be written.)";
+2 a bad option or an unreadable base input, 1 the output cannot be written, 4 the
+output is one of the inputs.)";
 
 }  // namespace
 
