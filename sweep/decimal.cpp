@@ -172,9 +172,9 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
         error = "the end of '" + std::string(text) + "' is below its start";
         return false;
     }
-    // Values am + i sm < bm + sm/2, that is i < (2 (bm - am) + sm) / (2 sm).
-    const __int128 span = 2 * (static_cast<__int128>(bm) - am) + sm;
-    const __int128 count = (span + 2 * static_cast<__int128>(sm) - 1) / (2 * static_cast<__int128>(sm));
+    // Values am + i sm <= bm, that is i <= (bm - am) / sm: exact decimals need
+    // no tolerance, and a grid never goes past the B the user asked for.
+    const __int128 count = (static_cast<__int128>(bm) - am) / sm + 1;
     if (count > static_cast<__int128>(max_values)) {
         error = "'" + std::string(text) + "' has more than " + std::to_string(max_values) + " values";
         return false;

@@ -32,9 +32,9 @@ std::string decimal_text(const Decimal& d);
 double decimal_value(const Decimal& d);
 
 // Grid values of an option A:B:STEP: A + i STEP for i = 0, 1, ... as long as
-// the value is less than B + STEP/2, so that B is the last value when it
-// falls on the grid and a grid value within half a step beyond B takes its
-// place when it does not. A single number A is the one value A. False, with
+// the value is at most B, computed exactly in decimal, so that B is the last
+// value when it falls on the grid and the grid never passes B when it does
+// not. A single number A is the one value A. False, with
 // the reason in `error`, for text of another form, a STEP that is not
 // positive, B below A, or a grid of more than max_values values.
 bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string& error, size_t max_values);

@@ -46,17 +46,18 @@ struct GridCase {
     std::vector<std::string> values;
 };
 
-TEST(Grid, StepsExactlyAndEndsAtBOrWithinHalfAStepBeyondIt) {
+TEST(Grid, StepsExactlyAndEndsAtBOrTheLastValueBeforeIt) {
     const GridCase cases[] = {
         {"300:3000:300", {"300.", "600.", "900.", "1200.", "1500.", "1800.", "2100.", "2400.", "2700.", "3000."}},
         // A tenth step that binary floating point would end short of B.
         {"0.1:0.7:0.1", {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7"}},
         {"1000:4000:1000", {"1000.", "2000.", "3000.", "4000."}},
-        // B off the grid: 3050 lies 50 beyond 3000, within half a step (125).
         {"2500:3000:250", {"2500.", "2750.", "3000."}},
-        {"2300:3000:250", {"2300.", "2550.", "2800.", "3050."}},
-        // 6 would lie exactly half a step beyond 5: not within half a step.
+        // B off the grid: the next grid value, 3050, would pass the 3000 asked for.
+        {"2300:3000:250", {"2300.", "2550.", "2800."}},
         {"0:5:2", {"0.", "2.", "4."}},
+        // B a hair beyond a grid value: that value is still the last.
+        {"0:0.30001:0.1", {"0.", "0.1", "0.2", "0.3"}},
         {"-10:10:10", {"-10.", "0.", "10."}},
         {"-1.5:-0.5:0.5", {"-1.5", "-1.", "-0.5"}},
         {"5:5:1", {"5."}},
