@@ -20,4 +20,8 @@ using Action = std::function<int(std::ostream& out, std::ostream& err)>;
 // quorvel check --general G [--engine E] [--wind W] (cli/check.cpp).
 void add_check_command(CLI::App& app, Action& chosen);
 
+// quorvel sweep --general G --wind W --engine E [grids | --cases FILE] -o OUT.csv
+// (cli/sweep_command.cpp).
+void add_sweep_command(CLI::App& app, Action& chosen);
+
 }  // namespace quorvel::cli

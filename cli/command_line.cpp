@@ -28,6 +28,8 @@ constexpr const char* usage_example = R"(Examples:
       the same, the outputs in results/m1, no summary line
   quorvel check --general mission.inp --engine engine.dat
       lists the general input's fields and warns about doubtful values
+  quorvel sweep --general mission.inp --wind wind.dat --engine engine.dat --range 300:3000:100 -o sweep.csv
+      runs the mission for every range from 300 to 3000 NM by 100, one CSV row each
   quorvel
       without arguments: the prompted run, the four file names read from standard input)";
 
@@ -64,6 +66,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
 
     Action chosen;
     add_check_command(app, chosen);
+    add_sweep_command(app, chosen);
 
     try {
         app.parse(argc, argv);

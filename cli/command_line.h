@@ -2,6 +2,8 @@
 // none the process entry runs the prompted run instead):
 //   quorvel [-C DIR] [-q] GENERAL WIND TABLE ENGINE   the run, without prompts
 //   quorvel check --general G [--engine E] [--wind W]
+//   quorvel sweep --general G --wind W --engine E [grids | --cases FILE] [-j N] [--shard K/N]
+//                 [--keep-reports DIR] -o OUT.csv
 //   quorvel --help | --version
 // A usage error (unknown option, missing argument, bad value) is one line on
 // standard error with a hint to --help, and exit status 2.

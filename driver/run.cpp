@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cruise/cruise_point.h"
 #include "cruise/crutbl.h"
 #include "cruise/cruzop.h"
+#include "driver/cruise_seed.h"
 #include "engine/engine_data.h"
 #include "io/channel.h"
 #include "io/format.h"
@@ -201,10 +203,19 @@ void open_given(State& st, RunState& rs, const RunRequest& req) {
         file.name = name;
         file.id = identity(name);
     };
-    open_or_stop(rs.general, req.general, "general input file", open_read_only(st.units.general, req.general));
+    if (req.general_text != nullptr) {
+        rs.general_text = std::make_shared<std::istringstream>(*req.general_text);
+        st.units.general.attach(*rs.general_text, req.general);
+        rs.general.name = req.general;
+        rs.general.id = identity(req.general);
+    } else {
+        open_or_stop(rs.general, req.general, "general input file", open_read_only(st.units.general, req.general));
+    }
     open_or_stop(rs.wind, req.wind, "wind data file", open_read_only(st.units.wind, req.wind));
     std::error_code ec;
-    if (req.create_table && !req.table.empty() && !std::filesystem::exists(req.table, ec) && !ec) {
+    if (req.no_table_file) {
+        // No cruise table file: table_out stays closed and drops its lines.
+    } else if (req.create_table && !req.table.empty() && !std::filesystem::exists(req.table, ec) && !ec) {
         rs.table.name = req.table;
         rs.table_pending = true;
     } else {
@@ -212,6 +223,19 @@ void open_given(State& st, RunState& rs, const RunRequest& req) {
     }
     open_or_stop(rs.engine, req.engine, "engine data file", open_read_only(st.units.engine, req.engine));
 }
+
+// A stream that takes everything and keeps nothing.
+class DiscardStream : public std::ostream {
+public:
+    DiscardStream() : std::ostream(&buffer_) {}
+
+private:
+    struct Buffer : std::streambuf {
+        int overflow(int c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    };
+    Buffer buffer_;
+};
 
 // Creates the output folder when it is missing.
 void make_output_folder(State& st) {
@@ -244,6 +268,12 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
                        [&](const std::string& n) { return open_read_only(st.units.engine, n); });
     }
 
+    if (req.discard_outputs) {
+        rs.discarded = std::make_shared<DiscardStream>();
+        st.units.report.attach(*rs.discarded);
+        st.units.log.attach(*rs.discarded);
+        return;
+    }
     make_output_folder(st);
     const std::string report_path = output_path(st.units, report_name);
     const std::string log_path = output_path(st.units, log_name);
@@ -358,7 +388,7 @@ void read_options(State& st, RunState& rs) {
     }
 }
 
-void engine_and_cruise(State& st, RunState& rs) {
+void engine_and_optimiser(State& st, RunState& rs) {
     engine::cpmep1(st, rs.iprint);
     st.units.log.line(Free().a("back from cpmep1"));
 
@@ -367,6 +397,13 @@ void engine_and_cruise(State& st, RunState& rs) {
     if (st.dragmn.fuel_model == 2) st.units.report.line("FUEL FLOW RATE FROM BOEING TABULATED DATA TABLE CT NO 27273A");
 
     if (rs.itable == 0) cruzop(st);
+}
+
+void engine_and_cruise(State& st, RunState& rs, const CruiseSeed* seed) {
+    if (seed != nullptr)
+        restore_cruise_seed(st, rs, *seed);
+    else
+        engine_and_optimiser(st, rs);
     st.units.log.line(Free().a("back from cruzop"));
 
     crutbl(st, rs.itable, rs.cruise_energy, rs.cruise_alt, st.vtrcru.wt_cruise0, rs.cruise_mach, st.energy.lambda,
@@ -467,6 +504,7 @@ int run_program(State& st, std::istream& console_in, std::ostream& console_out) 
 int run_program(State& state, const RunRequest& req, std::istream& console_in, std::ostream& console_out) {
     State* st = &state;
     RunState rs;
+    std::ostream& errors = req.error_out != nullptr ? *req.error_out : std::cerr;
     rs.result_files = static_cast<bool>(req.on_end);
     st->units.console.attach(console_out);
     int status = exit_orderly;
@@ -480,7 +518,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         result.inputs.table = rs.table.name;
         result.inputs.engine = rs.engine.name;
         read_options(*st, rs);
-        engine_and_cruise(*st, rs);
+        engine_and_cruise(*st, rs, req.seed);
         cost_iteration(*st, rs);
     } catch (const OrderlyStop& stop) {
         status = stop.status;
@@ -529,8 +567,8 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         }
     }
     const std::vector<std::string> failures = close_all(*st);
-    if (!message.empty()) std::cerr << "quorvel: " << message << '\n';
-    for (const std::string& f : failures) std::cerr << "quorvel: " << f << '\n';
+    if (!message.empty()) errors << "quorvel: " << message << '\n';
+    for (const std::string& f : failures) errors << "quorvel: " << f << '\n';
     // An output that was not written in full makes a run that ended well (or
     // stopped on its own) a failed one; a read error, fault or file clash
     // keeps its own status, with both messages on standard error.

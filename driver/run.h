@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "io/stop.h"
@@ -55,7 +56,14 @@ struct RunState {
     InputFile wind;     // unit 7
     InputFile table;    // unit 8
     InputFile engine;   // unit 9
+
+    // Streams the run reads or writes in place of files: the general input
+    // given as text, the sink of outputs that are discarded.
+    std::shared_ptr<std::istream> general_text;
+    std::shared_ptr<std::ostream> discarded;
 };
+
+struct CruiseSeed;
 
 // What one run is asked to do. The default is the prompted run: the four
 // file names are asked for on the console, the outputs go to the current
@@ -73,6 +81,24 @@ struct RunRequest {
     // beside the report (with the report's protection), for the callback to
     // write into st.units.json and st.units.profile.
     std::function<void(State&, int status)> on_end;
+
+    // A computing run (first run option 0) restores the engine data and the
+    // cruise optimiser's work from this seed instead of doing them; the seed
+    // must come from the same options, records 2 and 3, engine and wind data
+    // (see driver/cruise_seed.h). Null: the run does them itself.
+    const CruiseSeed* seed = nullptr;
+    // Argument mode: the general input's text, read in place of the file
+    // `general` names (which still names it in messages). Null: the file.
+    const std::string* general_text = nullptr;
+    // Argument mode: no cruise table file; a computing run's table lines go
+    // nowhere (`table` is not opened or created).
+    bool no_table_file = false;
+    // Write no report and no log (nor, without on_end, any other output):
+    // the run keeps only what it leaves in its State.
+    bool discard_outputs = false;
+    // Where the messages of a read error or an internal fault go. Null:
+    // standard error.
+    std::ostream* error_out = nullptr;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from
@@ -122,8 +148,14 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
 void read_options(State& st, RunState& rs);
 
 // Engine data, the optimisation scheme and fuel-flow lines, the cruise
-// optimiser (itable = 0) and the cruise table procedure.
-void engine_and_cruise(State& st, RunState& rs);
+// optimiser (itable = 0) and the cruise table procedure. With a seed (itable
+// = 0 only) the engine data and the optimiser are restored from it.
+void engine_and_cruise(State& st, RunState& rs, const CruiseSeed* seed = nullptr);
+
+// The first part of engine_and_cruise, the part a seed stands for: engine
+// data, the scheme and fuel-flow lines and, when itable = 0, the cruise
+// optimiser.
+void engine_and_optimiser(State& st, RunState& rs);
 
 // The cost iteration: set-up, then outer passes (fuel estimate, climb,
 // landing-weight estimate, descent) and inner passes (assembly, descent,

@@ -1,0 +1,285 @@
+#include "sweep/cases.h"
+
+#include <charconv>
+
+namespace quorvel::sweep {
+
+namespace {
+
+struct InputInfo {
+    Input input;
+    Field field;
+    const char* column;
+    const char* option;
+};
+
+// Record 2: fuel cost, time cost, temperature deviation, heading (10
+// columns each); record 4: take-off weight, range.
+constexpr std::array<InputInfo, kInputs> kInfo = {{
+    {Input::range, {4, 11, 10}, "range_nm", "range"},
+    {Input::takeoff_weight, {4, 1, 10}, "takeoff_weight_lb", "takeoff-weight"},
+    {Input::time_cost, {2, 11, 10}, "time_cost_usd_per_hr", "time-cost"},
+    {Input::fuel_cost, {2, 1, 10}, "fuel_cost_usd_per_lb", "fuel-cost"},
+    {Input::temp_dev, {2, 21, 10}, "temp_dev_k", "temp-dev"},
+}};
+
+const InputInfo& info(Input in) { return kInfo[static_cast<size_t>(in)]; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string right_justified(std::string_view t, int32_t width) {
+    return std::string(static_cast<size_t>(width) - t.size(), ' ') + std::string(t);
+}
+
+// The cells of one CSV line: comma-separated, a cell may be enclosed in
+// double quotes (a doubled quote inside stands for one). False for an
+// unterminated quote.
+bool csv_cells(std::string_view line, std::vector<std::string>& cells) {
+    cells.clear();
+    std::string cell;
+    size_t i = 0;
+    for (;;) {
+        cell.clear();
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i < line.size() && line[i] == '"') {
+            ++i;
+            for (;;) {
+                if (i >= line.size()) return false;
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        cell += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell += line[i++];
+            }
+            while (i < line.size() && line[i] != ',') cell += line[i++];
+        } else {
+            while (i < line.size() && line[i] != ',') cell += line[i++];
+        }
+        cells.emplace_back(trimmed(cell));
+        if (i >= line.size()) return true;
+        ++i;  // the comma
+    }
+}
+
+}  // namespace
+
+Field field_of(Input in) { return info(in).field; }
+const char* column_name(Input in) { return info(in).column; }
+const char* option_name(Input in) { return info(in).option; }
+
+std::optional<Input> input_of_column(std::string_view name) {
+    for (const InputInfo& i : kInfo)
+        if (name == i.column) return i.input;
+    return std::nullopt;
+}
+
+std::optional<std::string> field_text(const Decimal& v, int32_t width) {
+    const std::string t = decimal_text(v);
+    if (t.size() > static_cast<size_t>(width)) return std::nullopt;
+    return right_justified(t, width);
+}
+
+GeneralText::GeneralText(std::string text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t nl = text.find('\n', pos);
+        LineText l;
+        if (nl == std::string::npos) {
+            l.body = text.substr(pos);
+            pos = text.size();
+        } else {
+            l.body = text.substr(pos, nl - pos);
+            l.end = "\n";
+            pos = nl + 1;
+        }
+        if (!l.body.empty() && l.body.back() == '\r') {
+            l.body.pop_back();
+            l.end.insert(0, "\r");
+        }
+        lines_.push_back(std::move(l));
+    }
+}
+
+std::string GeneralText::record(int32_t r) const {
+    if (r < 1 || r > records()) return {};
+    return lines_[static_cast<size_t>(r - 1)].body;
+}
+
+std::string GeneralText::columns(int32_t r, int32_t first, int32_t width) const {
+    std::string s = record(r);
+    s = s.size() >= static_cast<size_t>(first) ? s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(width))
+                                                : std::string();
+    s.resize(static_cast<size_t>(width), ' ');
+    return s;
+}
+
+bool GeneralText::put(int32_t r, int32_t first, const std::string& text) {
+    if (r < 1 || r > records()) return false;
+    std::string& body = lines_[static_cast<size_t>(r - 1)].body;
+    const size_t end = static_cast<size_t>(first - 1) + text.size();
+    if (body.size() < end) body.resize(end, ' ');
+    body.replace(static_cast<size_t>(first - 1), text.size(), text);
+    return true;
+}
+
+std::string GeneralText::head(int32_t n) const {
+    std::string s;
+    for (int32_t r = 1; r <= n && r <= records(); ++r) s += lines_[static_cast<size_t>(r - 1)].body + lines_[static_cast<size_t>(r - 1)].end;
+    return s;
+}
+
+std::string GeneralText::str() const { return head(records()); }
+
+std::string case_general(const GeneralText& base, const Case& c) {
+    GeneralText g = base;
+    for (Input in : kAllInputs) {
+        const auto& t = c.text[static_cast<size_t>(in)];
+        if (!t) continue;
+        const Field f = field_of(in);
+        g.put(f.record, f.first_column, *t);
+    }
+    return g.str();
+}
+
+bool CaseList::from_grids(const std::array<std::vector<Decimal>, kInputs>& grids, int64_t max_cases, CaseList& out,
+                          std::string& error) {
+    CaseList l;
+    l.size_ = 1;
+    for (Input in : kAllInputs) {
+        const auto& g = grids[static_cast<size_t>(in)];
+        for (const Decimal& v : g) {
+            const auto t = field_text(v, field_of(in).width);
+            if (!t) {
+                error = "--" + std::string(option_name(in)) + ": the value " + decimal_text(v) +
+                        " does not fit the " + std::to_string(field_of(in).width) + " columns of its field";
+                return false;
+            }
+            l.grids_[static_cast<size_t>(in)].push_back(*t);
+        }
+        if (!g.empty()) {
+            if (l.size_ > max_cases / static_cast<int64_t>(g.size())) {
+                error = "the grid has more than " + std::to_string(max_cases) + " cases";
+                return false;
+            }
+            l.size_ *= static_cast<int64_t>(g.size());
+        }
+    }
+    out = std::move(l);
+    return true;
+}
+
+bool CaseList::from_csv(std::string_view text, const std::string& name, CaseList& out, std::string& error) {
+    CaseList l;
+    l.from_file_ = true;
+    std::vector<std::optional<Input>> header;
+    std::vector<std::string> cells;
+    int64_t line_no = 0;
+    bool have_header = false;
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        ++line_no;
+        if (trimmed(line).empty()) continue;
+        const std::string where = name + ", line " + std::to_string(line_no);
+        if (!csv_cells(trimmed(line), cells)) {
+            error = where + ": a quoted value is not closed";
+            return false;
+        }
+        if (!have_header) {
+            have_header = true;
+            std::array<bool, kInputs> seen{};
+            for (const std::string& c : cells) {
+                const auto in = input_of_column(c);
+                if (!in) {
+                    error = where + ": '" + c + "' is not an input column; the columns are range_nm, " +
+                            "takeoff_weight_lb, time_cost_usd_per_hr, fuel_cost_usd_per_lb and temp_dev_k";
+                    return false;
+                }
+                if (seen[static_cast<size_t>(*in)]) {
+                    error = where + ": the column " + c + " is given twice";
+                    return false;
+                }
+                seen[static_cast<size_t>(*in)] = true;
+                header.push_back(in);
+            }
+            continue;
+        }
+        if (cells.size() != header.size()) {
+            error = where + ": " + std::to_string(cells.size()) + " values where the header has " +
+                    std::to_string(header.size()) + " columns";
+            return false;
+        }
+        Case c;
+        c.number = static_cast<int64_t>(l.rows_.size()) + 1;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Input in = *header[i];
+            const std::string& v = cells[i];
+            if (v.empty()) continue;
+            const int32_t width = field_of(in).width;
+            Decimal d;
+            std::optional<std::string> t;
+            if (parse_decimal(v, d)) t = field_text(d, width);
+            else if (v.size() <= static_cast<size_t>(width)) t = right_justified(v, width);
+            if (!t && c.error.empty())
+                c.error = where + ": the value '" + v + "' of " + column_name(in) + " does not fit the " +
+                          std::to_string(width) + " columns of its field";
+            c.text[static_cast<size_t>(in)] = t;
+        }
+        l.rows_.push_back(std::move(c));
+    }
+    if (!have_header) {
+        error = name + ": no header line";
+        return false;
+    }
+    if (l.rows_.empty()) {
+        error = name + ": no case after the header";
+        return false;
+    }
+    l.size_ = static_cast<int64_t>(l.rows_.size());
+    out = std::move(l);
+    return true;
+}
+
+Case CaseList::at(int64_t n) const {
+    if (from_file_) return rows_.at(static_cast<size_t>(n - 1));
+    Case c;
+    c.number = n;
+    // Mixed radix over the grids, the last input fastest.
+    int64_t rest = n - 1;
+    for (size_t k = kInputs; k-- > 0;) {
+        const auto& g = grids_[k];
+        if (g.empty()) continue;
+        const int64_t size = static_cast<int64_t>(g.size());
+        c.text[k] = g[static_cast<size_t>(rest % size)];
+        rest /= size;
+    }
+    return c;
+}
+
+bool parse_shard(std::string_view text, Shard& out, std::string& error) {
+    const size_t slash = text.find('/');
+    auto number = [](std::string_view t, int64_t& v) {
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
+    };
+    Shard s;
+    if (slash == std::string_view::npos || !number(text.substr(0, slash), s.k) || !number(text.substr(slash + 1), s.n) ||
+        s.n < 1 || s.k < 1 || s.k > s.n) {
+        error = "--shard: '" + std::string(text) + "' is not K/N with 1 <= K <= N";
+        return false;
+    }
+    out = s;
+    return true;
+}
+
+}  // namespace quorvel::sweep

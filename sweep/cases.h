@@ -1,0 +1,120 @@
+// The cases of a sweep: the five inputs a sweep can vary, the field of the
+// general input that holds each, the editing of a general input to a case's
+// values, and the list of cases, from a grid of option values or from a CSV
+// file, with the cases of one shard.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sweep/decimal.h"
+
+namespace quorvel::sweep {
+
+// The inputs in grid order (the last varies fastest), which is also the
+// order of their columns in the output.
+enum class Input : int32_t { range = 0, takeoff_weight, time_cost, fuel_cost, temp_dev };
+inline constexpr size_t kInputs = 5;
+inline constexpr std::array<Input, kInputs> kAllInputs = {Input::range, Input::takeoff_weight, Input::time_cost,
+                                                          Input::fuel_cost, Input::temp_dev};
+
+// Where an input lives in a general input that computes its cruise table:
+// record (1-based line), first column (1-based) and width of its real field.
+struct Field {
+    int32_t record;
+    int32_t first_column;
+    int32_t width;
+};
+Field field_of(Input in);
+// Column name in the output and in a cases file: "range_nm", ...
+const char* column_name(Input in);
+// Option of the command line without its dashes: "range", ...
+const char* option_name(Input in);
+std::optional<Input> input_of_column(std::string_view name);
+
+// The text of value v in a field of `width` columns: its decimal text
+// right-justified; nullopt when it does not fit.
+std::optional<std::string> field_text(const Decimal& v, int32_t width);
+
+// A general input as lines, each kept with its own line end, so that an
+// edited input differs from the base only in the columns edited.
+class GeneralText {
+public:
+    explicit GeneralText(std::string text);
+    int32_t records() const { return static_cast<int32_t>(lines_.size()); }
+    // Record r (1-based) without its line end.
+    std::string record(int32_t r) const;
+    // The text of columns [first, first + width) of record r, blank-padded.
+    std::string columns(int32_t r, int32_t first, int32_t width) const;
+    // Writes `text` (exactly `width` columns) into those columns of record r,
+    // padding a shorter record with blanks first; false when r is missing.
+    bool put(int32_t r, int32_t first, const std::string& text);
+    // Records 1 to n with their line ends.
+    std::string head(int32_t n) const;
+    std::string str() const;
+
+private:
+    struct LineText {
+        std::string body;
+        std::string end;  // "\n", "\r\n" or "" for a last line without one
+    };
+    std::vector<LineText> lines_;
+};
+
+// One case: its number over the whole sweep (1-based) and, for every input,
+// the text to write into its field (right-justified to the field width), or
+// nullopt to keep the base's field.
+struct Case {
+    int64_t number = 0;
+    std::array<std::optional<std::string>, kInputs> text;
+    // A value of this case that cannot be written into its field: the case
+    // is not run, and its row carries this message with status read_error.
+    std::string error;
+};
+
+// The general input of a case: the base with the case's fields written.
+std::string case_general(const GeneralText& base, const Case& c);
+
+// The case list: the combinations of the grids of the inputs (an input
+// without a grid keeps its base value), in grid order, or the rows of a
+// cases file.
+class CaseList {
+public:
+    // Grids by input; an empty grid means the input is not swept. False,
+    // with the reason in `error`, when a value does not fit its field or the
+    // combinations number more than max_cases.
+    static bool from_grids(const std::array<std::vector<Decimal>, kInputs>& grids, int64_t max_cases,
+                           CaseList& out, std::string& error);
+    // Rows of a cases file: a header of input column names, then one row of
+    // values per case. A value that reads as a number is written with its
+    // decimal point; an empty value keeps the base's; any other text is
+    // written as it stands, so the run reads it and reports what it finds.
+    // False, with the reason in `error` (naming `name` and the line), for a
+    // header that is not made of distinct input column names, a row of the
+    // wrong number of values, or a file without a row.
+    static bool from_csv(std::string_view text, const std::string& name, CaseList& out, std::string& error);
+
+    int64_t size() const { return size_; }
+    // Case number n (1-based).
+    Case at(int64_t n) const;
+
+private:
+    int64_t size_ = 0;
+    std::array<std::vector<std::string>, kInputs> grids_;  // field text of each grid value
+    std::vector<Case> rows_;  // from a cases file
+    bool from_file_ = false;
+};
+
+// A shard K/N of the cases: those with (number - 1) mod N = K - 1.
+struct Shard {
+    int64_t k = 1, n = 1;
+    bool has(int64_t number) const { return (number - 1) % n == k - 1; }
+};
+// Parses "K/N" with 1 <= K <= N; false, with the reason, otherwise.
+bool parse_shard(std::string_view text, Shard& out, std::string& error);
+
+}  // namespace quorvel::sweep

@@ -1,0 +1,391 @@
+#include "sweep/sweep.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "driver/cruise_seed.h"
+#include "driver/run.h"
+#include "io/reader.h"
+#include "io/stop.h"
+#include "results/number.h"
+#include "results/outputs.h"
+#include "state/result.h"
+#include "state/state.h"
+#include "sweep/pool.h"
+#include "sweep/seeds.h"
+
+namespace quorvel::sweep {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The columns after the case number and the five inputs.
+constexpr const char* kValueColumns[] = {
+    "status", "message",
+    "distance_nm", "fuel_lb", "time_s", "cost_usd",
+    "climb_fuel_lb", "climb_time_s", "climb_distance_nm",
+    "cruise_fuel_lb", "cruise_time_s", "cruise_distance_nm",
+    "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
+    "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
+    "landing_weight_lb", "pc", "iterations",
+};
+
+// A CSV cell: quoted when it holds a comma, a quote or a line end.
+std::string cell(std::string_view s) {
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    q += '"';
+    return q;
+}
+
+std::string num(float x) { return result_number(static_cast<double>(x)); }
+
+std::string trimmed(std::string s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    const size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+// The value of an input as the run reads its field: the number the general
+// input reader makes of it, or the text itself when it is none.
+std::string input_value(const std::string& field) {
+    float v = 0.0f;
+    if (parse_real_field(field, 2, v)) return num(v);
+    return trimmed(field);
+}
+
+std::string field_of_case(const GeneralText& base, const Case& c, Input in) {
+    const auto& t = c.text[static_cast<size_t>(in)];
+    if (t) return *t;
+    const Field f = field_of(in);
+    return base.columns(f.record, f.first_column, f.width);
+}
+
+struct Row {
+    std::string line;
+    bool has_result = false;
+    std::string status;
+};
+
+Row make_row(const GeneralText& base, const Case& c, const std::string& status, const std::string& message,
+             const RunResult* r) {
+    Row row;
+    row.status = status;
+    row.has_result = r != nullptr;
+    std::string& l = row.line;
+    l = std::to_string(c.number);
+    for (Input in : kAllInputs) l += "," + cell(input_value(field_of_case(base, c, in)));
+    l += "," + cell(status) + "," + cell(message);
+    if (r == nullptr) {
+        for (size_t k = 2; k < std::size(kValueColumns); ++k) l += ",";
+        return row;
+    }
+    const TrajectoryResult& t = r->trajectory;
+    for (float x : {t.total.distance, t.total.fuel, t.total.time, t.total.cost}) l += "," + num(x);
+    for (const SegmentResult* s : {&t.climb, &t.cruise, &t.descent})
+        for (float x : {s->fuel, s->time, s->distance}) l += "," + num(x);
+    for (float x : {t.cruise_start.altitude, t.cruise_start.mach, t.cruise_end.altitude, t.cruise_end.mach,
+                    t.landing_weight, t.pc})
+        l += "," + num(x);
+    l += "," + (t.taken ? std::to_string(t.iterations) : std::string());
+    return row;
+}
+
+// Discards what is written to it.
+class NullBuf : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The first line of a message, without the program's prefix.
+std::string message_of(const std::string& text) {
+    std::string m = text.substr(0, text.find('\n'));
+    const std::string prefix = "quorvel: ";
+    if (m.rfind(prefix, 0) == 0) m.erase(0, prefix.size());
+    return m;
+}
+
+struct Context {
+    const SweepOptions& o;
+    const GeneralText& base;
+    SeedCache& seeds;
+};
+
+Row run_case(const Context& cx, const Case& c) {
+    if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr);
+    const std::string general = case_general(cx.base, c);
+    const GeneralText g(general);
+    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(g.head(3), general);
+
+    auto st = std::make_unique<State>();
+    RunRequest req;
+    req.given = true;
+    req.general = cx.o.general;
+    req.wind = cx.o.wind;
+    req.engine = cx.o.engine;
+    req.general_text = &general;
+    req.no_table_file = true;
+    req.seed = seed.get();
+    if (cx.o.keep_reports.empty()) {
+        req.discard_outputs = true;
+    } else {
+        char name[32];
+        std::snprintf(name, sizeof name, "case-%05lld", static_cast<long long>(c.number));
+        req.out_dir = (fs::path(cx.o.keep_reports) / name).string();
+        req.on_end = write_result_files;
+    }
+    std::ostringstream errors, console;
+    req.error_out = &errors;
+    std::istringstream no_input;
+    const int status = run_program(*st, req, no_input, console);
+
+    const RunResult& r = st->result;
+    RunStatus s = r.status;
+    if (s == RunStatus::none) s = run_status_of(status, Ending::unspecified);
+    std::string message = r.message;
+    if (message.empty()) message = message_of(errors.str());
+    if (message.empty()) message = message_of(console.str());
+    const bool result = status == exit_orderly && r.has_trajectory;
+    return make_row(cx.base, c, status_name(s), message, result ? &r : nullptr);
+}
+
+bool read_whole(const std::string& path, std::string& text) {
+    std::error_code ec;
+    if (path.empty() || fs::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string seconds_text(double s) {
+    if (!std::isfinite(s) || s < 0) return "?";
+    const long long t = static_cast<long long>(std::llround(s));
+    char b[32];
+    if (t >= 3600)
+        std::snprintf(b, sizeof b, "%lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
+    else
+        std::snprintf(b, sizeof b, "%lld:%02lld", t / 60, t % 60);
+    return b;
+}
+
+// Checks the base general input: readable, five records, first run option 0.
+bool check_base(const SweepOptions& o, std::string& text, std::string& error) {
+    if (!read_whole(o.general, text)) {
+        error = "cannot read the general input file '" + o.general + "'";
+        return false;
+    }
+    const GeneralText g(text);
+    const std::string r1 = g.columns(1, 1, 4);
+    int32_t itable = 0;
+    if (g.records() < 1 || !parse_int_field(r1, itable)) {
+        error = "read error in file '" + o.general + "', record 1, columns 1-4: found '" + r1 +
+                "': not an integer";
+        return false;
+    }
+    if (itable != 0) {
+        error = "the general input '" + o.general + "' reads its cruise table back (first run option " +
+                std::to_string(itable) +
+                " in columns 1-4 of record 1); a sweep computes the cruise table: its base must have option 0 and "
+                "records 2 and 3 (costs and cruise weights)";
+        return false;
+    }
+    if (g.records() < 5) {
+        error = "the general input '" + o.general + "' has " + std::to_string(g.records()) +
+                " records; one that computes its cruise table has 5";
+        return false;
+    }
+    for (const auto& [path, role] : {std::pair{o.wind, "wind data file"}, std::pair{o.engine, "engine data file"}}) {
+        std::string unused;
+        if (!read_whole(path, unused)) {
+            error = "cannot read the " + std::string(role) + " '" + path + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool make_cases(const SweepOptions& o, CaseList& list, std::string& error) {
+    bool any_grid = false;
+    for (const std::string& g : o.grids) any_grid = any_grid || !g.empty();
+    if (!o.cases.empty()) {
+        if (any_grid) {
+            error = "--cases gives the list of cases: it does not go with --range, --takeoff-weight, --time-cost, "
+                    "--fuel-cost or --temp-dev";
+            return false;
+        }
+        std::string text;
+        if (!read_whole(o.cases, text)) {
+            error = "cannot read the cases file '" + o.cases + "'";
+            return false;
+        }
+        return CaseList::from_csv(text, o.cases, list, error);
+    }
+    std::array<std::vector<Decimal>, kInputs> grids;
+    for (Input in : kAllInputs) {
+        const std::string& g = o.grids[static_cast<size_t>(in)];
+        if (g.empty()) continue;
+        std::string why;
+        if (!parse_grid(g, grids[static_cast<size_t>(in)], why, static_cast<size_t>(kMaxCases))) {
+            error = "--" + std::string(option_name(in)) + ": " + why;
+            return false;
+        }
+    }
+    return CaseList::from_grids(grids, kMaxCases, list, error);
+}
+
+}  // namespace
+
+std::string csv_header() {
+    std::string h = "case";
+    for (Input in : kAllInputs) h += std::string(",") + column_name(in);
+    for (const char* c : kValueColumns) h += std::string(",") + c;
+    return h;
+}
+
+int run_sweep(const SweepOptions& o, std::ostream& err) {
+    const auto fail = [&](int status, const std::string& message) {
+        err << "quorvel sweep: " << message << '\n';
+        err.flush();
+        return status;
+    };
+    std::string base_text, error;
+    if (!check_base(o, base_text, error)) return fail(exit_read_error, error);
+    CaseList list;
+    if (!make_cases(o, list, error)) return fail(exit_read_error, error);
+    Shard shard;
+    if (!o.shard.empty() && !parse_shard(o.shard, shard, error)) return fail(exit_read_error, error);
+    if (o.threads < 0) return fail(exit_read_error, "-j: the number of threads must be positive");
+    const int threads = o.threads == 0 ? default_threads() : o.threads;
+
+    for (const std::string* in : {&o.general, &o.wind, &o.engine, &o.cases})
+        if (!in->empty() && same_file(o.out, *in))
+            return fail(exit_file_clash, "the output '" + o.out + "' is the input file '" + *in +
+                                             "', which the sweep would replace");
+    std::ofstream out(o.out, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out) return fail(exit_no_output, "cannot create the output '" + o.out + "'");
+    out << csv_header() << '\n';
+    out.flush();
+    if (!out) return fail(exit_no_output, "cannot write the output '" + o.out + "'");
+    if (!o.keep_reports.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.keep_reports, ec);
+        if (!fs::is_directory(o.keep_reports, ec))
+            return fail(exit_no_output, "cannot create the reports folder '" + o.keep_reports + "'");
+    }
+
+    const GeneralText base(base_text);
+    std::vector<int64_t> numbers;
+    for (int64_t n = 1; n <= list.size(); ++n)
+        if (shard.has(n)) numbers.push_back(n);
+    SeedCache seeds(o.general, o.wind, o.engine);
+    for (int64_t n : numbers) {
+        const Case c = list.at(n);
+        if (c.error.empty()) seeds.expect(GeneralText(case_general(base, c)).head(3));
+    }
+    const Context cx{o, base, seeds};
+
+    const int64_t total = static_cast<int64_t>(numbers.size());
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto last_progress = start;
+    const auto progress = [&](int64_t done, bool force) {
+        if (!o.progress) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - last_progress < std::chrono::milliseconds(200)) return;
+        last_progress = now;
+        const double t = elapsed();
+        const double rate = t > 0 ? static_cast<double>(done) / t : 0.0;
+        err << "\rquorvel sweep: " << done << "/" << total << " cases, ";
+        if (done > 0) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%.1f", rate);
+            err << b << " cases/s, " << seconds_text(static_cast<double>(total - done) / rate) << " left";
+        } else {
+            err << "starting";
+        }
+        err << "\033[K";
+        err.flush();
+    };
+
+    progress(0, true);
+    int64_t with_result = 0;
+    std::map<std::string, int64_t> without;
+    bool write_failed = false;
+    try {
+        run_in_order<Row>(
+            total, threads, [&](int64_t i) { return run_case(cx, list.at(numbers[static_cast<size_t>(i)])); },
+            [&](int64_t i, Row&& row) {
+                out << row.line << '\n';
+                if (row.has_result)
+                    ++with_result;
+                else
+                    ++without[row.status];
+                if ((i + 1) % 64 == 0 || i + 1 == total) out.flush();
+                if (!out) {
+                    write_failed = true;
+                    throw std::runtime_error("write");
+                }
+                progress(i + 1, false);
+            },
+            [&](int64_t done) { progress(done, false); });
+    } catch (const std::exception&) {
+        if (!write_failed) {
+            if (o.progress) err << "\r\033[K";
+            return fail(exit_fault, "internal fault while running the cases");
+        }
+    }
+    out.flush();
+    out.close();
+    if (o.progress) err << "\r\033[K";
+    if (write_failed || out.fail()) return fail(exit_no_output, "cannot write the output '" + o.out + "'");
+
+    const double t = elapsed();
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.1f s, %.1f cases/s", t, t > 0 ? static_cast<double>(total) / t : 0.0);
+    err << "quorvel sweep: " << total << " cases";
+    if (!o.shard.empty()) err << " (shard " << shard.k << "/" << shard.n << " of " << list.size() << ")";
+    err << " in " << rate << " on " << std::min<int64_t>(threads, std::max<int64_t>(total, 1)) << " threads, "
+        << seeds.computed() << " cruise tables computed: " << with_result << " with a result";
+    if (!without.empty()) {
+        int64_t n = 0;
+        std::string kinds;
+        for (const auto& [status, count] : without) {
+            n += count;
+            kinds += (kinds.empty() ? "" : ", ") + status + " " + std::to_string(count);
+        }
+        err << ", " << n << " without (" << kinds << ")";
+    }
+    err << "; rows in " << o.out << '\n';
+    err.flush();
+    return without.empty() ? exit_orderly : exit_no_result;
+}
+
+}  // namespace quorvel::sweep
