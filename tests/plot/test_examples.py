@@ -30,16 +30,21 @@ def speed_limit(mission):
 
 
 @pytest.fixture(scope="module")
-def runs(tmp_path_factory):
+def program():
     if not PROGRAM:
         pytest.fail("QUORVEL_BIN must name the built program (CTest sets it)")
+    return PROGRAM
+
+
+@pytest.fixture(scope="module")
+def runs(program, tmp_path_factory):
     folder = tmp_path_factory.mktemp("examples")
     out = {}
     for mission in MISSIONS:
         work = folder / mission
         shutil.copytree(EXAMPLES, work)
         with open(work / f"{mission}.answers") as answers:
-            r = subprocess.run([PROGRAM], stdin=answers, cwd=work, capture_output=True, timeout=120)
+            r = subprocess.run([program], stdin=answers, cwd=work, capture_output=True, timeout=120)
         doc = json.loads((work / "quorvel.json").read_text())
         assert r.returncode == doc["exit_status"], f"{mission}: exit {r.returncode}"
         out[mission] = work
@@ -98,3 +103,22 @@ def test_cruise_figure_of_every_example(mission, runs, tmp_path):
     r = subprocess.run([TOOL, "cruise", runs[mission] / "quorvel.json", "-o", svg], capture_output=True, text=True)
     assert r.returncode == 0, r.stderr
     assert "Optimum altitude (ft)" in texts_in_order(svg)
+
+
+def test_sweep_figure_of_a_real_sweep(program, tmp_path):
+    # Two take-off weights by three ranges on the main example: one line per weight,
+    # three points each, every case with a result.
+    work = tmp_path / "sweep"
+    shutil.copytree(EXAMPLES, work)
+    r = subprocess.run([program, "sweep", "--general", "mission_compute.inp", "--wind", "wind.dat",
+                        "--engine", "engine.dat", "--range", "600:1800:600", "--takeoff-weight",
+                        "175000:185000:10000", "-j", "2", "-o", "sweep.csv"],
+                       cwd=work, capture_output=True, text=True, timeout=300)
+    assert r.returncode == 0, r.stderr
+    svg = tmp_path / "sweep.svg"
+    r = subprocess.run([TOOL, "sweep", work / "sweep.csv", "--x", "range_nm", "--y", "fuel_lb",
+                        "--by", "takeoff_weight_lb", "-o", svg], capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    texts = texts_in_order(svg)
+    assert {"Range (NM)", "Fuel (lb)", "Take-off weight (lb)", "175,000", "185,000"} <= set(texts)
+    assert any(t.endswith("sweep.csv: 6 cases") for t in texts), texts

@@ -13,7 +13,9 @@ import pytest
 HERE = Path(__file__).resolve().parent
 TOOL = os.environ.get("QUORVEL_PLOT", str(HERE.parents[1] / "tools" / "quorvel-plot"))
 RESULT = HERE / "quorvel.json"  # mission_compute as the program writes it, its rows sampled
-SWEEP = HERE / "sweep.csv"      # 8 cases of range x take-off weight, one without a result
+# quorvel sweep --general mission_compute.inp --wind wind.dat --engine engine.dat
+#   --range 500:2000:500 --takeoff-weight 180000:200000:10000: the 200,000 lb cases stop without a result.
+SWEEP = HERE / "sweep.csv"
 
 
 def run(*args, cwd=None):
@@ -33,7 +35,7 @@ COMMANDS = {
                ["Altitude (ft)", "Cruise cost per distance ($/NM)", "Cruise weight (lb)", "Optimum altitude (ft)",
                 "190,000 lb", "160,000 lb", "120,000 lb", "optimum", "start of cruise"]),
     "sweep": (["sweep", SWEEP, "--x", "range_nm", "--y", "fuel_lb", "--by", "takeoff_weight_lb"],
-              ["Range (NM)", "Fuel (lb)", "Take-off weight (lb)", "175,000", "185,000"]),
+              ["Range (NM)", "Fuel (lb)", "Take-off weight (lb)", "180,000", "190,000"]),
 }
 
 
@@ -91,7 +93,7 @@ def test_sweep_leaves_out_cases_without_a_result(tmp_path):
     r = run("sweep", SWEEP, "--x", "takeoff_weight_lb", "--y", "cost_usd", "--by", "range_nm", "-o", out)
     assert r.returncode == 0, r.stderr
     texts = svg_texts(out)
-    assert "sweep.csv: 7 cases, 1 without a result left out" in "\n".join(texts)
+    assert "sweep.csv: 8 cases, 4 without a result left out" in "\n".join(texts)
     assert {"500", "1,000", "1,500", "2,000"} <= texts
 
 
