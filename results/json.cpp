@@ -1,7 +1,10 @@
 #include "results/json.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "io/version.h"
 #include "results/number.h"
@@ -12,6 +15,10 @@ namespace quorvel {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Room for the file of a run with a computed cruise table of eight weights
+// (about 215 KB) without regrowing.
+constexpr size_t kTypicalJsonSize = 256 * 1024;
 
 Json num(float x) { return static_cast<double>(x); }
 
@@ -167,6 +174,236 @@ void write_value(std::string& out, const Json& v, int depth) {
     }
 }
 
+// The text of quorvel.json written straight from the result, in the layout
+// json_text gives the tree of result_json: two blanks of indentation per
+// level, one member or element a line, "key": value, {} and [] for empty
+// ones. Numbers and plain strings are appended in place; a string with
+// anything to escape or an invalid byte goes through the library, so both
+// ways write the same bytes.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : out_(out) {}
+
+    JsonWriter& key(std::string_view k) {
+        item();
+        out_ += '"';
+        out_ += k;
+        out_ += "\": ";
+        after_key_ = true;
+        return *this;
+    }
+    void begin_object() { open('{'); }
+    void end_object() { close('}'); }
+    void begin_array() { open('['); }
+    void end_array() { close(']'); }
+
+    void number(double x) {
+        value();
+        if (std::isfinite(x)) append_result_number(out_, x);
+        else out_ += "null";
+    }
+    void number(float x) { number(static_cast<double>(x)); }
+    void integer(int64_t v) {
+        value();
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out_.append(buf, r.ptr);
+    }
+    void boolean(bool b) {
+        value();
+        out_ += b ? "true" : "false";
+    }
+    void null() {
+        value();
+        out_ += "null";
+    }
+    void string(std::string_view s) {
+        value();
+        const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+            return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        });
+        if (plain) {
+            out_ += '"';
+            out_ += s;
+            out_ += '"';
+        } else {
+            out_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
+    }
+
+private:
+    static constexpr int kMaxDepth = 16;  // the file nests six deep
+
+    // Before a value: inside an array it is the next element; after a key
+    // its place is already written.
+    void value() {
+        if (after_key_) after_key_ = false;
+        else if (depth_ > 0) item();
+    }
+    // The separator and indentation of the next member or element.
+    void item() {
+        out_ += count_[depth_]++ == 0 ? "\n" : ",\n";
+        out_.append(2 * static_cast<size_t>(depth_), ' ');
+    }
+    void open(char c) {
+        value();
+        out_ += c;
+        ++depth_;
+        count_[depth_] = 0;
+    }
+    void close(char c) {
+        if (count_[depth_] != 0) {
+            out_ += '\n';
+            out_.append(2 * static_cast<size_t>(depth_ - 1), ' ');
+        }
+        --depth_;
+        out_ += c;
+    }
+
+    std::string& out_;
+    int depth_ = 0;
+    int count_[kMaxDepth + 1] = {};
+    bool after_key_ = false;
+};
+
+void put_segment(JsonWriter& w, const SegmentResult& s) {
+    w.begin_object();
+    w.key("fuel_lb").number(s.fuel);
+    w.key("time_s").number(s.time);
+    w.key("distance_nm").number(s.distance);
+    w.key("cost_usd").number(s.cost);
+    w.key("cost_usd_per_nm").number(s.cost_per_nm);
+    w.end_object();
+}
+
+void put_cruise_point(JsonWriter& w, const CruisePointResult& p) {
+    w.begin_object();
+    w.key("weight_lb").number(p.weight);
+    w.key("altitude_ft").number(p.altitude);
+    w.key("energy_ft").number(p.energy);
+    w.key("mach").number(p.mach);
+    w.key("ktas").number(p.ktas);
+    w.key("kias").number(p.kias);
+    w.key("ground_speed_kt").number(p.ground_speed);
+    w.key("cost_usd_per_nm").number(p.cost_per_nm);
+    w.end_object();
+}
+
+void put_cruise_weight(JsonWriter& w, const CruiseWeightResult& c, bool with_rows) {
+    w.begin_object();
+    w.key("weight_lb").number(c.weight);
+    w.key("altitude_ft").number(c.altitude);
+    w.key("mach").number(c.mach);
+    w.key("ktas").number(c.ktas);
+    w.key("epr").number(c.epr);
+    w.key("cost_usd_per_nm").number(c.cost_per_nm);
+    w.key("fuel_flow_lb_per_hr").number(c.fuel_flow);
+    w.key("energy_ft").number(c.energy);
+    if (with_rows) {
+        w.key("rows").begin_array();
+        for (const CruiseRowResult& row : c.rows) {
+            w.begin_object();
+            w.key("altitude_ft").number(row.altitude);
+            w.key("energy_ft").number(row.energy);
+            w.key("cost_usd_per_nm").number(row.cost_per_nm);
+            w.key("fuel_flow_lb_per_hr").number(row.fuel_flow);
+            w.end_object();
+        }
+        w.end_array();
+    }
+    w.end_object();
+}
+
+void put_profile_rows(JsonWriter& w, const std::vector<ProfileRowResult>& rows, bool descent) {
+    w.begin_array();
+    for (const ProfileRowResult& p : rows) {
+        w.begin_object();
+        w.key("energy_ft").number(p.energy);
+        w.key("altitude_ft").number(p.altitude);
+        w.key("mach").number(p.mach);
+        w.key("kias").number(p.kias);
+        w.key("ktas").number(p.ktas);
+        w.key("edot_ft_per_s").number(p.edot);
+        w.key("path_angle_deg").number(p.path_angle);
+        w.key("time_s").number(p.time);
+        w.key("distance_nm").number(p.distance);
+        w.key("fuel_lb").number(p.fuel);
+        w.key("idle").boolean(p.idle);
+        if (p.idle) w.key("epr").null();
+        else w.key("epr").number(p.epr);
+        w.key("cost_usd_per_energy_ft").number(p.cost_per_energy);
+        if (descent) w.key("sum_cost_usd_per_energy_ft").number(p.sum_cost_per_energy);
+        w.end_object();
+    }
+    w.end_array();
+}
+
+void put_inputs(JsonWriter& w, const InputsResult& in) {
+    w.begin_object();
+    w.key("options");
+    if (in.has_options) {
+        w.begin_object();
+        w.key("itable").integer(in.itable);
+        w.key("itrace").integer(in.itrace);
+        w.key("vpi").integer(in.vpi_flag);
+        w.key("wind").integer(in.wind_flag);
+        w.key("fuel_model").integer(in.fuel_model);
+        w.key("iprint").integer(in.iprint);
+        w.key("kias250").integer(in.kias250);
+        w.end_object();
+    } else {
+        w.null();
+    }
+    const auto cost = [&](std::string_view k, float v) {
+        if (in.has_costs) w.key(k).number(v);
+        else w.key(k).null();
+    };
+    cost("fuel_cost_usd_per_lb", in.fuel_cost);
+    cost("time_cost_usd_per_hr", in.time_cost);
+    // $/hr over cents/lb: the cost index of fleets that count fuel in pounds.
+    const double fuel_cents = 100.0 * static_cast<double>(in.fuel_cost);
+    if (in.has_costs && fuel_cents != 0.0) w.key("cost_index").number(static_cast<double>(in.time_cost) / fuel_cents);
+    else w.key("cost_index").null();
+    cost("temp_dev_k", in.temp_dev);
+    cost("heading_deg", in.heading);
+    w.key("cruise_weights");
+    if (in.has_weights) {
+        w.begin_object();
+        w.key("max_lb").number(in.max_weight);
+        w.key("min_lb").number(in.min_weight);
+        w.key("step_lb").number(in.weight_step);
+        w.end_object();
+    } else {
+        w.null();
+    }
+    const auto mission = [&](std::string_view k, float v) {
+        if (in.has_mission) w.key(k).number(v);
+        else w.key(k).null();
+    };
+    mission("takeoff_weight_lb", in.takeoff_weight);
+    mission("range_nm", in.range);
+    const auto end_point = [&](std::string_view k, float h, float kias) {
+        w.key(k);
+        if (!in.has_mission) {
+            w.null();
+            return;
+        }
+        w.begin_object();
+        w.key("altitude_ft").number(h);
+        w.key("kias").number(kias);
+        w.end_object();
+    };
+    end_point("initial", in.h_init, in.kias_init);
+    end_point("final", in.h_final, in.kias_final);
+    w.key("files").begin_object();
+    w.key("general").string(in.general);
+    w.key("wind").string(in.wind);
+    w.key("cruise_table").string(in.table);
+    w.key("engine").string(in.engine);
+    w.end_object();
+    w.end_object();
+}
+
 }  // namespace
 
 Json result_json(const RunResult& r) {
@@ -242,6 +479,111 @@ Json result_json(const RunResult& r) {
 std::string json_text(const Json& v) {
     std::string out;
     write_value(out, v, 0);
+    out += '\n';
+    return out;
+}
+
+std::string result_json_text(const RunResult& r) {
+    std::string out;
+    out.reserve(kTypicalJsonSize);
+    JsonWriter w(out);
+    w.begin_object();
+    w.key("schema_version").integer(result_schema_version);
+    w.key("status").string(status_name(r.status));
+    w.key("message").string(r.message);
+    w.key("read_error");
+    if (r.has_read_error) {
+        w.begin_object();
+        w.key("file").string(r.read_error.file);
+        w.key("record").integer(r.read_error.record);
+        w.key("first_column").integer(r.read_error.first_column);
+        w.key("last_column").integer(r.read_error.last_column);
+        w.key("text").string(r.read_error.text);
+        w.end_object();
+    } else {
+        w.null();
+    }
+    if (r.inputs.has_mission) w.key("range_nm").number(r.inputs.range);
+    else w.key("range_nm").null();
+    if (r.has_trajectory) w.key("distance_nm").number(r.trajectory.total.distance);
+    else w.key("distance_nm").null();
+    w.key("exit_status").integer(r.exit_status);
+    w.key("program").begin_object();
+    w.key("name").string(program_name);
+    w.key("version").string(program_version);
+    w.end_object();
+    w.key("inputs");
+    put_inputs(w, r.inputs);
+
+    w.key("cruise_table").begin_object();
+    w.key("weights").begin_array();
+    for (const CruiseWeightResult& c : r.cruise_table.weights) put_cruise_weight(w, c, true);
+    w.end_array();
+    w.key("start_of_cruise");
+    if (r.cruise_table.has_start) put_cruise_weight(w, r.cruise_table.start_of_cruise, false);
+    else w.null();
+    w.end_object();
+
+    w.key("iterations").begin_array();
+    for (const IterationResult& it : r.iterations) {
+        w.begin_object();
+        w.key("pc").number(it.pc);
+        w.key("distance_nm").number(it.distance);
+        w.key("fuel_lb").number(it.fuel);
+        w.key("time_s").number(it.time);
+        w.key("cost_usd").number(it.cost);
+        w.end_object();
+    }
+    w.end_array();
+
+    w.key("trajectory");
+    if (r.has_trajectory) {
+        const TrajectoryResult& t = r.trajectory;
+        w.begin_object();
+        w.key("climb");
+        put_segment(w, t.climb);
+        w.key("cruise");
+        put_segment(w, t.cruise);
+        w.key("descent");
+        put_segment(w, t.descent);
+        w.key("total");
+        put_segment(w, t.total);
+        w.key("cruise_start");
+        put_cruise_point(w, t.cruise_start);
+        w.key("cruise_end");
+        put_cruise_point(w, t.cruise_end);
+        w.key("landing_weight_lb").number(t.landing_weight);
+        w.key("cruise_efficiency_lb_per_nm").number(t.cruise_efficiency);
+        w.key("overall_efficiency_lb_per_nm").number(t.overall_efficiency);
+        w.key("pc").number(t.pc);
+        if (t.taken) w.key("iterations").integer(t.iterations);
+        else w.key("iterations").null();
+        w.end_object();
+    } else {
+        w.null();
+    }
+    w.key("climb_rows");
+    put_profile_rows(w, r.has_trajectory ? r.trajectory.climb_rows : r.climb_rows, false);
+    w.key("descent_rows");
+    put_profile_rows(w, r.has_trajectory ? r.trajectory.descent_rows : r.descent_rows, true);
+
+    w.key("profile").begin_array();
+    for (const TrackPoint& p : track_points(r)) {
+        w.begin_object();
+        w.key("segment").string(p.segment);
+        w.key("distance_nm").number(p.distance);
+        w.key("time_s").number(p.time);
+        w.key("altitude_ft").number(p.altitude);
+        w.key("mach").number(p.mach);
+        w.key("kias").number(p.kias);
+        w.key("ktas").number(p.ktas);
+        w.key("ground_speed_kt").number(p.ground_speed);
+        w.key("weight_lb").number(p.weight);
+        w.key("fuel_used_lb").number(p.fuel_used);
+        w.end_object();
+    }
+    w.end_array();
+    w.end_object();
     out += '\n';
     return out;
 }

@@ -1,5 +1,7 @@
 // quorvel.json: the run's status and structured result as one JSON object,
-// its keys in a fixed order (nlohmann::ordered_json).
+// its keys in a fixed order. The file is written straight from the result
+// (result_json_text); the same object as a tree (nlohmann::ordered_json) is
+// there for code that works on the values, and its text is the same bytes.
 #pragma once
 
 #include <string>
@@ -20,5 +22,9 @@ nlohmann::ordered_json result_json(const RunResult& r);
 // invalid UTF-8 replaced, so that writing never fails on a file name or a
 // text read from an input.
 std::string json_text(const nlohmann::ordered_json& v);
+
+// The text of quorvel.json: json_text(result_json(r)), written without
+// building the tree.
+std::string result_json_text(const RunResult& r);
 
 }  // namespace quorvel

@@ -1,17 +1,29 @@
 #include "results/number.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 
 namespace quorvel {
 
+void append_result_number(std::string& out, double x) {
+    if (std::isnan(x)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(x)) {
+        out += x > 0 ? "inf" : "-inf";
+        return;
+    }
+    // The shortest form of a double has at most 24 characters ("-2.2250738585072014e-308").
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out.append(buf, r.ptr);
+}
+
 std::string result_number(double x) {
-    if (std::isnan(x)) return "nan";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    std::array<char, 64> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x);
-    return std::string(buf.data(), r.ptr);
+    std::string s;
+    append_result_number(s, x);
+    return s;
 }
 
 }  // namespace quorvel

@@ -12,4 +12,7 @@ namespace quorvel {
 // written "nan", "inf" and "-inf".
 std::string result_number(double x);
 
+// The same text appended to out.
+void append_result_number(std::string& out, double x);
+
 }  // namespace quorvel

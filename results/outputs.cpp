@@ -20,7 +20,7 @@ void put(OutChannel& ch, std::string text) {
 
 void write_result_files(State& st, int status) {
     st.result.exit_status = status;
-    put(st.units.json, json_text(result_json(st.result)));
+    put(st.units.json, result_json_text(st.result));
     put(st.units.profile, profile_csv(st.result));
 }
 
