@@ -28,17 +28,11 @@ void put_right(std::string& out, int w, const char* p, size_t n) {
         put_stars(out, w);
         return;
     }
-    // The field in one piece: blanks, then the text.
-    char field[64];
-    if (static_cast<size_t>(w) <= sizeof field) {
-        const size_t pad = static_cast<size_t>(w) - n;
-        std::memset(field, ' ', pad);
-        std::memcpy(field + pad, p, n);
-        out.append(field, static_cast<size_t>(w));
-        return;
-    }
-    out.append(static_cast<size_t>(w) - n, ' ');
-    out.append(p, n);
+    // The whole field as blanks, then the text over its end.
+    const size_t start = out.size();
+    out.append(static_cast<size_t>(w), ' ');
+    char* dst = out.data() + start + (static_cast<size_t>(w) - n);
+    for (size_t i = 0; i < n; ++i) dst[i] = p[i];
 }
 
 void put_right(std::string& out, int w, std::string_view s) { put_right(out, w, s.data(), s.size()); }
@@ -130,27 +124,38 @@ size_t fixed_digits(char* p, float ax, int d) {
             if (rem > half || (rem == half && (q & 1u) != 0)) ++q;
         }
     }
-    // Digits of q, least significant first, at least d + 1 of them.
-    char rev[40];
-    int n = 0;
-    if (q <= UINT64_MAX) {
-        uint64_t v = static_cast<uint64_t>(q);
-        do {
-            rev[n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-    } else {
+    // The digits of q, at least d + 1 of them, written from the last one
+    // back, the point placed before the last d.
+    if (q > UINT64_MAX) {
+        char rev[40];
+        int n = 0;
         do {
             rev[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
             q /= 10u;
         } while (q != 0);
+        while (n < d + 1) rev[n++] = '0';
+        size_t len = 0;
+        for (int i = n - 1; i >= d; --i) p[len++] = rev[i];
+        if (d > 0) {
+            p[len++] = '.';
+            for (int i = d - 1; i >= 0; --i) p[len++] = rev[i];
+        }
+        return len;
     }
-    while (n < d + 1) rev[n++] = '0';
-    size_t len = 0;
-    for (int i = n - 1; i >= d; --i) p[len++] = rev[i];
-    if (d > 0) {
-        p[len++] = '.';
-        for (int i = d - 1; i >= 0; --i) p[len++] = rev[i];
+    uint64_t v = static_cast<uint64_t>(q);
+    int digits = 1;
+    while (digits < 20 && v >= kPow10[digits]) ++digits;
+    if (digits < d + 1) digits = d + 1;
+    const size_t len = static_cast<size_t>(digits) + (d > 0 ? 1u : 0u);
+    char* out = p + len;
+    for (int i = 0; i < d; ++i) {
+        *--out = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    if (d > 0) *--out = '.';
+    while (out > p) {
+        *--out = static_cast<char>('0' + v % 10);
+        v /= 10;
     }
     return len;
 }
