@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "io/version.h"
@@ -184,12 +185,31 @@ class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : out_(out) {}
 
+    // The separator, the indentation and "k": in one append (the keys of
+    // this file are short identifiers; a longer one goes piece by piece).
     JsonWriter& key(std::string_view k) {
-        item();
-        out_ += '"';
-        out_ += k;
-        out_ += "\": ";
         after_key_ = true;
+        char buf[128];
+        const size_t indent = 2 * static_cast<size_t>(depth_);
+        if (indent + k.size() + 6 > sizeof buf) {
+            item();
+            out_ += '"';
+            out_ += k;
+            out_ += "\": ";
+            return *this;
+        }
+        size_t n = 0;
+        if (count_[depth_]++ != 0) buf[n++] = ',';
+        buf[n++] = '\n';
+        std::memset(buf + n, ' ', indent);
+        n += indent;
+        buf[n++] = '"';
+        std::memcpy(buf + n, k.data(), k.size());
+        n += k.size();
+        buf[n++] = '"';
+        buf[n++] = ':';
+        buf[n++] = ' ';
+        out_.append(buf, n);
         return *this;
     }
     void begin_object() { open('{'); }
