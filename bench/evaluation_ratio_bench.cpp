@@ -1,6 +1,9 @@
 // How much a whole run of the main example (mission_compute) costs over the
 // evaluations the design fixes: the engine model engepr (outside the trim)
-// and the trim trim1, made as the run makes them. One run is made with its
+// and the trim trim1, made as the run makes them. The whole run is the
+// program's own: it writes quorvel.json and quorvel_profile.csv at its end
+// (write_result_files as its on_end), in the benchmark's temporary folder.
+// One run is made with its
 // model calls recorded; the benchmark then alternates, iteration by
 // iteration, a whole run and a replay of the recorded calls in the run's
 // order through the same build, on the recorded run's State (its engine,
@@ -21,6 +24,7 @@
 #include "bench/work_folder.h"
 #include "driver/run.h"
 #include "engine/engine_performance.h"
+#include "results/outputs.h"
 #include "state/state.h"
 
 namespace {
@@ -29,10 +33,13 @@ using quorvel::ModelCallLog;
 using quorvel::State;
 using Clock = std::chrono::steady_clock;
 
+// A run as the program makes it, result files included.
 int run_once(State& st, const std::string& answers) {
     std::istringstream console_in(answers);
     std::ostringstream console_out;
-    return quorvel::run_program(st, console_in, console_out);
+    quorvel::RunRequest req;
+    req.on_end = quorvel::write_result_files;
+    return quorvel::run_program(st, req, console_in, console_out);
 }
 
 // The recorded calls again, in order, with the caches as a run starts them.

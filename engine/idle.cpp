@@ -12,8 +12,13 @@ constexpr int32_t kMachCols = 10;
 
 void idlecharacteristics(State& st, float alt, float mach, float& thrust, float& fuel_flow) {
     const auto& b = st.boeing;
-    thrust = kEngines * extra::value2(st.units.report, b.alt_idle_thr, kIdleAlts, alt, b.mach, kMachCols, mach, b.idle_thr, 0);
-    fuel_flow = kEngines * extra::value2(st.units.report, b.alt_idle_ff, kIdleAlts, alt, b.mach, kMachCols, mach, b.idle_ff, 0);
+    // Both tables share the Mach grid (and, in the usual engine data, the
+    // altitude grid), so their brackets are searched once.
+    float t = 0.0f, ff = 0.0f;
+    extra::value2_pair(st.units.report, b.alt_idle_thr, b.alt_idle_ff, kIdleAlts, alt, b.mach, kMachCols, mach,
+                       b.idle_thr, b.idle_ff, t, ff);
+    thrust = kEngines * t;
+    fuel_flow = kEngines * ff;
 }
 
 }  // namespace quorvel::engine

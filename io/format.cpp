@@ -28,8 +28,11 @@ void put_right(std::string& out, int w, const char* p, size_t n) {
         put_stars(out, w);
         return;
     }
-    out.append(static_cast<size_t>(w) - n, ' ');
-    out.append(p, n);
+    // The whole field as blanks, then the text over its end.
+    const size_t start = out.size();
+    out.append(static_cast<size_t>(w), ' ');
+    char* dst = out.data() + start + (static_cast<size_t>(w) - n);
+    for (size_t i = 0; i < n; ++i) dst[i] = p[i];
 }
 
 void put_right(std::string& out, int w, std::string_view s) { put_right(out, w, s.data(), s.size()); }
@@ -61,6 +64,28 @@ size_t drop_leading_zero(char* p, size_t n, int w) {
     return n;
 }
 
+// Powers of ten that fit 64 bits, 10^0 to 10^19.
+constexpr uint64_t kPow10[20] = {1u,
+                                 10u,
+                                 100u,
+                                 1000u,
+                                 10000u,
+                                 100000u,
+                                 1000000u,
+                                 10000000u,
+                                 100000000u,
+                                 1000000000u,
+                                 10000000000u,
+                                 100000000000u,
+                                 1000000000000u,
+                                 10000000000000u,
+                                 100000000000000u,
+                                 1000000000000000u,
+                                 10000000000000000u,
+                                 100000000000000000u,
+                                 1000000000000000000u,
+                                 10000000000000000000u};
+
 // x >= 0 finite as m 2^e with the integer m below 2^24 (the stored bits).
 uint64_t mantissa_of(float x, int& e) {
     const uint32_t bits = std::bit_cast<uint32_t>(x);
@@ -84,8 +109,7 @@ size_t fixed_digits(char* p, float ax, int d) {
     using u128 = unsigned __int128;
     int e = 0;
     const uint64_t m = mantissa_of(ax, e);
-    u128 scaled = m;
-    for (int i = 0; i < d; ++i) scaled *= 10u;
+    const u128 scaled = static_cast<u128>(m) * kPow10[d];
     u128 q;
     if (e >= 0) {
         q = scaled << e;
@@ -100,27 +124,38 @@ size_t fixed_digits(char* p, float ax, int d) {
             if (rem > half || (rem == half && (q & 1u) != 0)) ++q;
         }
     }
-    // Digits of q, least significant first, at least d + 1 of them.
-    char rev[40];
-    int n = 0;
-    if (q <= UINT64_MAX) {
-        uint64_t v = static_cast<uint64_t>(q);
-        do {
-            rev[n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-    } else {
+    // The digits of q, at least d + 1 of them, written from the last one
+    // back, the point placed before the last d.
+    if (q > UINT64_MAX) {
+        char rev[40];
+        int n = 0;
         do {
             rev[n++] = static_cast<char>('0' + static_cast<int>(q % 10u));
             q /= 10u;
         } while (q != 0);
+        while (n < d + 1) rev[n++] = '0';
+        size_t len = 0;
+        for (int i = n - 1; i >= d; --i) p[len++] = rev[i];
+        if (d > 0) {
+            p[len++] = '.';
+            for (int i = d - 1; i >= 0; --i) p[len++] = rev[i];
+        }
+        return len;
     }
-    while (n < d + 1) rev[n++] = '0';
-    size_t len = 0;
-    for (int i = n - 1; i >= d; --i) p[len++] = rev[i];
-    if (d > 0) {
-        p[len++] = '.';
-        for (int i = d - 1; i >= 0; --i) p[len++] = rev[i];
+    uint64_t v = static_cast<uint64_t>(q);
+    int digits = 1;
+    while (digits < 20 && v >= kPow10[digits]) ++digits;
+    if (digits < d + 1) digits = d + 1;
+    const size_t len = static_cast<size_t>(digits) + (d > 0 ? 1u : 0u);
+    char* out = p + len;
+    for (int i = 0; i < d; ++i) {
+        *--out = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    if (d > 0) *--out = '.';
+    while (out > p) {
+        *--out = static_cast<char>('0' + v % 10);
+        v /= 10;
     }
     return len;
 }
@@ -138,14 +173,13 @@ uint64_t exponent_digits(float x, int d, int& k) {
     // (log10 2 is about 78913 / 2^18); the loop below corrects it by a step
     // if need be.
     k = ((e + 23) * 78913) >> 18;
-    uint64_t low = 1;
-    for (int i = 1; i < d; ++i) low *= 10u;
-    const uint64_t high = low * 10u;
+    const uint64_t low = kPow10[d - 1];
+    const uint64_t high = kPow10[d];
     for (;;) {
         const int shift = d - 1 - k;  // x 10^shift has d digits before the point
-        u128 num = m, den = 1;
-        for (int i = 0; i < shift; ++i) num *= 10u;
-        for (int i = 0; i < -shift; ++i) den *= 10u;
+        // |shift| <= 19 for the arguments this takes (d <= 9, 1e-10 <= x < 1e15).
+        u128 num = shift > 0 ? static_cast<u128>(m) * kPow10[shift] : static_cast<u128>(m);
+        u128 den = shift < 0 ? kPow10[-shift] : 1u;
         u128 q, rem;
         if (e >= 0) {
             num <<= e;
@@ -223,18 +257,29 @@ void put_e(std::string& out, int w, int d, float x) {
         return;
     }
     const bool neg = std::signbit(x);
-    // "-0." the digits, then "E+dd" (or "+ddd" for a three-digit exponent).
-    std::string s;
-    s.reserve(static_cast<size_t>(d > 0 ? d : 0) + 8);
-    s += neg ? "-0." : "0.";
+    // "-0." the digits, then "E+dd" (or "+ddd" for a three-digit exponent),
+    // built in place: the usual fields fit the small buffer, a longer one
+    // (more digits than a float has) goes to a string of its own.
+    const size_t digits = static_cast<size_t>(d > 0 ? d : 0);
+    const size_t len_max = digits + 8;
+    char small[64];
+    std::string large;
+    char* s = small;
+    if (len_max > sizeof small) {
+        large.resize(len_max);
+        s = large.data();
+    }
+    size_t n = 0;
+    if (neg) s[n++] = '-';
+    s[n++] = '0';
+    s[n++] = '.';
     int exp10 = 0;
     const float ax = std::fabs(x);
     if (x != 0.0f && d > 0 && d <= 9 && ax >= 1e-10f && ax < 1e15f) {
         int k = 0;
         const uint64_t q = exponent_digits(ax, d, k);
-        char digits[12];
-        const auto r = std::to_chars(digits, digits + sizeof digits, q);
-        s.append(digits, static_cast<size_t>(r.ptr - digits));
+        const auto r = std::to_chars(s + n, s + n + 12, q);
+        n = static_cast<size_t>(r.ptr - s);
         exp10 = k + 1;
     } else if (x != 0.0f && d > 0) {
         // Scientific form D.DDDDe+XX: the mantissa digits and the exponent
@@ -247,24 +292,26 @@ void put_e(std::string& out, int w, int d, float x) {
         const char* e = buf;
         while (e < r.ptr && *e != 'e') ++e;
         for (const char* c = buf; c < e; ++c)
-            if (*c != '.') s += *c;
-        s.append(static_cast<size_t>(d - 1 - prec), '0');
+            if (*c != '.') s[n++] = *c;
+        std::memset(s + n, '0', static_cast<size_t>(d - 1 - prec));
+        n += static_cast<size_t>(d - 1 - prec);
         int ev = 0;
         const char* q = e + 1;
         const bool eneg = *q == '-';
         std::from_chars(q + 1, r.ptr, ev);
         exp10 = (eneg ? -ev : ev) + 1;
     } else {
-        s.append(static_cast<size_t>(d > 0 ? d : 0), '0');
+        std::memset(s + n, '0', digits);
+        n += digits;
     }
     const int ae = std::abs(exp10);
-    if (ae <= 99) s += 'E';
-    s += exp10 < 0 ? '-' : '+';
-    if (ae > 99) s += static_cast<char>('0' + ae / 100 % 10);
-    s += static_cast<char>('0' + ae / 10 % 10);
-    s += static_cast<char>('0' + ae % 10);
-    const size_t n = drop_leading_zero(s.data(), s.size(), w);
-    put_right(out, w, s.data(), n);
+    if (ae <= 99) s[n++] = 'E';
+    s[n++] = exp10 < 0 ? '-' : '+';
+    if (ae > 99) s[n++] = static_cast<char>('0' + ae / 100 % 10);
+    s[n++] = static_cast<char>('0' + ae / 10 % 10);
+    s[n++] = static_cast<char>('0' + ae % 10);
+    n = drop_leading_zero(s, n, w);
+    put_right(out, w, s, n);
 }
 
 void put_i(std::string& out, int w, int64_t v) {

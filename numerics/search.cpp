@@ -1,6 +1,7 @@
 #include "numerics/search.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "io/format.h"
@@ -59,6 +60,7 @@ struct Bracket {
     int32_t l = 1;
     float f = 0.0f;
     int32_t edge = 0;
+    bool found = true;  // the search succeeded and printed nothing
 };
 
 Bracket bracket(OutChannel& report, View1<const float> t, int32_t n, float v) {
@@ -66,6 +68,7 @@ Bracket bracket(OutChannel& report, View1<const float> t, int32_t n, float v) {
     int32_t ierr = 0;
     serch1(report, t, v, n, b.f, b.l, ierr);
     if (ierr == 0) return b;
+    b.found = false;
     b.f = 0.0f;
     if (n >= 2 && v > t(n)) {
         b.edge = 1;
@@ -93,13 +96,18 @@ float along_y(const Bracket& by, int32_t ny, Z z) {
     return (z2 - z1) * by.f + z1;
 }
 
+// The bilinear value at the brackets found.
+float interpolate(const Bracket& bx, int32_t nx, float x, const Bracket& by, int32_t ny, float y, View2<const float> tz) {
+    if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<float>::quiet_NaN();
+    return along_y(by, ny, [&](int32_t j) { return along_x(tz, bx, nx, j); });
+}
+
 // Bilinear interpolation, second argument searched first.
 float bilinear(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
                View2<const float> tz) {
     const Bracket by = bracket(report, ty, ny, y);
     const Bracket bx = bracket(report, tx, nx, x);
-    if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<float>::quiet_NaN();
-    return along_y(by, ny, [&](int32_t j) { return along_x(tz, bx, nx, j); });
+    return interpolate(bx, nx, x, by, ny, y, tz);
 }
 
 }  // namespace
@@ -253,6 +261,29 @@ float polye1(float x, int32_t n, View1<const float> c) {
     float p = a[n - 1];
     for (int32_t k = n - 1; k >= 1; --k) p = p * x + a[k - 1];
     return p;
+}
+
+void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
+                 View1<const float> ty, int32_t ny, float y, View2<const float> tz1, View2<const float> tz2, float& z1,
+                 float& z2) {
+    check_count(nx, tx1.size());
+    check_count(ny, ty.size());
+    if (nx < 1 || ny < 1) {
+        z1 = value2(report, tx1, nx, x, ty, ny, y, tz1, 0);
+        z2 = value2(report, tx2, nx, x, ty, ny, y, tz2, 0);
+        return;
+    }
+    const Bracket by = bracket(report, ty, ny, y);
+    const Bracket bx1 = bracket(report, tx1, nx, x);
+    z1 = interpolate(bx1, nx, x, by, ny, y, tz1);
+    check_count(nx, tx2.size());
+    // A search that printed its message is made again, so that the second
+    // lookup prints it too; one that found its bracket on the same grid
+    // would find the same one.
+    const Bracket by2 = by.found ? by : bracket(report, ty, ny, y);
+    const bool same_grid = std::memcmp(tx1.p, tx2.p, static_cast<size_t>(nx) * sizeof(float)) == 0;
+    const Bracket bx2 = bx1.found && same_grid ? bx1 : bracket(report, tx2, nx, x);
+    z2 = interpolate(bx2, nx, x, by2, ny, y, tz2);
 }
 
 }  // namespace quorvel::extra

@@ -27,6 +27,14 @@ void serchd(OutChannel& report, View1<const float> tx, float x, int32_t nx, floa
 float value2(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
              View2<const float> tz, int32_t iextrp);
 
+// value2(tx1, nx, x, ty, ny, y, tz1, 0) into z1, then value2(tx2, nx, x, ty,
+// ny, y, tz2, 0) into z2: the same values and the same messages in the same
+// order, with the search of y made once when it succeeds, and the search of
+// x too when tx1 and tx2 hold the same bits (two tables on one grid).
+void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
+                 View1<const float> ty, int32_t ny, float y, View2<const float> tz1, View2<const float> tz2, float& z1,
+                 float& z2);
+
 // Straight line through (x1, y1) and (x2, y2) at x, measured from the second point.
 float xtrpl1(float x1, float x2, float x, float y1, float y2);
 // The same line, measured from the first point.

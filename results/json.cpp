@@ -158,7 +158,7 @@ void write_value(std::string& out, const Json& v, int depth) {
         }
         case Json::value_t::number_float: {
             const double x = v.get<double>();
-            out += std::isfinite(x) ? result_number(x) : "null";
+            if (std::isfinite(x)) append_result_number(out, x); else out += "null";
             return;
         }
         default:

@@ -75,18 +75,21 @@ std::vector<TrackPoint> track_points(const RunResult& r) {
 }
 
 std::string profile_csv(const RunResult& r) {
+    const std::vector<TrackPoint> points = track_points(r);
     std::string text;
+    // The header and up to ten numbers of at most 24 characters a line.
+    text.reserve(100 + points.size() * 264);
     for (size_t c = 0; c < 10; ++c) {
         if (c > 0) text += ',';
         text += track_columns[c];
     }
     text += '\n';
-    for (const TrackPoint& p : track_points(r)) {
+    for (const TrackPoint& p : points) {
         text += p.segment;
         for (float v : {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight,
                         p.fuel_used}) {
             text += ',';
-            text += result_number(v);
+            append_result_number(text, v);
         }
         text += '\n';
     }

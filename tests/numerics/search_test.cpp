@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -359,6 +360,48 @@ TEST(Polye1, HornerInAscendingPowers) {
     EXPECT_EQ(polye1(5.0f, 0, view(c)), 0.0f);
     EXPECT_EQ(polye1(5.0f, -3, View1<const float>{}), 0.0f);
     EXPECT_THROW(polye1(5.0f, 5, view(c)), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace quorvel::extra
+
+namespace quorvel::extra {
+namespace {
+
+// value2_pair against its definition, two value2 calls in a row: the same
+// values (bits) and the same report text, for arguments inside, on the grid,
+// outside on either side of either table and NaN, on tables that share the
+// first grid and tables that do not.
+TEST(Value2Pair, IsTwoLookupsInARow) {
+    const std::vector<float> tx = {0, 10, 20};
+    const std::vector<float> tx_other = {0, 5, 30};
+    const std::vector<float> ty = {100, 200, 400};
+    std::vector<float> tz1, tz2;
+    for (float y : ty)
+        for (float x : tx) {
+            tz1.push_back(x + y / 10);
+            tz2.push_back(x * y / 1000 - 1);
+        }
+    const View2<const float> z1v{tz1.data(), 3, 3}, z2v{tz2.data(), 3, 3};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<float, float>> args = {
+        {5, 150}, {10, 200}, {0, 100}, {20, 400}, {-1, 150}, {25, 150}, {5, 50},  {5, 500},
+        {-1, 50}, {25, 500}, {nan, 150}, {5, nan}, {nan, nan}, {7.5f, 399.99f}, {5, 30},
+    };
+    for (const auto* second : {&tx, &tx_other}) {
+        for (const auto& [x, y] : args) {
+            testing::Harness pair, twice;
+            float a = 0, b = 0;
+            value2_pair(pair.s().units.report, view(tx), view(*second), 3, x, view(ty), 3, y, z1v, z2v, a, b);
+            const float ra = value2(twice.s().units.report, view(tx), 3, x, view(ty), 3, y, z1v, 0);
+            const float rb = value2(twice.s().units.report, view(*second), 3, x, view(ty), 3, y, z2v, 0);
+            const std::string where = "x=" + std::to_string(x) + " y=" + std::to_string(y) +
+                                      (second == &tx ? " same grid" : " other grid");
+            EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(ra)) << where;
+            EXPECT_EQ(std::bit_cast<uint32_t>(b), std::bit_cast<uint32_t>(rb)) << where;
+            EXPECT_EQ(pair.report.str(), twice.report.str()) << where;
+        }
+    }
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ TEST(ResultNumber, ReadsBackAsTheWidenedFloat) {
         {-0.0f, "-0"},
         {0.5f, "0.5"},
         {185000.0f, "185000"},
+        {200000.0f, "200000"},    // a plain decimal, though "2e+05" is shorter
+        {3.0e6f, "3000000"},
         {1.0e-7f, "1.0000000116860974e-07"},
         {std::numeric_limits<float>::max(), "3.4028234663852886e+38"},
     };
