@@ -15,19 +15,30 @@ using Json = nlohmann::ordered_json;
 
 Json num(float x) { return static_cast<double>(x); }
 
+// An object of the members in their order, put straight into the object's
+// member list: a brace list of key-value pairs would first build each pair
+// as a two-element array and copy it.
+Json object_of(std::initializer_list<std::pair<const char*, Json>> members) {
+    Json j(nlohmann::ordered_json::value_t::object);
+    auto& list = j.get_ref<Json::object_t&>();
+    list.reserve(members.size());
+    for (const auto& [key, value] : members) list.emplace_back(key, value);
+    return j;
+}
+
 Json segment(const SegmentResult& s) {
-    return Json{{"fuel_lb", num(s.fuel)},
+    return object_of({{"fuel_lb", num(s.fuel)},
                 {"time_s", num(s.time)},
                 {"distance_nm", num(s.distance)},
                 {"cost_usd", num(s.cost)},
-                {"cost_usd_per_nm", num(s.cost_per_nm)}};
+                {"cost_usd_per_nm", num(s.cost_per_nm)}});
 }
 
 Json cruise_point(const CruisePointResult& p) {
-    return Json{{"weight_lb", num(p.weight)}, {"altitude_ft", num(p.altitude)},
+    return object_of({{"weight_lb", num(p.weight)}, {"altitude_ft", num(p.altitude)},
                 {"energy_ft", num(p.energy)}, {"mach", num(p.mach)},
                 {"ktas", num(p.ktas)},        {"kias", num(p.kias)},
-                {"ground_speed_kt", num(p.ground_speed)}, {"cost_usd_per_nm", num(p.cost_per_nm)}};
+                {"ground_speed_kt", num(p.ground_speed)}, {"cost_usd_per_nm", num(p.cost_per_nm)}});
 }
 
 Json cruise_weight(const CruiseWeightResult& w, bool with_rows) {
@@ -42,10 +53,10 @@ Json cruise_weight(const CruiseWeightResult& w, bool with_rows) {
     if (with_rows) {
         Json rows = Json::array();
         for (const CruiseRowResult& row : w.rows)
-            rows.push_back(Json{{"altitude_ft", num(row.altitude)},
+            rows.push_back(object_of({{"altitude_ft", num(row.altitude)},
                                 {"energy_ft", num(row.energy)},
                                 {"cost_usd_per_nm", num(row.cost_per_nm)},
-                                {"fuel_flow_lb_per_hr", num(row.fuel_flow)}});
+                                {"fuel_flow_lb_per_hr", num(row.fuel_flow)}}));
         j["rows"] = std::move(rows);
     }
     return j;
@@ -75,10 +86,10 @@ Json profile_rows(const std::vector<ProfileRowResult>& rows, bool descent) {
 
 Json inputs(const InputsResult& in) {
     Json j;
-    j["options"] = in.has_options ? Json{{"itable", in.itable},         {"itrace", in.itrace},
+    j["options"] = in.has_options ? object_of({{"itable", in.itable},         {"itrace", in.itrace},
                                          {"vpi", in.vpi_flag},          {"wind", in.wind_flag},
                                          {"fuel_model", in.fuel_model}, {"iprint", in.iprint},
-                                         {"kias250", in.kias250}}
+                                         {"kias250", in.kias250}})
                                   : Json(nullptr);
     const Json none(nullptr);
     j["fuel_cost_usd_per_lb"] = in.has_costs ? num(in.fuel_cost) : none;
@@ -88,15 +99,15 @@ Json inputs(const InputsResult& in) {
     j["cost_index"] = in.has_costs && fuel_cents != 0.0 ? Json(static_cast<double>(in.time_cost) / fuel_cents) : none;
     j["temp_dev_k"] = in.has_costs ? num(in.temp_dev) : none;
     j["heading_deg"] = in.has_costs ? num(in.heading) : none;
-    j["cruise_weights"] = in.has_weights ? Json{{"max_lb", num(in.max_weight)},
+    j["cruise_weights"] = in.has_weights ? object_of({{"max_lb", num(in.max_weight)},
                                                 {"min_lb", num(in.min_weight)},
-                                                {"step_lb", num(in.weight_step)}}
+                                                {"step_lb", num(in.weight_step)}})
                                          : none;
     j["takeoff_weight_lb"] = in.has_mission ? num(in.takeoff_weight) : none;
     j["range_nm"] = in.has_mission ? num(in.range) : none;
-    j["initial"] = in.has_mission ? Json{{"altitude_ft", num(in.h_init)}, {"kias", num(in.kias_init)}} : none;
-    j["final"] = in.has_mission ? Json{{"altitude_ft", num(in.h_final)}, {"kias", num(in.kias_final)}} : none;
-    j["files"] = Json{{"general", in.general}, {"wind", in.wind}, {"cruise_table", in.table}, {"engine", in.engine}};
+    j["initial"] = in.has_mission ? object_of({{"altitude_ft", num(in.h_init)}, {"kias", num(in.kias_init)}}) : none;
+    j["final"] = in.has_mission ? object_of({{"altitude_ft", num(in.h_final)}, {"kias", num(in.kias_final)}}) : none;
+    j["files"] = object_of({{"general", in.general}, {"wind", in.wind}, {"cruise_table", in.table}, {"engine", in.engine}});
     return j;
 }
 
@@ -175,37 +186,37 @@ Json result_json(const RunResult& r) {
     j["schema_version"] = result_schema_version;
     j["status"] = status_name(r.status);
     j["message"] = r.message;
-    j["read_error"] = r.has_read_error ? Json{{"file", r.read_error.file},
+    j["read_error"] = r.has_read_error ? object_of({{"file", r.read_error.file},
                                               {"record", r.read_error.record},
                                               {"first_column", r.read_error.first_column},
                                               {"last_column", r.read_error.last_column},
-                                              {"text", r.read_error.text}}
+                                              {"text", r.read_error.text}})
                                        : none;
     j["range_nm"] = r.inputs.has_mission ? num(r.inputs.range) : none;
     j["distance_nm"] = r.has_trajectory ? num(r.trajectory.total.distance) : none;
     j["exit_status"] = r.exit_status;
-    j["program"] = Json{{"name", program_name}, {"version", program_version}};
+    j["program"] = object_of({{"name", program_name}, {"version", program_version}});
     j["inputs"] = inputs(r.inputs);
 
     Json weights = Json::array();
     for (const CruiseWeightResult& w : r.cruise_table.weights) weights.push_back(cruise_weight(w, true));
-    j["cruise_table"] = Json{{"weights", std::move(weights)},
+    j["cruise_table"] = object_of({{"weights", std::move(weights)},
                              {"start_of_cruise", r.cruise_table.has_start
                                                      ? cruise_weight(r.cruise_table.start_of_cruise, false)
-                                                     : none}};
+                                                     : none}});
 
     Json iterations = Json::array();
     for (const IterationResult& it : r.iterations)
-        iterations.push_back(Json{{"pc", num(it.pc)},
+        iterations.push_back(object_of({{"pc", num(it.pc)},
                                   {"distance_nm", num(it.distance)},
                                   {"fuel_lb", num(it.fuel)},
                                   {"time_s", num(it.time)},
-                                  {"cost_usd", num(it.cost)}});
+                                  {"cost_usd", num(it.cost)}}));
     j["iterations"] = std::move(iterations);
 
     if (r.has_trajectory) {
         const TrajectoryResult& t = r.trajectory;
-        j["trajectory"] = Json{{"climb", segment(t.climb)},
+        j["trajectory"] = object_of({{"climb", segment(t.climb)},
                                {"cruise", segment(t.cruise)},
                                {"descent", segment(t.descent)},
                                {"total", segment(t.total)},
@@ -215,7 +226,7 @@ Json result_json(const RunResult& r) {
                                {"cruise_efficiency_lb_per_nm", num(t.cruise_efficiency)},
                                {"overall_efficiency_lb_per_nm", num(t.overall_efficiency)},
                                {"pc", num(t.pc)},
-                               {"iterations", t.taken ? Json(t.iterations) : none}};
+                               {"iterations", t.taken ? Json(t.iterations) : none}});
     } else {
         j["trajectory"] = none;
     }
@@ -225,7 +236,7 @@ Json result_json(const RunResult& r) {
 
     Json profile = Json::array();
     for (const TrackPoint& p : track_points(r))
-        profile.push_back(Json{{"segment", p.segment},
+        profile.push_back(object_of({{"segment", p.segment},
                                {"distance_nm", num(p.distance)},
                                {"time_s", num(p.time)},
                                {"altitude_ft", num(p.altitude)},
@@ -234,7 +245,7 @@ Json result_json(const RunResult& r) {
                                {"ktas", num(p.ktas)},
                                {"ground_speed_kt", num(p.ground_speed)},
                                {"weight_lb", num(p.weight)},
-                               {"fuel_used_lb", num(p.fuel_used)}});
+                               {"fuel_used_lb", num(p.fuel_used)}}));
     j["profile"] = std::move(profile);
     return j;
 }
