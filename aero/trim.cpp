@@ -39,19 +39,7 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
         explicit Nesting(int32_t& d) : depth(d) { ++depth; }
         ~Nesting() { --depth; }
     };
-    if (st.model_calls.on && st.model_calls.trim_depth == 0) {
-        ModelCallLog::Call call;
-        call.kind = ModelCallLog::Kind::trim1;
-        call.arg[0] = epr;
-        call.arg[1] = v;
-        call.arg[2] = h;
-        call.arg[3] = w;
-        call.arg[4] = gamma;
-        call.irate = irate;
-        call.temp_dev = st.cost.temp_dev;
-        call.fuel_model = dm.fuel_model;
-        st.model_calls.calls.push_back(call);
-    }
+    st.model_calls.add(ModelCallLog::Kind::trim1, {epr, v, h, w, gamma}, irate, 0, st.cost.temp_dev, dm.fuel_model);
     const Nesting nesting(st.model_calls.trim_depth);
 
     // Non-standard-day atmosphere at h.

@@ -95,17 +95,7 @@ float curve_fuel_flow(const InletCondition& c, float alt, float mach, float epr)
 void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust, float& fuel_flow,
             int32_t ifuel) {
     ++st.engepr_calls;
-    if (st.model_calls.on && st.model_calls.trim_depth == 0) {
-        ModelCallLog::Call call;
-        call.kind = ModelCallLog::Kind::engepr;
-        call.arg[0] = alt;
-        call.arg[1] = mach;
-        call.arg[2] = epr;
-        call.irate = irate;
-        call.ifuel = ifuel;
-        call.temp_dev = st.cost.temp_dev;
-        st.model_calls.calls.push_back(call);
-    }
+    st.model_calls.add(ModelCallLog::Kind::engepr, {alt, mach, epr}, irate, ifuel, st.cost.temp_dev, 0);
     const auto& b = st.boeing;
 
     // The inlet condition and the maximum power setting depend only on the

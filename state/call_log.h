@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace quorvel {
@@ -23,6 +24,22 @@ struct ModelCallLog {
     bool on = false;
     int32_t trim_depth = 0;  // > 0 inside trim1, whose own engine calls are part of it
     std::vector<Call> calls;
+
+    // Keeps a call when the record is on and the call is not made inside a
+    // trim (whose replay makes it again).
+    void add(Kind kind, std::initializer_list<float> args, int32_t irate, int32_t ifuel, float temp_dev,
+             int32_t fuel_model) {
+        if (!on || trim_depth != 0) return;
+        Call c;
+        c.kind = kind;
+        int32_t i = 0;
+        for (float a : args) c.arg[i++] = a;
+        c.irate = irate;
+        c.ifuel = ifuel;
+        c.temp_dev = temp_dev;
+        c.fuel_model = fuel_model;
+        calls.push_back(c);
+    }
 };
 
 }  // namespace quorvel
