@@ -1,6 +1,12 @@
 #include "sweep/sweep.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <chrono>
 #include <cmath>
@@ -17,6 +23,9 @@
 
 #include "driver/cruise_seed.h"
 #include "driver/run.h"
+#include "io/channel.h"
+#include "io/file.h"
+#include "io/output_file.h"
 #include "io/reader.h"
 #include "io/stop.h"
 #include "results/number.h"
@@ -43,9 +52,11 @@ constexpr const char* kValueColumns[] = {
     "landing_weight_lb", "pc", "iterations",
 };
 
-// A CSV cell: quoted when it holds a comma, a quote or a line end.
-std::string cell(std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+// A CSV cell: control characters and bytes that are not UTF-8 escaped as
+// in messages (\xNN), quoted when it holds a comma or a quote.
+std::string cell(std::string_view raw) {
+    const std::string s = printable(raw);
+    if (s.find_first_of(",\"") == std::string::npos) return s;
     std::string q = "\"";
     for (char c : s) {
         if (c == '"') q += '"';
@@ -168,19 +179,50 @@ Row run_case(const Context& cx, const Case& c) {
     return make_row(cx.base, c, status_name(s), message, result ? &r : nullptr);
 }
 
-bool read_whole(const std::string& path, std::string& text) {
-    std::error_code ec;
-    if (path.empty() || fs::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// "cannot open the wind data file 'w.dat': No such file or directory"
+std::string cannot_open(const char* role, const std::string& path, int err) {
+    return "cannot open the " + std::string(role) + " '" + shown(path) + "': " +
+           (err == EINVAL ? std::string("not a regular file or character device") : system_reason(err));
+}
+
+// The first `records` lines of an input, with their line ends, read as a
+// run reads it: opened without blocking (a regular file or a character
+// device), every line at most kMaxRecordLength characters.
+bool read_records(const std::string& path, const char* role, int32_t records, std::string& text,
+                  std::string& error) {
+    using traits = std::streambuf::traits_type;
+    const int fd = path.empty() ? -1 : open_input(path, Access::read);
+    if (fd < 0) {
+        error = cannot_open(role, path, path.empty() ? ENOENT : errno);
+        return false;
+    }
+    InFileBuf in(fd);
+    text.clear();
+    size_t line_length = 0;
+    for (int32_t line = 1; line <= records;) {
+        const auto c = in.sbumpc();
+        if (traits::eq_int_type(c, traits::eof())) break;
+        text.push_back(traits::to_char_type(c));
+        if (c == '\n') {
+            ++line;
+            line_length = 0;
+        } else if (++line_length > kMaxRecordLength + 1) {
+            error = "read error in file '" + shown(path) + "', record " + std::to_string(line) + ": record longer than " +
+                    std::to_string(kMaxRecordLength) + " characters";
+            return false;
+        }
+    }
+    if (in.error() != 0) {
+        error = "read error in file '" + shown(path) + "': cannot read the file: " + system_reason(in.error());
+        return false;
+    }
+    return true;
 }
 
 std::string seconds_text(double s) {
@@ -196,36 +238,35 @@ std::string seconds_text(double s) {
 
 // Checks the base general input: readable, five records, first run option 0.
 bool check_base(const SweepOptions& o, std::string& text, std::string& error) {
-    if (!read_whole(o.general, text)) {
-        error = "cannot read the general input file '" + o.general + "'";
-        return false;
-    }
+    if (!read_records(o.general, "general input file", 5, text, error)) return false;
     const GeneralText g(text);
     const std::string r1 = g.columns(1, 1, 4);
     int32_t itable = 0;
     if (g.records() < 1 || !parse_int_field(r1, itable)) {
-        error = "read error in file '" + o.general + "', record 1, columns 1-4: found '" + r1 +
+        error = "read error in file '" + shown(o.general) + "', record 1, columns 1-4: found '" + printable(r1) +
                 "': not an integer";
         return false;
     }
     if (itable != 0) {
-        error = "the general input '" + o.general + "' reads its cruise table back (first run option " +
+        error = "the general input '" + shown(o.general) + "' reads its cruise table back (first run option " +
                 std::to_string(itable) +
                 " in columns 1-4 of record 1); a sweep computes the cruise table: its base must have option 0 and "
                 "records 2 and 3 (costs and cruise weights)";
         return false;
     }
     if (g.records() < 5) {
-        error = "the general input '" + o.general + "' has " + std::to_string(g.records()) +
+        error = "the general input '" + shown(o.general) + "' has " + std::to_string(g.records()) +
                 " records; one that computes its cruise table has 5";
         return false;
     }
     for (const auto& [path, role] : {std::pair{o.wind, "wind data file"}, std::pair{o.engine, "engine data file"}}) {
-        std::string unused;
-        if (!read_whole(path, unused)) {
-            error = "cannot read the " + std::string(role) + " '" + path + "'";
+        // Read by each case's run (bounded as a run reads); here only opened.
+        const int fd = path.empty() ? -1 : open_input(path, Access::read);
+        if (fd < 0) {
+            error = cannot_open(role, path, path.empty() ? ENOENT : errno);
             return false;
         }
+        ::close(fd);
     }
     return true;
 }
@@ -239,12 +280,18 @@ bool make_cases(const SweepOptions& o, CaseList& list, std::string& error) {
                     "--fuel-cost or --temp-dev";
             return false;
         }
-        std::string text;
-        if (!read_whole(o.cases, text)) {
-            error = "cannot read the cases file '" + o.cases + "'";
+        const int fd = open_input(o.cases, Access::read);
+        if (fd < 0) {
+            error = cannot_open("cases file", o.cases, errno);
             return false;
         }
-        return CaseList::from_csv(text, o.cases, list, error);
+        InFileBuf in(fd);
+        const bool ok = CaseList::from_csv(in, o.cases, kMaxCases, list, error);
+        if (in.error() != 0) {
+            error = "cannot read the cases file '" + shown(o.cases) + "': " + system_reason(in.error());
+            return false;
+        }
+        return ok;
     }
     std::array<std::vector<Decimal>, kInputs> grids;
     for (Input in : kAllInputs) {
@@ -268,49 +315,267 @@ std::string csv_header() {
     return h;
 }
 
+namespace {
+
+// Blocks SIGINT, SIGTERM and SIGHUP for the sweep's threads (those it starts
+// inherit the mask), so that one of them stays pending until the calling
+// thread takes it with poll() and ends the sweep in order; the mask is put
+// back at the end, or by let_go() once the rows are safe (a second signal
+// then has its usual effect).
+class StopSignals {
+public:
+    StopSignals() {
+        sigemptyset(&set_);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, s);
+        blocked_ = ::pthread_sigmask(SIG_BLOCK, &set_, &old_) == 0;
+    }
+    ~StopSignals() { let_go(); }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    // The signal that came, or 0.
+    int poll() {
+        if (!blocked_) return 0;
+        const timespec now{0, 0};
+        const int s = ::sigtimedwait(&set_, nullptr, &now);
+        return s > 0 ? s : 0;
+    }
+    void let_go() {
+        if (blocked_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        blocked_ = false;
+    }
+
+private:
+    sigset_t set_{}, old_{};
+    bool blocked_ = false;
+};
+
+const char* signal_name(int s) {
+    switch (s) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+// Rows handed in in any order and written in case order. A row that comes
+// before the rows ahead of it waits in memory, or, beyond kMaxWaitingBytes
+// of them, in a scratch file without a name (removed by the system when it
+// is closed), so that a run order far from case order takes no more memory.
+class RowSink {
+public:
+    static constexpr size_t kMaxWaitingBytes = 16u << 20;
+
+    RowSink(int fd, int64_t rows, std::string scratch_folder)
+        : out_(fd), rows_(rows), scratch_folder_(std::move(scratch_folder)) {}
+    ~RowSink() {
+        if (scratch_ >= 0) ::close(scratch_);
+    }
+
+    // Row `at` (0-based in case order); false once a write has failed.
+    bool put(int64_t at, std::string line) {
+        if (failed()) return false;
+        if (at != next_) return keep(at, std::move(line));
+        write(line);
+        for (;;) {
+            if (const auto w = waiting_.find(next_); w != waiting_.end()) {
+                waiting_bytes_ -= w->second.size();
+                write(w->second);
+                waiting_.erase(w);
+            } else if (!spill_at_.empty() && spill_at_[static_cast<size_t>(next_)] >= 0) {
+                std::string l(spill_len_[static_cast<size_t>(next_)], '\0');
+                const ssize_t got = ::pread(scratch_, l.data(), l.size(), spill_at_[static_cast<size_t>(next_)]);
+                if (got != static_cast<ssize_t>(l.size())) {
+                    scratch_error_ = got < 0 ? errno : EIO;
+                    return false;
+                }
+                spill_at_[static_cast<size_t>(next_)] = -1;
+                write(l);
+            } else {
+                break;
+            }
+        }
+        return !failed();
+    }
+    bool header(const std::string& line) {
+        write_line(line);
+        return out_.pubsync() == 0 && !failed();
+    }
+    int64_t written() const { return next_; }
+    bool failed() const { return out_.error() != 0 || scratch_error_ != 0; }
+    // Writes what is buffered and closes the output; false when a write failed.
+    bool close() { return out_.close() && scratch_error_ == 0; }
+    int flush() { return out_.pubsync(); }
+    // "No space left on device", for the message of a failed write.
+    std::string reason() const {
+        if (out_.error() != 0) return system_reason(out_.error());
+        return "the scratch file of the rows: " + system_reason(scratch_error_);
+    }
+
+private:
+    void write_line(const std::string& line) {
+        out_.sputn(line.data(), static_cast<std::streamsize>(line.size()));
+        out_.sputc('\n');
+    }
+    void write(const std::string& line) {
+        write_line(line);
+        ++next_;
+        if (next_ % 64 == 0 || next_ == rows_) out_.pubsync();
+    }
+    bool keep(int64_t at, std::string line) {
+        if (waiting_bytes_ + line.size() <= kMaxWaitingBytes) {
+            waiting_bytes_ += line.size();
+            waiting_.emplace(at, std::move(line));
+            return true;
+        }
+        if (scratch_ < 0 && !open_scratch()) return false;
+        if (spill_at_.empty()) {
+            spill_at_.assign(static_cast<size_t>(rows_), -1);
+            spill_len_.assign(static_cast<size_t>(rows_), 0);
+        }
+        const char* p = line.data();
+        size_t left = line.size();
+        while (left > 0) {
+            const ssize_t n = ::pwrite(scratch_, p, left, scratch_end_ + static_cast<off_t>(line.size() - left));
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR) continue;
+                scratch_error_ = n < 0 ? errno : EIO;
+                return false;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        spill_at_[static_cast<size_t>(at)] = scratch_end_;
+        spill_len_[static_cast<size_t>(at)] = static_cast<uint32_t>(line.size());
+        scratch_end_ += static_cast<off_t>(line.size());
+        return true;
+    }
+    bool open_scratch() {
+        for (const std::string& dir : {scratch_folder_, std::string("."), fs::temp_directory_path().string()}) {
+            if (dir.empty()) continue;
+            scratch_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (scratch_ >= 0) return true;
+            std::string t = dir + "/.quorvel-rows.XXXXXX";
+            scratch_ = ::mkostemp(t.data(), O_CLOEXEC);
+            if (scratch_ >= 0) {
+                ::unlink(t.c_str());
+                return true;
+            }
+        }
+        scratch_error_ = errno;
+        return false;
+    }
+
+    OutFileBuf out_;
+    int64_t rows_;
+    int64_t next_ = 0;  // rows written
+    std::string scratch_folder_;
+    std::map<int64_t, std::string> waiting_;
+    size_t waiting_bytes_ = 0;
+    int scratch_ = -1;
+    off_t scratch_end_ = 0;
+    std::vector<int64_t> spill_at_;
+    std::vector<uint32_t> spill_len_;
+    int scratch_error_ = 0;
+};
+
+// The order in which the cases run: the cases of one cruise table are kept
+// close together, so that a table is let go soon after its first case has
+// computed it. The tables are numbered in order of their first case and
+// taken `window` at a time; within such a batch the cases run in case order
+// (the batch's tables then compute side by side on the threads). With the
+// tables varying slowest, or no more of them than the window, this is case
+// order itself.
+std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tables, int32_t window) {
+    const int64_t n = static_cast<int64_t>(table_of.size());
+    const int32_t batches = tables / window + 1;
+    std::vector<int64_t> count(static_cast<size_t>(batches) + 1, 0);
+    for (int32_t t : table_of) ++count[static_cast<size_t>(t / window) + 1];
+    for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+    std::vector<int64_t> order(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i)
+        order[static_cast<size_t>(count[static_cast<size_t>(table_of[static_cast<size_t>(i)] / window)]++)] = i;
+    return order;
+}
+
+}  // namespace
+
 int run_sweep(const SweepOptions& o, std::ostream& err) {
     const auto fail = [&](int status, const std::string& message) {
         err << "quorvel sweep: " << message << '\n';
         err.flush();
         return status;
     };
+    if (o.threads < 0) return fail(exit_read_error, "-j: the number of threads must be positive");
+    int threads = o.threads == 0 ? default_threads() : o.threads;
+    const int max_threads = kThreadsPerCore * default_threads();
+    if (threads > max_threads) {
+        err << "quorvel sweep: -j " << threads << " lowered to " << max_threads << " (" << kThreadsPerCore
+            << " threads per core on " << default_threads() << " cores)\n";
+        threads = max_threads;
+    }
     std::string base_text, error;
     if (!check_base(o, base_text, error)) return fail(exit_read_error, error);
     CaseList list;
     if (!make_cases(o, list, error)) return fail(exit_read_error, error);
     Shard shard;
     if (!o.shard.empty() && !parse_shard(o.shard, shard, error)) return fail(exit_read_error, error);
-    if (o.threads < 0) return fail(exit_read_error, "-j: the number of threads must be positive");
-    const int threads = o.threads == 0 ? default_threads() : o.threads;
 
+    const std::string out_name = shown(o.out);
     for (const std::string* in : {&o.general, &o.wind, &o.engine, &o.cases})
         if (!in->empty() && same_file(o.out, *in))
-            return fail(exit_file_clash, "the output '" + o.out + "' is the input file '" + *in +
+            return fail(exit_file_clash, "the output '" + out_name + "' is the input file '" + shown(*in) +
                                              "', which the sweep would replace");
-    std::ofstream out(o.out, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out) return fail(exit_no_output, "cannot create the output '" + o.out + "'");
-    out << csv_header() << '\n';
-    out.flush();
-    if (!out) return fail(exit_no_output, "cannot write the output '" + o.out + "'");
+
+    // From here a signal ends the sweep in order.
+    StopSignals signals;
+    // Both outputs are checked before either is made: a failing reports
+    // folder leaves an earlier output as it was.
+    OutputFile out_file;
+    if (!out_file.open(o.out, Place::replace)) return fail(exit_no_output, out_file.error());
     if (!o.keep_reports.empty()) {
         std::error_code ec;
         fs::create_directories(o.keep_reports, ec);
         if (!fs::is_directory(o.keep_reports, ec))
-            return fail(exit_no_output, "cannot create the reports folder '" + o.keep_reports + "'");
+            return fail(exit_no_output, "cannot create the reports folder '" + shown(o.keep_reports) + "'" +
+                                            (ec ? ": " + ec.message() : std::string()));
+        if (::access(o.keep_reports.c_str(), W_OK | X_OK) != 0)
+            return fail(exit_no_output,
+                        "cannot write in the reports folder '" + shown(o.keep_reports) + "': " + system_reason(errno));
     }
+    const std::string partial = o.out + ".partial";
 
     const GeneralText base(base_text);
     std::vector<int64_t> numbers;
     for (int64_t n = 1; n <= list.size(); ++n)
         if (shard.has(n)) numbers.push_back(n);
+    const int64_t total = static_cast<int64_t>(numbers.size());
     SeedCache seeds(o.general, o.wind, o.engine);
-    for (int64_t n : numbers) {
-        const Case c = list.at(n);
-        if (c.error.empty()) seeds.expect(GeneralText(case_general(base, c)).head(3));
+    std::vector<int32_t> table_of(static_cast<size_t>(total));
+    int32_t tables = 0;
+    {
+        std::map<std::string, int32_t> ids;
+        for (int64_t i = 0; i < total; ++i) {
+            const Case c = list.at(numbers[static_cast<size_t>(i)]);
+            if (!c.error.empty()) {
+                table_of[static_cast<size_t>(i)] = tables++;  // runs no table: a group of its own
+                continue;
+            }
+            std::string key = GeneralText(case_general(base, c)).head(3);
+            seeds.expect(key);
+            const auto [it, fresh] = ids.emplace(std::move(key), tables);
+            if (fresh) ++tables;
+            table_of[static_cast<size_t>(i)] = it->second;
+        }
     }
+    const std::vector<int64_t> order = run_order(table_of, tables, std::max(threads, 1));
+    std::vector<int32_t>().swap(table_of);
     const Context cx{o, base, seeds};
 
-    const int64_t total = static_cast<int64_t>(numbers.size());
+    RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
+    if (!sink.header(csv_header()))
+        return fail(exit_no_output, "cannot write the file '" + out_name + "': " + sink.reason());
+
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -334,38 +599,79 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
         err << "\033[K";
         err.flush();
     };
+    const auto clear_progress = [&] {
+        if (o.progress) err << "\r\033[K";
+    };
+
+    // The rows so far, put where a reader cannot take them for the whole sweep.
+    std::string kept_in;
+    const auto keep_rows = [&] {
+        sink.close();
+        if (!out_file.replacing()) {
+            kept_in = out_name;
+            out_file.commit();
+        } else if (out_file.commit_as(partial)) {
+            kept_in = shown(partial);
+        }
+    };
 
     progress(0, true);
     int64_t with_result = 0;
     std::map<std::string, int64_t> without;
-    bool write_failed = false;
+    int stopped_by = 0;
+    const auto watch = [&] {
+        if (const int s = signals.poll(); s != 0) {
+            stopped_by = s;
+            keep_rows();
+            signals.let_go();
+            return false;
+        }
+        return true;
+    };
+    std::string fault;
     try {
-        run_in_order<Row>(
-            total, threads, [&](int64_t i) { return run_case(cx, list.at(numbers[static_cast<size_t>(i)])); },
-            [&](int64_t i, Row&& row) {
-                out << row.line << '\n';
+        run_jobs<Row>(
+            total, threads,
+            [&](int64_t k) { return run_case(cx, list.at(numbers[static_cast<size_t>(order[static_cast<size_t>(k)])])); },
+            [&](int64_t k, Row&& row) {
                 if (row.has_result)
                     ++with_result;
                 else
                     ++without[row.status];
-                if ((i + 1) % 64 == 0 || i + 1 == total) out.flush();
-                if (!out) {
-                    write_failed = true;
-                    throw std::runtime_error("write");
-                }
-                progress(i + 1, false);
+                if (!sink.put(order[static_cast<size_t>(k)], std::move(row.line))) return false;
+                progress(sink.written(), false);
+                return watch();
             },
-            [&](int64_t done) { progress(done, false); });
-    } catch (const std::exception&) {
-        if (!write_failed) {
-            if (o.progress) err << "\r\033[K";
-            return fail(exit_fault, "internal fault while running the cases");
-        }
+            [&] {
+                progress(sink.written(), false);
+                return watch();
+            });
+    } catch (const ThreadStartError& e) {
+        fault = e.what();
+    } catch (const std::exception& e) {
+        fault = std::string("internal fault while running the cases: ") + e.what();
     }
-    out.flush();
-    out.close();
-    if (o.progress) err << "\r\033[K";
-    if (write_failed || out.fail()) return fail(exit_no_output, "cannot write the output '" + o.out + "'");
+    clear_progress();
+    const int64_t rows = sink.written();
+    const std::string of_rows = std::to_string(rows) + " of " + std::to_string(total) + " rows written";
+    if (stopped_by != 0) {
+        err << "quorvel sweep: stopped by " << signal_name(stopped_by) << ": " << of_rows;
+        if (!kept_in.empty()) err << "; the rows so far are in " << kept_in;
+        err << '\n';
+        err.flush();
+        return 128 + stopped_by;
+    }
+    if (!fault.empty() || sink.failed()) {
+        const bool write_failed = fault.empty();
+        const std::string why =
+            write_failed ? "cannot write the file '" + out_name + "': " + sink.reason() : fault;
+        keep_rows();
+        return fail(write_failed ? exit_no_output : exit_fault,
+                    why + " (" + of_rows + (kept_in.empty() ? "" : "; the rows so far are in " + kept_in) + ")");
+    }
+    if (!sink.close())
+        return fail(exit_no_output, "cannot write the file '" + out_name + "': " + sink.reason());
+    if (!out_file.commit()) return fail(exit_no_output, out_file.error());
 
     const double t = elapsed();
     char rate[64];
@@ -383,7 +689,7 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
         }
         err << ", " << n << " without (" << kinds << ")";
     }
-    err << "; rows in " << o.out << '\n';
+    err << "; rows in " << out_name << '\n';
     err.flush();
     return without.empty() ? exit_orderly : exit_no_result;
 }
