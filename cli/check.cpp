@@ -33,7 +33,8 @@ struct FieldSpec {
 constexpr int int_width = 4;
 constexpr int real_width = 10;
 constexpr int implied_decimals = 2;
-constexpr int max_cruise_weights = 10;  // the cruise optimiser computes at most ten weights
+constexpr int max_cruise_weights = 10;
+constexpr size_t fuel_model_field = 4;  // its place in record 1  // the cruise optimiser computes at most ten weights
 
 constexpr FieldSpec record1[] = {
     {"cruise table option (0 = compute, else read back)", "", Kind::option},
@@ -200,7 +201,7 @@ int32_t read_input(const std::string& name, const char* role, InChannel Units::*
     st->units.report.attach(discard);
     st->units.log.attach(discard);
     if (!(st->units.*channel).open(name, name))
-        throw std::runtime_error("cannot open the " + std::string(role) + " '" + name + "' for input");
+        throw std::runtime_error("cannot open the " + std::string(role) + " '" + shown(name) + "' for input");
     read(*st);
     return (st->units.*channel).records_read();
 }
@@ -209,7 +210,7 @@ int32_t read_input(const std::string& name, const char* role, InChannel Units::*
 
 CheckResult check_general(const std::string& name) {
     InChannel in;
-    if (!in.open(name, name)) throw std::runtime_error("cannot open the general input file '" + name + "' for input");
+    if (!in.open(name, name)) throw std::runtime_error("cannot open the general input file '" + shown(name) + "' for input");
     CheckResult res;
     read_record(in, 1, record1, res.fields);
     const bool computes = res.fields[0].value == 0.0;
@@ -224,6 +225,10 @@ CheckResult check_general(const std::string& name) {
     read_record(in, 5, record5, res.fields);
 
     for (const GeneralField& f : res.fields) judge_field(f, res.warnings);
+    const GeneralField& model = res.fields[fuel_model_field];
+    if (model.value != 1.0 && model.value != 2.0)
+        res.warnings.push_back(where(model) + ": " + number(model.value) +
+                               " is no fuel-flow model (1 or 2): the run stops when it needs the fuel flow");
     if (computes) judge_cruise_weights(res.fields, r3, r4, res.warnings);
     return res;
 }
@@ -254,6 +259,11 @@ int run_check(const CheckRequest& req, std::ostream& out, std::ostream& err) {
     out << (res.warnings.empty() ? std::string("no warnings") : std::to_string(res.warnings.size()) + " warning" +
                                                                     (res.warnings.size() == 1 ? "" : "s"))
         << '\n';
+    out.flush();
+    if (!out) {
+        err << "quorvel check: cannot write the listing on standard output\n";
+        return exit_no_output;
+    }
     return res.warnings.empty() ? exit_orderly : exit_check_warned;
 }
 
@@ -264,7 +274,7 @@ void add_check_command(CLI::App& app, Action& chosen) {
     sub->add_option("--general", req->general, "general input file")->required();
     sub->add_option("--engine", req->engine, "engine data file");
     sub->add_option("--wind", req->wind, "wind data file");
-    sub->footer("Exit status: 0 clean, 2 read error, 6 warned.");
+    sub->footer("Exit status: 0 clean, 2 read error, 6 warned, 1 standard output cannot be written.");
     sub->callback([req, &chosen] {
         chosen = [req](std::ostream& out, std::ostream& err) { return run_check(*req, out, err); };
     });
