@@ -39,6 +39,14 @@ struct RunCase {
     // Limit of the run's address space, MB (0: none); keeps a run that would
     // read without bound from taking the machine's memory.
     long memory_limit_mb = 0;
+    // Size of a thread's stack, MB (0: as given); a large one with the
+    // memory limit leaves room for few threads.
+    long stack_limit_mb = 0;
+    // Arguments after the program's name; none: the prompted run.
+    std::vector<std::string> args;
+    // Sent to the run this long after its start (0: none).
+    int signal = 0;
+    std::chrono::milliseconds signal_after{0};
 };
 
 struct RunOutcome {
@@ -69,6 +77,7 @@ inline std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int pa
         size_t index;
         std::chrono::steady_clock::time_point start;
         bool killed = false;
+        bool signalled = false;
     };
     std::map<pid_t, Running> running;
     size_t next = 0;
@@ -104,7 +113,15 @@ inline std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int pa
                 const rlimit lim{bytes, bytes};
                 ::setrlimit(RLIMIT_AS, &lim);
             }
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            if (c.stack_limit_mb > 0) {
+                const rlim_t bytes = static_cast<rlim_t>(c.stack_limit_mb) << 20;
+                const rlimit lim{bytes, bytes};
+                ::setrlimit(RLIMIT_STACK, &lim);
+            }
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         if (c.stdout_broken_pipe) {
@@ -153,6 +170,11 @@ inline std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int pa
         }
         const auto now = std::chrono::steady_clock::now();
         for (auto& [pid, r] : running) {
+            const RunCase& c = cases[r.index];
+            if (c.signal != 0 && !r.signalled && now - r.start >= c.signal_after) {
+                ::kill(pid, c.signal);
+                r.signalled = true;
+            }
             if (!r.killed && now - r.start > limit) {
                 ::kill(pid, SIGKILL);
                 r.killed = true;
