@@ -691,6 +691,8 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
     }
     err << "; rows in " << out_name << '\n';
     err.flush();
+    // A kept report that could not be written is an output of the sweep.
+    if (without.count(status_name(RunStatus::output_error))) return exit_no_output;
     return without.empty() ? exit_orderly : exit_no_result;
 }
 

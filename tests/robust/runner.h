@@ -34,8 +34,10 @@ struct RunCase {
     std::function<void(const std::filesystem::path&)> prepare;
     // Standard input: the answers, or this file when it is named (/dev/zero).
     std::string stdin_path;
-    // Standard output: a file, or a pipe whose reading end is already closed.
+    // Standard output: a file, or a pipe whose reading end is already closed,
+    // or this file when it is named (/dev/full).
     bool stdout_broken_pipe = false;
+    std::string stdout_path;
     // Limit of the run's address space, MB (0: none); keeps a run that would
     // read without bound from taking the machine's memory.
     long memory_limit_mb = 0;
@@ -99,7 +101,9 @@ inline std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int pa
         if (pid < 0) throw std::runtime_error("fork failed");
         if (pid == 0) {
             const int fi = ::open(in.c_str(), O_RDONLY);
-            const int fo = c.stdout_broken_pipe ? broken[1] : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const std::string out_path = c.stdout_path.empty() ? out : c.stdout_path;
+            const int fo =
+                c.stdout_broken_pipe ? broken[1] : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int fe = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fi < 0 || fo < 0 || fe < 0 || ::chdir(run_dir.c_str()) != 0) ::_exit(127);
             if (c.stdout_broken_pipe) ::close(broken[0]);
