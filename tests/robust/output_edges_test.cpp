@@ -126,7 +126,9 @@ TEST(OutputEdges, EveryOutputFailureIsOneLineAndNothingLooksWhole) {
         for (const auto& [name, text] : o.files) {
             EXPECT_NE(name[0], '.') << l << ": temporary file " << name << " left";
             // A result file is there only when whole: JSON that ends its object.
-            if (name == "quorvel.json") EXPECT_EQ(text.substr(text.size() - 2), "}\n") << l;
+            if (name == "quorvel.json") {
+                EXPECT_EQ(text.substr(text.size() - 2), "}\n") << l;
+            }
         }
     }
     EXPECT_TRUE(contains(got.back().out, "is no fuel-flow model (1 or 2)")) << got.back().out;
@@ -177,7 +179,9 @@ TEST(OutputEdges, ASecondRunIsRefusedBeforeItChangesAnything) {
         EXPECT_EQ(o.err, e.says) << l;
         for (const auto& [name, text] : e.run.files)
             EXPECT_EQ(o.files.count(name) ? o.files.at(name) : "(gone)", text) << l << ": " << name;
-        for (const auto& [name, text] : o.files) EXPECT_TRUE(e.run.files.count(name)) << l << ": " << name << " was made";
+        for (const auto& [name, text] : o.files) {
+            EXPECT_TRUE(e.run.files.count(name)) << l << ": " << name << " was made";
+        }
     }
 }
 
