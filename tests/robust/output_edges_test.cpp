@@ -95,6 +95,12 @@ TEST(OutputEdges, EveryOutputFailureIsOneLineAndNothingLooksWhole) {
         t.push_back({check, 1, "quorvel check: cannot write the listing on standard output\n"});
     }
     {
+        // A name from the user is echoed escaped: an ESC cannot reach the terminal.
+        RunCase c = run("a general input name with an escape sequence");
+        c.args[1] = "a\x1b[31mb";
+        t.push_back({c, 2, "quorvel: cannot open the general input file 'a\\x1b[31mb' for input\n"});
+    }
+    {
         // A general input named check, given after --.
         RunCase c = run("a general input named check");
         c.files["check"] = c.files["general.inp"];

@@ -246,9 +246,27 @@ TEST(SweepEdges, OneWriterPerOutputAndShardsSideBySide) {
         };
         t.push_back({c, 1, "the file 'out.csv' is being written by another run"});
     }
-    const auto got = run_all({t[0].run}, 1, kLimit);
+    int held_report = -1;
+    {
+        // One --keep-reports folder: a case whose report another run is
+        // writing is a row output_error, and the sweep exits 1.
+        RunCase c = sweep("a kept report another run holds", {"--range", "1000:1100:100", "--keep-reports", "keep",
+                                                              "-o", "out.csv"});
+        c.prepare = [&held_report](const fs::path& d) {
+            fs::create_directories(d / "keep" / "case-00001");
+            std::ofstream(d / "keep" / "case-00001" / "quorvel.out") << "the other run's report\n";
+            held_report = ::open((d / "keep" / "case-00001" / "quorvel.out").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held_report, LOCK_EX | LOCK_NB), 0);
+        };
+        t.push_back({c, 1, "1 without (output_error 1)", 2, 1});
+    }
+    const auto got = run_all({t[0].run, t[1].run}, 2, kLimit);
     ::close(held);
+    ::close(held_report);
     check(t, got);
+    EXPECT_TRUE(contains(got[1].files.at("out.csv"),
+                         "output_error,the file 'keep/case-00001/quorvel.out' is being written by another run"))
+        << got[1].files.at("out.csv");
 
     // Two shards of one sweep, started together in one folder by the shell.
     RunCase both;
