@@ -74,7 +74,9 @@ TEST(Grid, StepsExactlyAndEndsAtBOrTheLastValueBeforeIt) {
 
 TEST(Grid, RefusesAnOptionThatIsNotAGrid) {
     for (const char* option : {"300:3000", "300:3000:0", "300:3000:-100", "3000:300:100", "a:b:c", "1:2:3:4",
-                               "::", "1:10:0.0001" /* more than 1000 values */}) {
+                               "::", "1:10:0.0001" /* more than 1000 values */,
+                               // 18 digits, the most a number may have: A + STEP has 19.
+                               "7.77787777776777763:30.0707:5"}) {
         std::vector<Decimal> v;
         std::string error;
         EXPECT_FALSE(parse_grid(option, v, error, 1000)) << option;
