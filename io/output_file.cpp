@@ -71,22 +71,29 @@ bool OutputFile::open(const std::string& path, Place place) {
         lock_fd_ = -1;
         return true;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        busy_ = err == EWOULDBLOCK;
+    // A file system without locks (ENOLCK, EINVAL) is written unlocked.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        busy_ = true;
         created_ = false;  // not ours to remove
         close_fd(lock_fd_);
-        if (busy_) {
-            error_ = "the file '" + shown(path_) + "' is being written by another run";
-            return false;
-        }
-        return fail("cannot lock the file", err);
+        error_ = "the file '" + shown(path_) + "' is being written by another run";
+        return false;
     }
     if (place == Place::in_place || system_name(path)) {
         write_fd_ = fd;
         return true;
     }
-    std::string t = folder_of(path) + "." + base_of(path) + ".XXXXXX";
+    // A link is followed: the file it names is replaced, the link stays.
+    struct stat lsb {};
+    target_ = path;
+    if (::lstat(path.c_str(), &lsb) == 0 && S_ISLNK(lsb.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real != nullptr) {
+            target_ = real;
+            std::free(real);
+        }
+    }
+    std::string t = folder_of(target_) + "." + base_of(target_) + ".XXXXXX";
     const int tfd = ::mkostemp(t.data(), O_CLOEXEC);
     if (tfd < 0) return fail("cannot create a temporary file beside the file", errno);
     temp_ = t;
@@ -120,7 +127,7 @@ int OutputFile::release() {
     return fd;
 }
 
-bool OutputFile::commit() { return commit_as(path_); }
+bool OutputFile::commit() { return commit_as(target_); }
 
 bool OutputFile::commit_as(const std::string& other) {
     close_fd(write_fd_ == lock_fd_ ? lock_fd_ : write_fd_);
@@ -132,7 +139,7 @@ bool OutputFile::commit_as(const std::string& other) {
         }
         temp_.clear();
         // Another name took the rows: the empty name this run created goes.
-        if (created_ && other != path_) ::unlink(path_.c_str());
+        if (created_ && other != target_) ::unlink(path_.c_str());
     }
     created_ = false;
     close_fd(lock_fd_);

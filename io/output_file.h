@@ -59,6 +59,7 @@ public:
 private:
     bool fail(const std::string& what, int err);
     std::string path_, temp_, error_;
+    std::string target_;  // the file replaced: path_, or the file a link there names
     int lock_fd_ = -1;   // the file under its own name, locked
     int write_fd_ = -1;  // where the output is written (the lock's descriptor in place)
     bool created_ = false;  // the name did not exist before this run

@@ -52,6 +52,19 @@ TEST(OutputFile, AReplacedFileAppearsWholeOnCommitWithItsPermissions) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(OutputFile, ALinkStaysALinkToTheFileReplaced) {
+    Folder f;
+    f.write("table.dat", "old\n");
+    fs::create_symlink("table.dat", f.path / "link.table");
+    OutputFile o;
+    ASSERT_TRUE(o.open(f.p("link.table"), Place::replace)) << o.error();
+    put(o.fd(), "new\n");
+    ASSERT_TRUE(o.commit()) << o.error();
+    EXPECT_TRUE(fs::is_symlink(f.path / "link.table"));
+    EXPECT_EQ(slurp(f.path / "table.dat"), "new\n");
+    EXPECT_EQ(f.entries(), 2u);
+}
+
 TEST(OutputFile, WhatIsNotCommittedLeavesNothingBehind) {
     Folder f;
     f.write("kept.csv", "old\n");
