@@ -1,9 +1,11 @@
 // The shared state of one run: every named block through which the
 // procedures exchange their working values, one struct per block with its
-// members named and dimensioned as the block tables give them, plus the
-// channels and the private between-call state of the few procedures that
-// keep some. Every member is zero when a State is made, so a whole run can be
-// executed twice in one process with the same result.
+// members named and dimensioned as the block tables give them, and the
+// private between-call state of the few procedures that keep some, all in
+// one copyable part (RunBlocks); around it the channels, the structured
+// result, the caches and the measurements. Every member is zero when a State
+// is made, so a whole run can be executed twice in one process with the same
+// result.
 //
 // Reals are single precision, integers 32-bit, arrays indexed from 1 with the
 // first index varying fastest.
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "io/array.h"
 #include "io/channel.h"
@@ -283,7 +286,13 @@ struct PccompPrivate {
     IterationStep next_step = IterationStep::fit;  // how the pc to fly next was chosen
 };
 
-struct State {
+// Everything of a run's State that is plain values and can be copied: every
+// block and the between-call state of the procedures. A snapshot
+// (state/snapshot.h) is a copy of this part, so a member added here is taken
+// and restored with the rest without any other edit. Whatever is added must
+// be a plain value that a copy fully captures (no pointer, no handle, no
+// heap memory).
+struct RunBlocks {
     blocks::cost cost;
     blocks::climb climb;
     blocks::energy energy;
@@ -303,15 +312,23 @@ struct State {
     blocks::rite rite;
     blocks::trim2 trim2;
 
-    Units units;
-
     UpdownPrivate updown;
     VoptrjPrivate voptrj;
     PccompPrivate pccomp;
+};
+static_assert(std::is_trivially_copyable_v<RunBlocks>, "the copyable part of State holds plain values only");
 
-    // What the run computed, for the result files.
+// One run's State: the copyable part (its members are reached as st.cost,
+// st.vtrcru, ...) and what a copy must not or need not carry.
+struct State : RunBlocks {
+    // The run's files and console.
+    Units units;
+
+    // What the run computed, for the result files (strings and lists; the
+    // cruise seed copies it on its own).
     RunResult result;
-    // Caches of repeated evaluations (state/caches.h).
+    // Caches of repeated evaluations (state/caches.h): they start empty, and
+    // a hit gives exactly what the evaluation computes.
     AtmosphereCache at62_cache;
     EngineConditionCache engepr_cache;
 
