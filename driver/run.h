@@ -103,9 +103,6 @@ struct RunRequest {
     // Where the messages of a read error or an internal fault go. Null:
     // standard error.
     std::ostream* error_out = nullptr;
-    // The bracketed cost iteration (see trajectory/pccomp.h); off, the
-    // iteration is the fitted one alone.
-    bool bracketed = false;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from
