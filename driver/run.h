@@ -53,6 +53,7 @@ struct RunState {
     bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
     bool given = false;         // argument mode: no console to tell a stop on
     bool table_whole = false;   // the cruise table file's lines are all written
+    bool bracketed = false;     // the bracketed cost iteration
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -92,6 +93,9 @@ struct RunRequest {
     // Argument mode: the general input's text, read in place of the file
     // `general` names (which still names it in messages). Null: the file.
     const std::string* general_text = nullptr;
+    // Asks for the bracketed cost iteration (quorvel run --bracketed, a
+    // mission's [options] bracketed = true).
+    bool bracketed = false;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sweep/decimal.h"
+#include "mission/decimal.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace quorvel;
-using namespace quorvel::sweep;
+using namespace quorvel::mission;
 
 namespace {
 

@@ -15,13 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/robust/runner.h"
+#include "tests/support/process.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel::robust {
 namespace {
 
+using quorvel::testing::lines_of;
 using quorvel::testing::read_file;
+using quorvel::testing::run_all;
+using quorvel::testing::RunCase;
+using quorvel::testing::RunOutcome;
+using quorvel::testing::slurp;
 using quorvel::testing::source_path;
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "sweep/decimal.h"
+#include "mission/decimal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "io/reader.h"
 
-namespace quorvel::sweep {
+namespace quorvel::mission {
 
 namespace {
 
@@ -198,4 +198,4 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     return true;
 }
 
-}  // namespace quorvel::sweep
+}  // namespace quorvel::mission
