@@ -192,14 +192,17 @@ private:
 };
 
 // Creates the output folder when it is missing.
-void make_output_folder(State& st) {
+void make_output_folder(State& st, bool given) {
     const std::string& dir = st.units.out_dir;
     if (dir.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    const std::string why = ec ? ec.message() : std::string("Not a directory");
     if (!std::filesystem::is_directory(dir, ec)) {
-        console_line(st, "Unable to create the output folder " + dir + ". Aborting.");
-        throw OrderlyStop{exit_no_output};
+        const std::string text = "Unable to create the output folder " + dir + ". Aborting.";
+        if (!given) console_line(st, text);
+        throw OrderlyStop{exit_no_output, Ending::unspecified, text,
+                          "cannot create the output folder '" + shown(dir) + "': " + why};
     }
 }
 
@@ -228,7 +231,7 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
         st.units.log.attach(*rs.discarded);
         return;
     }
-    make_output_folder(st);
+    make_output_folder(st, req.given);
     const std::string report_path = output_path(st.units, report_name);
     const std::string log_path = output_path(st.units, log_name);
     const std::string json_path = output_path(st.units, json_name);

@@ -83,6 +83,11 @@ TEST(OutputEdges, EveryOutputFailureIsOneLineAndNothingLooksWhole) {
         t.push_back({fifo, 1, "quorvel: cannot create the file '" + name + "': No such device or address\n"});
     }
     {
+        RunCase c = run("-C under a file");
+        c.args = {"-q", "-C", "general.inp/out", "general.inp", "wind.dat", "table.dat", "engine.dat"};
+        t.push_back({c, 1, "quorvel: cannot create the output folder 'general.inp/out': Not a directory\n"});
+    }
+    {
         // The cruise table file is written whole or not at all: a wind file
         // of endless zeros stops the optimiser after the table's first line.
         RunCase c = run("wind data /dev/zero", "mission_wind.inp");
