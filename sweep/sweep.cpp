@@ -1,6 +1,7 @@
 #include "sweep/sweep.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -142,11 +145,11 @@ struct Context {
     SeedCache& seeds;
 };
 
-Row run_case(const Context& cx, const Case& c) {
+Row run_case(const Context& cx, const Case& c, int32_t table) {
     if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
-    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(g.head(3), general);
+    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general);
 
     auto st = std::make_unique<State>();
     RunRequest req;
@@ -360,6 +363,50 @@ const char* signal_name(int s) {
     }
 }
 
+// The cruise table of each case, numbered from 0 in the order of the tables'
+// first cases: cases whose records 1 to 3 agree share one; a case whose own
+// value cannot be written runs none and is a group of its own. The cases are
+// sorted by a hash of those records and each run of equal hashes is split by
+// the records' text itself, so that the grouping takes some bytes a case
+// however many tables there are. Returns the number of groups.
+int32_t group_cases(const GeneralText& base, const CaseList& list, const std::vector<int64_t>& numbers,
+                    std::vector<int32_t>& group_of) {
+    const size_t n = numbers.size();
+    const auto key_of = [&](size_t i, bool& runs) {
+        const Case c = list.at(numbers[i]);
+        runs = c.error.empty();
+        return runs ? GeneralText(case_general(base, c)).head(3) : std::string();
+    };
+    std::vector<std::pair<uint64_t, uint32_t>> by_hash(n);
+    std::vector<uint32_t> first(n);  // each case's group, as its first case
+    for (size_t i = 0; i < n; ++i) {
+        bool runs = false;
+        const std::string key = key_of(i, runs);
+        by_hash[i] = {runs ? std::hash<std::string>{}(key) : 0, static_cast<uint32_t>(i)};
+        first[i] = static_cast<uint32_t>(i);
+    }
+    std::sort(by_hash.begin(), by_hash.end());
+    for (size_t a = 0; a < n;) {
+        size_t b = a + 1;
+        while (b < n && by_hash[b].first == by_hash[a].first) ++b;
+        if (b - a > 1) {
+            std::map<std::string, uint32_t> seen;  // one entry unless hashes collide
+            for (size_t k = a; k < b; ++k) {
+                const uint32_t i = by_hash[k].second;
+                bool runs = false;
+                const std::string key = key_of(i, runs);
+                if (runs) first[i] = seen.emplace(key, i).first->second;
+            }
+        }
+        a = b;
+    }
+    std::vector<std::pair<uint64_t, uint32_t>>().swap(by_hash);
+    group_of.assign(n, 0);
+    int32_t groups = 0;
+    for (size_t i = 0; i < n; ++i) group_of[i] = first[i] == i ? groups++ : group_of[first[i]];
+    return groups;
+}
+
 // The order in which the cases run: the cases of one cruise table are kept
 // close together, so that a table is let go soon after its first case has
 // computed it. The tables are numbered in order of their first case and
@@ -433,24 +480,13 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
     const int64_t total = static_cast<int64_t>(numbers.size());
     SeedCache seeds(o.general, o.wind, o.engine);
     std::vector<int32_t> table_of(static_cast<size_t>(total));
-    int32_t tables = 0;
-    {
-        std::map<std::string, int32_t> ids;
-        for (int64_t i = 0; i < total; ++i) {
-            const Case c = list.at(numbers[static_cast<size_t>(i)]);
-            if (!c.error.empty()) {
-                table_of[static_cast<size_t>(i)] = tables++;  // runs no table: a group of its own
-                continue;
-            }
-            std::string key = GeneralText(case_general(base, c)).head(3);
-            seeds.expect(key);
-            const auto [it, fresh] = ids.emplace(std::move(key), tables);
-            if (fresh) ++tables;
-            table_of[static_cast<size_t>(i)] = it->second;
-        }
-    }
+    const int32_t tables = group_cases(base, list, numbers, table_of);
+    for (int64_t i = 0; i < total; ++i)
+        if (list.at(numbers[static_cast<size_t>(i)]).error.empty()) seeds.expect(table_of[static_cast<size_t>(i)]);
     const std::vector<int64_t> order = run_order(table_of, tables, std::max(threads, 1));
-    std::vector<int32_t>().swap(table_of);
+    // The grouping's passing strings (a million cases' records) go back to
+    // the system rather than staying in the heap for the whole sweep.
+    ::malloc_trim(0);
     const Context cx{o, base, seeds};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
@@ -513,7 +549,10 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
     try {
         run_jobs<Row>(
             total, threads,
-            [&](int64_t k) { return run_case(cx, list.at(numbers[static_cast<size_t>(order[static_cast<size_t>(k)])])); },
+            [&](int64_t k) {
+                const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
+                return run_case(cx, list.at(numbers[i]), table_of[i]);
+            },
             [&](int64_t k, Row&& row) {
                 if (row.has_result)
                     ++with_result;
