@@ -1,6 +1,7 @@
 #include "mission/mission.h"
 
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -442,6 +443,27 @@ MissionFiles files_of(const Mission& m) {
     const std::string stem = mission.stem().empty() ? std::string("mission") : mission.stem().string();
     return {resolved(m.file("wind"), "wind.dat"), resolved(m.file("cruise_table"), stem + ".table"),
             resolved(m.file("engine"), "engine.dat")};
+}
+
+void check_files(const Mission& m) {
+    const MissionFiles f = files_of(m);
+    const std::pair<const char*, const std::string*> files[] = {
+        {"wind", &f.wind}, {"cruise_table", &f.cruise_table}, {"engine", &f.engine}};
+    for (const auto& [key, path] : files) {
+        const bool may_be_missing = std::string_view(key) == "cruise_table" && !m.reads_table_back();
+        errno = 0;
+        const int fd = open_input(*path, Access::read);
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        if (may_be_missing && errno == ENOENT) continue;
+        const KeySpec* k = find_key("files", key);
+        const std::string given = m.file(key);
+        throw MissionError(m.name(), m.line_of(*k), full_name(*k), given.empty() ? "" : "\"" + given + "\"",
+                           "cannot open " + *path + (given.empty() ? " (the default)" : "") + ": " +
+                               system_reason(errno));
+    }
 }
 
 std::string to_general_input(const Mission& m) {
