@@ -526,8 +526,27 @@ Mission mission_of_general(std::string_view text, const std::string& name) {
     return m;
 }
 
+// The comment after a key in a mission file written: the unit, or what the
+// values of an option mean.
+std::string key_comment(const KeySpec& k) {
+    static const std::pair<const char*, const char*> options[] = {
+        {"read_cruise_table", "0 = compute the cruise table, else read it back"},
+        {"trace", "nonzero = trace the searches (with the table read back)"},
+        {"optimise_power", "0 = over speed only, else over speed and power setting"},
+        {"wind_run", "0 = no wind, else fly in the wind data"},
+        {"fuel_model", "1 = maker's curves, 2 = tabulated TSFC"},
+        {"engine_echo", "nonzero = print the engine data"},
+        {"limit_250_kias", "nonzero = 250 KIAS below 10,000 ft in the climb"},
+        {"bracketed", "true = the bracketed cost iteration"},
+        {"cost_index", "time cost = cost index x fuel cost in cents per lb"},
+    };
+    for (const auto& [key, text] : options)
+        if (std::string_view(k.key) == key) return text;
+    return k.unit;
+}
+
 std::string to_toml(const Mission& m) {
-    std::string out = "# quorvel mission (docs/input-format.md lists every key)\n";
+    std::string out = "# quorvel mission file: every key, its unit and default in docs/input-format.md\n";
     const char* tables[] = {"options", "costs", "mission", "cruise", "files"};
     const MissionFiles defaults = [&] {
         Mission bare;
@@ -564,10 +583,12 @@ std::string to_toml(const Mission& m) {
                 }
             }
             body += std::string(k.key) + " = " + value;
-            if (*k.unit != '\0') body += "  # " + std::string(k.unit);
+            if (const std::string c = key_comment(k); !c.empty()) body += "  # " + c;
             body += '\n';
         }
-        if (!body.empty()) out += std::string("\n[") + table + "]\n" + body;
+        if (!body.empty())
+            out += std::string("\n[") + table + "]" +
+                   (std::string_view(table) == "files" ? "  # relative to this file's folder" : "") + "\n" + body;
     }
     return out;
 }
