@@ -303,6 +303,7 @@ int run_check(const CheckRequest& given, std::ostream& out, std::ostream& err) {
         try {
             m = mission::read_mission(req.mission);
             general = mission::to_general_input(m);
+            mission::check_files(m);
         } catch (const mission::MissionError& e) {
             err << "quorvel check: " << e.what() << '\n';
             return exit_read_error;
