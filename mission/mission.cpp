@@ -363,7 +363,8 @@ Mission parse_mission(std::string_view text, const std::string& name) {
         const toml::node* node;
     };
     std::vector<Entry> entries;
-    for (auto&& [tk, tv] : root) {
+    for (auto&& [table_key, tv] : root) {
+        const toml::key& tk = table_key;  // a structured binding is not captured by a lambda in C++17 terms
         const int32_t tline = static_cast<int32_t>(tk.source().begin.line);
         const toml::table* t = tv.as_table();
         const bool known = t != nullptr && std::any_of(key_table().begin(), key_table().end(), [&](const KeySpec& k) {

@@ -179,5 +179,22 @@ TEST(Keywords, SetByNameWithTheFieldNamedInEveryError) {
     EXPECT_THROW(to_general_input(none), MissionError) << "the take-off weight has no default";
 }
 
+TEST(MissionFile, FilesAreRelativeToItsFolderAndOptionsKeepEveryValue) {
+    const Mission m = parse_mission(
+        "[options]\nbracketed = true\noptimise_power = -7\nwind_run = true\n"
+        "[mission]\ntakeoff_weight_lb = 1.6e5\nrange_nm = 2_200\n"
+        "[files]\nwind = \"../data/w.dat\"\nengine = \"/abs/e.dat\"\n",
+        "flights/m1.toml");
+    EXPECT_TRUE(m.bracketed());
+    const MissionFiles f = files_of(m);
+    EXPECT_EQ(f.wind, "flights/../data/w.dat");
+    EXPECT_EQ(f.engine, "/abs/e.dat");
+    EXPECT_EQ(f.cruise_table, "flights/m1.table") << "the default: the mission file's name";
+    EXPECT_EQ(m.line_of(*find_key("range_nm")), 7);
+    EXPECT_EQ(m.line_of(*find_key("temp_dev_k")), 0) << "not given";
+    EXPECT_EQ(to_general_input(m).substr(0, 29), "   0   0  -7   1   1   0   1\n");
+    EXPECT_NE(to_general_input(m).find("   160000.     2200.\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvel::mission
