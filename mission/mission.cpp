@@ -171,6 +171,56 @@ std::optional<Decimal> decimal_of_float(float f, std::string_view field) {
     return std::nullopt;
 }
 
+// The first line holding a byte beyond ASCII outside a comment and a
+// one-line string, and the column of that byte; 0 when there is none. TOML
+// allows such characters nowhere else (bare keys are ASCII), and toml++ 3.3
+// must not see them there: its test for non-ASCII blanks is undefined for
+// some of them.
+std::pair<int32_t, size_t> stray_non_ascii(std::string_view text) {
+    enum class In { value, comment, basic, literal, multi_basic, multi_literal } in = In::value;
+    int32_t line = 1;
+    size_t column = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+            if (in == In::comment || in == In::basic || in == In::literal) in = In::value;
+            continue;
+        }
+        const bool wide = static_cast<unsigned char>(c) >= 0x80;
+        switch (in) {
+            case In::value:
+                if (wide) return {line, column};
+                if (c == '#') in = In::comment;
+                else if (text.substr(i, 3) == "\"\"\"") { in = In::multi_basic; i += 2; column += 2; }
+                else if (text.substr(i, 3) == "'''") { in = In::multi_literal; i += 2; column += 2; }
+                else if (c == '"') in = In::basic;
+                else if (c == '\'') in = In::literal;
+                break;
+            case In::comment: break;
+            case In::basic:
+                if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') { ++i; ++column; }
+                else if (c == '"') in = In::value;
+                break;
+            case In::literal:
+                if (c == '\'') in = In::value;
+                break;
+            case In::multi_basic:
+                if (wide) return {line, column};
+                if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') { ++i; ++column; }
+                else if (text.substr(i, 3) == "\"\"\"") { in = In::value; i += 2; column += 2; }
+                break;
+            case In::multi_literal:
+                if (wide) return {line, column};
+                if (text.substr(i, 3) == "'''") { in = In::value; i += 2; column += 2; }
+                break;
+        }
+    }
+    return {0, 0};
+}
+
 }  // namespace
 
 MissionError::MissionError(std::string file, int32_t line, std::string key, std::string found, std::string reason)
@@ -347,6 +397,13 @@ std::optional<Decimal> time_cost_of_index(const Decimal& cost_index, const Decim
 Mission parse_mission(std::string_view text, const std::string& name) {
     Mission m;
     m.set_name(name);
+    if (const auto [line, column] = stray_non_ascii(text); line > 0) {
+        std::string found = line_of_text(text, line);
+        if (found.size() > 60) found = found.substr(0, 57) + "...";
+        throw MissionError(name, line, "", "'" + found + "'",
+                           "not TOML: a character beyond ASCII in column " + std::to_string(column) +
+                               ", outside a comment or a one-line string");
+    }
     toml::table root;
     try {
         root = toml::parse(text, std::string_view(name));

@@ -196,5 +196,23 @@ TEST(MissionFile, FilesAreRelativeToItsFolderAndOptionsKeepEveryValue) {
     EXPECT_NE(to_general_input(m).find("   160000.     2200.\n"), std::string::npos);
 }
 
+TEST(MissionFile, CharactersBeyondAsciiOnlyInCommentsAndStrings) {
+    // Bare keys are ASCII; a key such as "rangé_nm" (or U+0420 in a key, the
+    // input that once reached undefined behaviour in the TOML library) is a
+    // syntax error naming its line. Comments and file names may hold them.
+    const std::string trip = "[mission]  # trajet, données\ntakeoff_weight_lb = 185000.0\nrange_nm = 1500.0\n";
+    const Mission m = parse_mission(trip + "[files]\nwind = \"données/vent.dat\"\n", "m.toml");
+    EXPECT_EQ(files_of(m).wind, "données/vent.dat");
+    for (const std::string& bad : {trip + "rangé_nm = 1.0\n", trip + "limit_25\xd0\xa0 = 0\n",
+                                   trip + "x = \"\"\"é\"\"\"\n"}) {
+        try {
+            parse_mission(bad, "m.toml");
+            ADD_FAILURE() << bad;
+        } catch (const MissionError& e) {
+            EXPECT_EQ(e.line(), 4) << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::mission
