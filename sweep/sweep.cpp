@@ -168,6 +168,7 @@ Row run_case(const Context& cx, const Case& c) {
     req.general_text = &general;
     req.no_table_file = true;
     req.seed = seed.get();
+    req.bracketed = cx.o.bracketed;
     if (cx.o.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {
@@ -329,6 +330,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
             o.wind = files.wind;
             o.engine = files.engine;
             base_cost_index = m.cost_index();
+            o.bracketed = o.bracketed || m.bracketed();
         } catch (const mission::MissionError& e) {
             return fail(exit_read_error, e.what());
         }

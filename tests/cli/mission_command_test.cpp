@@ -12,7 +12,7 @@
 
 #include "cli/check.h"
 #include "io/stop.h"
-#include "tests/cli/command_process.h"
+#include "tests/support/process.h"
 
 namespace quorvel::testing {
 namespace {
@@ -59,7 +59,7 @@ TEST(MissionFault, EachIsOneMessageNamingFileLineKeyAndValueAndWritesNothing) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"run", "bad.toml", "-C", "out"}, {"check", "bad.toml"},
               {"sweep", "--mission", "bad.toml", "--range", "1000:1500:500", "-o", "out.csv"}}) {
-            const CommandResult r = d.run(args);
+            const ProcessResult r = d.run(args);
             const std::string where = std::string(c.what) + ", quorvel " + args[0] + ": " + r.err;
             EXPECT_EQ(r.status, exit_read_error) << where;
             EXPECT_EQ(lines_of(r.err).size(), 1u) << where;
@@ -86,7 +86,7 @@ TEST(MissionFault, AMissionFileThatIsNoFileOrNoneIsExit2) {
     ExampleDir d;
     ::mkfifo(d.path("fifo.toml").c_str(), 0600);
     for (const char* name : {"nothere.toml", "fifo.toml", "."}) {
-        const CommandResult r = d.run({"run", name, "-C", "out"});
+        const ProcessResult r = d.run({"run", name, "-C", "out"});
         EXPECT_EQ(r.status, exit_read_error) << name << ": " << r.err;
         EXPECT_NE(r.err.find(std::string(name) + ": cannot open the mission file"), std::string::npos) << r.err;
         EXPECT_FALSE(d.exists("out"));
@@ -179,9 +179,9 @@ TEST(MissionRun, AFileNamedLikeACommandIsGivenWithItsFolder) {
     ExampleDir d;
     d.write("run", d.read("mission_compute.inp"));
     d.write("convert", d.read("mission_compute.toml"));
-    const CommandResult a = d.run({"-C", "a", "-q", "./run", "wind.dat", "mission_compute.table", "engine.dat"});
+    const ProcessResult a = d.run({"-C", "a", "-q", "./run", "wind.dat", "mission_compute.table", "engine.dat"});
     EXPECT_EQ(a.status, 0) << a.err;
-    const CommandResult b = d.run({"run", "./convert", "-C", "b", "-q"});
+    const ProcessResult b = d.run({"run", "./convert", "-C", "b", "-q"});
     EXPECT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(d.read("a/quorvel.out"), d.read("b/quorvel.out"));
     EXPECT_FALSE(d.read("a/quorvel.out").empty());

@@ -3,10 +3,6 @@
 // into the other without changing a value.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,44 +10,35 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/missions.h"
+#include "tests/support/process.h"
 
 namespace quorvel::e2e {
 namespace {
 
-// What one command of the built program left in a fresh copy of examples/.
+using testing::ExampleDir;
+using testing::ProcessResult;
+
+// What a run of the built program left in a fresh copy of examples/, its
+// outputs in out/.
 struct Outputs {
-    int status = -1;
-    std::string out, err;
+    ProcessResult run;
     std::string report, log, json, profile, table;
 };
 
-Outputs run_in_copy(const std::string& args, const std::string& table_name) {
-    std::string tmpl = (fs::temp_directory_path() / "quorvel-mission-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const fs::path root = tmpl;
-    const fs::path dir = root / "run";
-    fs::create_directory(dir);
-    for (const auto& e : fs::directory_iterator(examples_dir()))
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
-    const std::string cmd = "cd '" + dir.string() + "' && '" QUORVEL_BINARY_DIR "/quorvel' " + args + " < /dev/null > '" +
-                            (root / "stdout").string() + "' 2> '" + (root / "stderr").string() + "'";
-    const int rc = std::system(cmd.c_str());
+Outputs run_in_copy(const std::vector<std::string>& args, const std::string& table_name) {
+    ExampleDir d;
     Outputs o;
-    o.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
-    o.out = slurp(root / "stdout");
-    o.err = slurp(root / "stderr");
-    o.report = slurp(dir / "out" / "quorvel.out");
-    o.log = slurp(dir / "out" / "quorvel.log");
-    o.json = slurp(dir / "out" / "quorvel.json");
-    o.profile = slurp(dir / "out" / "quorvel_profile.csv");
-    o.table = slurp(dir / table_name);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    o.run = d.run(args);
+    o.report = d.read("out/quorvel.out");
+    o.log = d.read("out/quorvel.log");
+    o.json = d.read("out/quorvel.json");
+    o.profile = d.read("out/quorvel_profile.csv");
+    o.table = d.read(table_name);
     return o;
 }
 
-std::string fixed_column_args(const Mission& m) {
-    return "-C out " + m.answers[0] + " " + m.answers[1] + " " + m.answers[2] + " " + m.answers[3];
+std::vector<std::string> fixed_column_args(const Mission& m) {
+    return {"-C", "out", m.answers[0], m.answers[1], m.answers[2], m.answers[3]};
 }
 
 TEST(MissionFile, EveryExampleRunsByteForByteAsItsFixedColumnInput) {
@@ -60,11 +47,11 @@ TEST(MissionFile, EveryExampleRunsByteForByteAsItsFixedColumnInput) {
     for (const std::string& name : mission_names()) {
         const Mission m = read_mission(name);
         const Outputs fixed = run_in_copy(fixed_column_args(m), m.table_name());
-        const Outputs toml = run_in_copy("run " + name + ".toml -C out", m.table_name());
-        EXPECT_EQ(fixed.status, expected_exit_status(name)) << name << ": " << fixed.err;
-        EXPECT_EQ(toml.status, fixed.status) << name << ": " << toml.err;
-        EXPECT_EQ(toml.out, fixed.out) << name << ": the summary line";
-        EXPECT_EQ(toml.err, fixed.err) << name;
+        const Outputs toml = run_in_copy({"run", name + ".toml", "-C", "out"}, m.table_name());
+        EXPECT_EQ(fixed.run.status, expected_exit_status(name)) << name << ": " << fixed.run.err;
+        EXPECT_EQ(toml.run.status, fixed.run.status) << name << ": " << toml.run.err;
+        EXPECT_EQ(toml.run.out, fixed.run.out) << name << ": the summary line";
+        EXPECT_EQ(toml.run.err, fixed.run.err) << name;
         EXPECT_FALSE(fixed.report.empty()) << name;
         EXPECT_EQ(first_difference(fixed.report, toml.report), "") << name << ": quorvel.out";
         EXPECT_EQ(first_difference(fixed.log, toml.log), "") << name << ": quorvel.log";
@@ -80,29 +67,49 @@ TEST(MissionFile, EveryExampleRunsByteForByteAsItsFixedColumnInput) {
     }
 }
 
+TEST(MissionFile, BracketedInTheFileOrOnTheCommandIsTheBracketedRun) {
+    // The short trip, where the bracketed iteration flies another flight.
+    const Mission m = read_mission("mission_short");
+    std::vector<std::string> fixed_args = fixed_column_args(m);
+    fixed_args.insert(fixed_args.begin(), "--bracketed");
+    const Outputs fixed = run_in_copy(fixed_args, m.table_name());
+    ASSERT_EQ(fixed.run.status, 0) << fixed.run.err;
+    const Outputs flag = run_in_copy({"run", "--bracketed", "mission_short.toml", "-C", "out"}, m.table_name());
+    EXPECT_EQ(first_difference(fixed.report, flag.report), "");
+    ExampleDir d;
+    std::string text = d.read("mission_short.toml");
+    const size_t at = text.find("bracketed = false");
+    ASSERT_NE(at, std::string::npos);
+    d.write("mission_short.toml", text.replace(at, 17, "bracketed = true"));
+    ASSERT_EQ(d.run({"run", "mission_short.toml", "-C", "out"}).status, 0);
+    EXPECT_EQ(first_difference(fixed.report, d.read("out/quorvel.out")), "");
+    EXPECT_EQ(nlohmann::json::parse(d.read("out/quorvel.json"))["inputs"]["bracketed"], true);
+}
+
 TEST(MissionFile, ConvertTurnsEachExampleIntoTheOtherFormAndBack) {
     // The shipped mission file is what convert writes for the general input
     // (with the files of the mission's answers), and converted back it is
     // the general input byte for byte: the same values, the same report.
     for (const std::string& name : mission_names()) {
         const Mission m = read_mission(name);
-        const std::string to_toml = "convert " + m.answers[0] + " -o x.toml --wind " + m.answers[1] + " --table " +
-                                    m.answers[2] + " --engine " + m.answers[3] + " && cat x.toml";
-        const Outputs a = run_in_copy(to_toml, m.table_name());
+        ExampleDir d;
+        const ProcessResult a = d.run({"convert", m.answers[0], "-o", "x.toml", "--wind", m.answers[1], "--table",
+                                       m.answers[2], "--engine", m.answers[3]});
         ASSERT_EQ(a.status, 0) << name << ": " << a.err;
-        EXPECT_EQ(a.out, slurp(examples_dir() / (name + ".toml"))) << name << ": examples/" << name << ".toml";
-        const Outputs b = run_in_copy("convert " + name + ".toml -o x.inp && cat x.inp", m.table_name());
+        EXPECT_EQ(d.read("x.toml"), slurp(examples_dir() / (name + ".toml"))) << name << ": examples/" << name << ".toml";
+        const ProcessResult b = d.run({"convert", name + ".toml", "-o", "x.inp"});
         ASSERT_EQ(b.status, 0) << name << ": " << b.err;
-        EXPECT_EQ(b.out, slurp(examples_dir() / m.answers[0])) << name;
+        EXPECT_EQ(d.read("x.inp"), slurp(examples_dir() / m.answers[0])) << name;
     }
-    // And a converted general input runs as the original.
+    // And a general input converted there and back runs as the original.
     const Mission m = read_mission("mission_compute");
     const Outputs original = run_in_copy(fixed_column_args(m), m.table_name());
-    const Outputs twice = run_in_copy("convert mission_compute.inp -o x.toml && '" QUORVEL_BINARY_DIR "/quorvel' convert x.toml -o x.inp && '" QUORVEL_BINARY_DIR
-                                      "/quorvel' -C out x.inp wind.dat mission_compute.table engine.dat",
-                                      m.table_name());
+    ExampleDir d;
+    ASSERT_EQ(d.run({"convert", "mission_compute.inp", "-o", "x.toml"}).status, 0);
+    ASSERT_EQ(d.run({"convert", "x.toml", "-o", "x.inp"}).status, 0);
+    const ProcessResult twice = d.run({"-C", "out", "x.inp", "wind.dat", "mission_compute.table", "engine.dat"});
     EXPECT_EQ(twice.status, 0) << twice.err;
-    EXPECT_EQ(first_difference(original.report, twice.report), "");
+    EXPECT_EQ(first_difference(original.report, d.read("out/quorvel.out")), "");
 }
 
 }  // namespace
