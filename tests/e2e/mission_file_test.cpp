@@ -68,20 +68,22 @@ TEST(MissionFile, EveryExampleRunsByteForByteAsItsFixedColumnInput) {
 }
 
 TEST(MissionFile, BracketedInTheFileOrOnTheCommandIsTheBracketedRun) {
-    // The short trip, where the bracketed iteration flies another flight.
-    const Mission m = read_mission("mission_short");
+    // The 150 NM trip, whose first flight is too long: the bracketed
+    // iteration flies on where the plain one stops.
+    const Mission m = read_mission("mission_longer");
     std::vector<std::string> fixed_args = fixed_column_args(m);
     fixed_args.insert(fixed_args.begin(), "--bracketed");
     const Outputs fixed = run_in_copy(fixed_args, m.table_name());
     ASSERT_EQ(fixed.run.status, 0) << fixed.run.err;
-    const Outputs flag = run_in_copy({"run", "--bracketed", "mission_short.toml", "-C", "out"}, m.table_name());
+    const Outputs flag = run_in_copy({"run", "--bracketed", "mission_longer.toml", "-C", "out"}, m.table_name());
     EXPECT_EQ(first_difference(fixed.report, flag.report), "");
+    EXPECT_NE(run_in_copy({"run", "mission_longer.toml", "-C", "out"}, m.table_name()).report, fixed.report);
     ExampleDir d;
-    std::string text = d.read("mission_short.toml");
+    std::string text = d.read("mission_longer.toml");
     const size_t at = text.find("bracketed = false");
     ASSERT_NE(at, std::string::npos);
-    d.write("mission_short.toml", text.replace(at, 17, "bracketed = true"));
-    ASSERT_EQ(d.run({"run", "mission_short.toml", "-C", "out"}).status, 0);
+    d.write("mission_longer.toml", text.replace(at, 17, "bracketed = true"));
+    ASSERT_EQ(d.run({"run", "mission_longer.toml", "-C", "out"}).status, 0);
     EXPECT_EQ(first_difference(fixed.report, d.read("out/quorvel.out")), "");
     EXPECT_EQ(nlohmann::json::parse(d.read("out/quorvel.json"))["inputs"]["bracketed"], true);
 }
