@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -172,6 +173,39 @@ TEST(MissionCheck, EveryWarningOfTheCheckerNamesTheKeyAndTheLine) {
         for (const std::string& l : w) all += l + "\n";
         EXPECT_TRUE(found) << c.at << " / " << c.says << "\n" << c.text << "\nwarnings:\n" << all;
     }
+}
+
+TEST(Convert, RefusesWhatItCannotTurnIntoTheOtherForm) {
+    ExampleDir d;
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"convert", "mission_compute.toml", "-o", "x.toml"}, exit_read_error, "both .toml"},
+        {{"convert", "mission_compute.inp", "-o", "x.inp"}, exit_read_error, "neither .toml"},
+        {{"convert", "mission_compute.toml", "-o", "x.inp", "--wind", "w.dat"}, exit_read_error, "names none"},
+        {{"convert", "nothere.inp", "-o", "x.toml"}, exit_read_error, "cannot open the general input file"},
+        {{"convert", "wind.dat", "-o", "x.toml"}, exit_read_error, "read error in file 'wind.dat'"},
+        {{"convert", "mission_compute.toml", "-o", "mission_compute.toml.inp"}, exit_orderly, ""},
+        {{"convert", "mission_compute.toml.inp", "-o", "./mission_compute.toml.inp.toml"}, exit_orderly, ""},
+        {{"convert", "mission_compute.inp", "-o", "full.toml"}, exit_no_output, "No space left on device"},
+    };
+    ::symlink("/dev/full", d.path("full.toml").c_str());
+    for (const auto& c : cases) {
+        const ProcessResult r = d.run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1] << " -> " << c.args[3] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.status == exit_read_error) {
+            EXPECT_FALSE(d.exists(c.args[3])) << c.args[3];
+        }
+    }
+    // A general input given as its own output is not replaced.
+    d.write("same.toml", d.read("mission_compute.toml"));
+    ::symlink("same.toml", d.path("same.inp").c_str());
+    const ProcessResult r = d.run({"convert", "same.toml", "-o", "same.inp"});
+    EXPECT_EQ(r.status, exit_file_clash) << r.err;
+    EXPECT_EQ(d.read("same.toml"), d.read("mission_compute.toml"));
 }
 
 TEST(MissionRun, AFileNamedLikeACommandIsGivenWithItsFolder) {
