@@ -14,11 +14,11 @@ STATUS_WORDS = {
     "final_pass": "Final pass: the range filled with cruise",
     "first_flight_longer": "The first flight was already at least the trip range",
     "iteration_limit": "Iteration limit: the last flight is the result",
-    "stopped": "Stopped without a result",
-    "read_error": "Read error: an input is missing or unreadable",
-    "output_error": "Output error: an output could not be written",
-    "input_protected": "Stopped: the run would have written over one of its inputs",
-    "internal_error": "Internal error of the program",
+    "stopped": "the run stopped on its own",
+    "read_error": "an input is missing or unreadable (read error)",
+    "output_error": "an output could not be written",
+    "input_protected": "the run would have written over one of its inputs",
+    "internal_error": "an internal fault of the program",
 }
 DASH = "\u2014"
 

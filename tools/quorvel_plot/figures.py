@@ -386,10 +386,11 @@ def plot_compare(runs, size, plt):
     """The profiles of several runs overlaid: altitude, Mach number and
     indicated airspeed against distance, weight against time; one line style
     and marker per run. runs: (label, doc) pairs; runs without a profile are
-    left out, and the title says which."""
-    drawn = [(name, doc) for name, doc in runs if doc["profile"]]
+    left out (a run that stopped, for one), and the title says which."""
+    from .display import has_result
+    drawn = [(name, doc) for name, doc in runs if has_result(doc) and doc["profile"]]
     if not drawn:
-        raise InputError("no run has a profile to draw")
+        raise InputError("no run has a flight to draw")
     fig, axes = plt.subplots(4, 1, figsize=size, layout="constrained",
                              gridspec_kw=dict(height_ratios=[3, 2, 2, 2]))
     ax_alt, ax_mach, ax_kias, ax_wt = axes
@@ -405,10 +406,10 @@ def plot_compare(runs, size, plt):
         ax_mach.plot(dist, [r["mach"] for r in rows], **style)
         ax_kias.plot(dist, [r["kias"] for r in rows], **style)
         ax_wt.plot([r["time_s"] / 3600.0 for r in rows], [r["weight_lb"] for r in rows], **style)
-    left_out = [name for name, doc in runs if not doc["profile"]]
+    left_out = [name for name, doc in runs if (name, doc) not in drawn]
     title = f"Profiles of {len(drawn)} runs"
     if left_out:
-        title += f"; without a profile: {', '.join(left_out)}"
+        title += f"; without a flight: {', '.join(left_out)}"
     fig.suptitle(title, fontsize=11)
     ax_alt.axhline(SPEED_LIMIT_ALTITUDE_FT, color="0.5", linestyle=":", linewidth=0.9)
     ax_alt.set_ylabel("Altitude (ft)")

@@ -239,9 +239,8 @@ def compare_page(docs, paths, plt, size=(10, 11)):
                 inputs.append(dict(name=name, base=va, this=vb))
         diffs.append(dict(label=label, base=base_label, rows=rows, inputs=inputs))
     figure = None
-    drawable = [(label, doc) for label, doc in zip(labels, docs) if banner(doc)["kind"] != "none"]
-    if any(doc["profile"] for _, doc in drawable):
-        fig = plot_compare(drawable, size, plt)
+    if any(d.has_result(doc) and doc["profile"] for doc in docs):
+        fig = plot_compare(list(zip(labels, docs)), size, plt)
         figure = _markup(inline_svg(figure_bytes(fig, "svg", 100, salt="quorvel-plot-compare")))
         plt.close(fig)
     return environment().get_template("compare.html").render(
