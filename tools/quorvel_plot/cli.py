@@ -8,8 +8,8 @@
 
 The format follows the output name (.svg, .png, .pdf, .html) or --format.
 Errors are one line on standard error: exit 2 for a bad input or option, 1
-when the output cannot be written, 128 + the signal's number when stopped by
-SIGINT, SIGTERM or SIGHUP."""
+when the output cannot be written, 3 for a fault of this tool, 128 + the
+signal's number when stopped by SIGINT, SIGTERM or SIGHUP."""
 import argparse
 import math
 import os
@@ -191,4 +191,12 @@ def main(argv):
     except KeyboardInterrupt:
         print(f"{PROG}: stopped by signal {signal.SIGINT.value}; nothing written", file=sys.stderr)
         return 128 + signal.SIGINT.value
+    except Exception as e:  # a fault of this tool: one line, as the program gives it
+        where = e.__traceback__
+        while where.tb_next:
+            where = where.tb_next
+        place = f"{os.path.basename(where.tb_frame.f_code.co_filename)}:{where.tb_lineno}"
+        print(f"{PROG}: internal fault ({type(e).__name__} at {place}): {shown(' '.join(str(e).split()))}",
+              file=sys.stderr)
+        return 3
     return 0

@@ -71,6 +71,8 @@ def mission(doc):
                  ("250 KIAS below 10,000 ft in climb", _yes_no(o["kias250"]), ""),
                  ("Trace printout", _yes_no(o["itrace"]), ""),
                  ("Engine data echo", _yes_no(o["iprint"]), "")]
+    if isinstance(i.get("bracketed"), bool):
+        rows.append(("Cost iteration bracketed (--bracketed)", _yes_no(i["bracketed"]), ""))
     return rows
 
 
@@ -104,7 +106,7 @@ def iterations(doc):
     kept = kept_flight(doc)
     return [dict(n=k + 1, pc=d.fixed(it["pc"], 2), distance_nm=d.fixed(it["distance_nm"], 2),
                  fuel_lb=d.fixed(it["fuel_lb"], 2), time=d.clock(it["time_s"]), cost_usd=d.fixed(it["cost_usd"], 2),
-                 kept=k == kept)
+                 step=it["step"] if isinstance(it.get("step"), str) else "", kept=k == kept)
             for k, it in enumerate(doc["iterations"])]
 
 
@@ -180,7 +182,7 @@ COMPARED_INPUTS = (
     (("cruise_weights", "step_lb"), "Cruise weight step (lb)", 0),
     (("options", "itable"), "Cruise table read back (itable)", None), (("options", "vpi"), "Speed and power (vpi)", None),
     (("options", "wind"), "Wind run", None), (("options", "fuel_model"), "Fuel flow model", None),
-    (("options", "kias250"), "250 KIAS below 10,000 ft", None),
+    (("options", "kias250"), "250 KIAS below 10,000 ft", None), (("bracketed",), "Bracketed iteration", None),
     (("files", "general"), "General input file", None), (("files", "wind"), "Wind file", None),
     (("files", "cruise_table"), "Cruise table file", None), (("files", "engine"), "Engine file", None),
 )
