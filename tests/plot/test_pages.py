@@ -78,6 +78,18 @@ def test_banner_of_each_ending(case, tmp_path):
     assert ('id="segments"' in text) == (figures > 0)
 
 
+def test_a_figure_that_cannot_be_drawn_is_named_in_its_place(tmp_path):
+    # A null altitude (a value the run did not compute as a finite number):
+    # the page is written with the cruise figure, and says why the profile is not.
+    doc = json.loads(RESULT.read_text())
+    doc["profile"][3]["altitude_ft"] = None
+    text = page_of(variant(tmp_path, text=json.dumps(doc)), tmp_path)
+    assert text.count("<svg") == 1
+    assert "The flight profile is not drawn:" in text and "profile row 4 &#39;altitude_ft&#39; is null" in text
+    r = run_tool("profile", tmp_path / "quorvel.json", "-o", tmp_path / "profile.svg")
+    assert r.returncode == 2 and "profile row 4 'altitude_ft' is null" in r.stderr
+
+
 def test_text_from_the_files_is_escaped(tmp_path):
     doc = json.loads(RESULT.read_text())
     doc["inputs"]["files"]["general"] = "<script>alert(1)</script>&.inp"

@@ -142,7 +142,7 @@ def make(args, plt):
         if args.command == "report":
             return pages.report_page(docs[0], args.inputs[0], plt).encode("utf-8")
         if args.command == "compare" and args.format == "html":
-            return pages.compare_page(docs, args.inputs, plt).encode("utf-8")
+            return pages.compare_page(docs, args.inputs, plt, args.size).encode("utf-8")
         if args.command == "compare":
             labels = pages.run_labels(args.inputs)
             fig = figures.plot_compare(list(zip(labels, docs)), args.size, plt)

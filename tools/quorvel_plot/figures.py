@@ -64,6 +64,8 @@ def field(obj, key, where):
 
 
 def number(value, where):
+    if value is None:
+        raise InputError(f"{where} is null, a value the run did not compute as a finite number")
     if isinstance(value, bool) or not isinstance(value, (int, float)) or not math.isfinite(value):
         raise InputError(f"{where} is not a number: {value!r}")
     return float(value)

@@ -5,6 +5,7 @@ every text escaped."""
 import os
 
 from . import display as d
+from .errors import InputError
 from .output import figure_bytes, inline_svg
 
 SEGMENTS = (("climb", "Climb"), ("cruise", "Cruise"), ("descent", "Descent"), ("total", "Total"))
@@ -150,12 +151,18 @@ def report_page(doc, path, plt):
                figures=[], climb=None, descent=None)
     if b["kind"] != "none":
         ctx["segments"], ctx["landing"] = segments(doc)
-        figures = []
+        wanted = []
         if doc["profile"]:
-            figures.append(("profile", "The flight profile", plot_profile(doc, path, (10, 12), plt)))
+            wanted.append(("profile", "The flight profile", plot_profile, (10, 12)))
         if doc["cruise_table"]["weights"]:
-            figures.append(("cruise", "The cruise table", plot_cruise(doc, path, (12, 5), plt)))
-        for name, caption, fig in figures:
+            wanted.append(("cruise", "The cruise table", plot_cruise, (12, 5)))
+        for name, caption, draw, size in wanted:
+            try:
+                fig = draw(doc, path, size, plt)
+            except InputError as e:
+                # A value the figure needs is missing (null): the page says so in its place.
+                ctx["figures"].append(dict(name=name, caption=f"{caption} is not drawn: {e}", svg=None))
+                continue
             svg = figure_bytes(fig, "svg", 100, salt=f"quorvel-plot-{name}")
             plt.close(fig)
             ctx["figures"].append(dict(name=name, caption=caption, svg=_markup(inline_svg(svg))))
