@@ -57,6 +57,9 @@ def test_numbers_are_rounded_as_single_precision_values(tmp_path):
 ENDINGS = {
     # A trip of 1000 NM flown 1500 NM: more than 5 NM off.
     "range missed": (dict(range_nm=1000), "banner missed", "Not a result for this trip", 2),
+    # 1500 NM flown: 5 NM off is within the tolerance, 5.5 NM is not.
+    "5 NM long": (dict(range_nm=1495), "banner result", "Trip range met", 2),
+    "5.5 NM long": (dict(range_nm=1494.5), "banner missed", "(+5.50 NM, more than 5 NM off)", 2),
     # The file's own range_met wins over the distances.
     "range_met false": (dict(range_met=False, range_error_nm=0), "banner missed", "Not a result for this trip", 2),
     "range_met true": (dict(range_nm=1000, range_met=True), "banner result", "Trip range met", 2),

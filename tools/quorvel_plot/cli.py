@@ -11,7 +11,6 @@ Errors are one line on standard error: exit 2 for a bad input or option, 1
 when the output cannot be written, 3 for a fault of this tool, 128 + the
 signal's number when stopped by SIGINT, SIGTERM or SIGHUP."""
 import argparse
-import math
 import os
 import signal
 import sys

@@ -3,7 +3,6 @@ and the CSV of a sweep. Inputs are opened without blocking and must be a
 regular file or a character device (a FIFO could wait forever), and their
 size is bounded (a character device such as /dev/zero has no end)."""
 import csv
-import io
 import json
 import math
 import os
