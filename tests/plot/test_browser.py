@@ -4,6 +4,7 @@ report's segment lines, the page asks for nothing outside itself, it is not
 blank at 1280 px wide, and printed to PDF its first page holds the banner and
 the segment table."""
 import json
+import re
 import shutil
 import subprocess
 
@@ -119,3 +120,10 @@ def test_printed_first_page_holds_the_banner_and_segments(mission, runs, pages, 
                                                             line["cost_usd"]], row
     if mission == "mission_longer":
         assert "Not a result for this trip" in words
+    # Each figure whole on one page: its title and its last axis label together.
+    pages_text = []
+    for n in range(1, int(re.search(r"Pages:\s+(\d+)", info).group(1)) + 1):
+        pages_text.append(subprocess.run(["pdftotext", "-f", str(n), "-l", str(n), pdf, "-"], capture_output=True,
+                                         text=True, check=True).stdout)
+    for first_text, last_text in (("take-off", "Time from departure (h)"), ("cruise table of", "Cruise weight (lb)")):
+        assert any(first_text in t and last_text in t for t in pages_text), (first_text, last_text)
