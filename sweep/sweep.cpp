@@ -31,6 +31,7 @@
 #include "io/output_file.h"
 #include "io/reader.h"
 #include "io/stop.h"
+#include "mission/mission.h"
 #include "results/number.h"
 #include "results/outputs.h"
 #include "state/result.h"
@@ -94,6 +95,26 @@ std::string field_of_case(const GeneralText& base, const Case& c, Input in) {
     return base.columns(f.record, f.first_column, f.width);
 }
 
+// The cost index of a case: the one it was given, as given ("45", "12.5");
+// otherwise its time cost over its fuel cost in cents per lb, as quorvel.json
+// computes it from the values the run reads (empty for a fuel cost of 0 or
+// a field that does not read).
+std::string cost_index_of_case(const GeneralText& base, const Case& c) {
+    const auto& t = c.text[static_cast<size_t>(Input::cost_index)];
+    if (t) {
+        Decimal d;
+        if (!parse_decimal(*t, d)) return trimmed(*t);
+        std::string text = decimal_text(d);
+        if (text.back() == '.') text.pop_back();
+        return text;
+    }
+    float time = 0, fuel = 0;
+    if (!parse_real_field(field_of_case(base, c, Input::time_cost), 2, time) ||
+        !parse_real_field(field_of_case(base, c, Input::fuel_cost), 2, fuel) || fuel == 0.0f)
+        return {};
+    return result_number(static_cast<double>(time) / (100.0 * static_cast<double>(fuel)));
+}
+
 struct Row {
     std::string line;
     bool has_result = false;
@@ -107,7 +128,8 @@ Row make_row(const GeneralText& base, const Case& c, const std::string& status, 
     row.has_result = r != nullptr;
     std::string& l = row.line;
     l = std::to_string(c.number);
-    for (Input in : kAllInputs) l += "," + cell(input_value(field_of_case(base, c, in)));
+    for (Input in : kAllInputs)
+        l += "," + cell(in == Input::cost_index ? cost_index_of_case(base, c) : input_value(field_of_case(base, c, in)));
     l += "," + cell(status) + "," + cell(message);
     if (r == nullptr) {
         for (size_t k = 2; k < std::size(kValueColumns); ++k) l += ",";
@@ -143,6 +165,7 @@ struct Context {
     const SweepOptions& o;
     const GeneralText& base;
     SeedCache& seeds;
+    std::optional<Decimal> base_cost_index;  // of a mission file that gives one
 };
 
 Row run_case(const Context& cx, const Case& c, int32_t table) {
@@ -242,8 +265,12 @@ std::string seconds_text(double s) {
 }
 
 // Checks the base general input: readable, five records, first run option 0.
-bool check_base(const SweepOptions& o, std::string& text, std::string& error) {
-    if (!read_records(o.general, "general input file", 5, text, error)) return false;
+bool check_base(const SweepOptions& o, const std::string* given_text, std::string& text, std::string& error) {
+    if (given_text != nullptr) {
+        text = *given_text;
+    } else if (!read_records(o.general, "general input file", 5, text, error)) {
+        return false;
+    }
     const GeneralText g(text);
     const std::string r1 = g.columns(1, 1, 4);
     int32_t itable = 0;
@@ -282,7 +309,7 @@ bool make_cases(const SweepOptions& o, CaseList& list, std::string& error) {
     if (!o.cases.empty()) {
         if (any_grid) {
             error = "--cases gives the list of cases: it does not go with --range, --takeoff-weight, --time-cost, "
-                    "--fuel-cost or --temp-dev";
+                    "--cost-index, --fuel-cost, --temp-dev or --heading";
             return false;
         }
         const int fd = open_input(o.cases, Access::read);
@@ -297,6 +324,11 @@ bool make_cases(const SweepOptions& o, CaseList& list, std::string& error) {
             return false;
         }
         return ok;
+    }
+    if (!o.grids[static_cast<size_t>(Input::time_cost)].empty() &&
+        !o.grids[static_cast<size_t>(Input::cost_index)].empty()) {
+        error = "--time-cost and --cost-index both give the time cost; give one of them";
+        return false;
     }
     std::array<std::vector<Decimal>, kInputs> grids;
     for (Input in : kAllInputs) {
@@ -369,11 +401,11 @@ const char* signal_name(int s) {
 // sorted by a hash of those records and each run of equal hashes is split by
 // the records' text itself, so that the grouping takes some bytes a case
 // however many tables there are. Returns the number of groups.
-int32_t group_cases(const GeneralText& base, const CaseList& list, const std::vector<int64_t>& numbers,
+int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<Case(size_t)>& case_at,
                     std::vector<int32_t>& group_of) {
-    const size_t n = numbers.size();
+    const size_t n = static_cast<size_t>(cases);
     const auto key_of = [&](size_t i, bool& runs) {
-        const Case c = list.at(numbers[i]);
+        const Case c = case_at(i);
         runs = c.error.empty();
         return runs ? GeneralText(case_general(base, c)).head(3) : std::string();
     };
@@ -428,12 +460,44 @@ std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tab
 
 }  // namespace
 
-int run_sweep(const SweepOptions& o, std::ostream& err) {
+int run_sweep(const SweepOptions& given, std::ostream& err) {
     const auto fail = [&](int status, const std::string& message) {
         err << "quorvel sweep: " << message << '\n';
         err.flush();
         return status;
     };
+    // A mission file as the base stands for its general input and names the
+    // wind and engine data files; it names the base in messages and rows.
+    SweepOptions o = given;
+    std::optional<Decimal> base_cost_index;
+    std::string mission_text;
+    if (!o.mission.empty()) {
+        if (!o.general.empty() || !o.wind.empty() || !o.engine.empty())
+            return fail(exit_read_error, "--mission names the base and its wind and engine data files: it does not go "
+                                         "with --general, --wind or --engine");
+        try {
+            const mission::Mission m = mission::read_mission(o.mission);
+            mission_text = mission::to_general_input(m);
+            mission::check_files(m);
+            if (m.reads_table_back()) {
+                const int32_t line = m.line_of(*mission::find_key("read_cruise_table"));
+                return fail(exit_read_error, o.mission + (line > 0 ? ", line " + std::to_string(line) : "") +
+                                                 ", key options.read_cruise_table: the mission reads its cruise "
+                                                 "table back; a sweep computes the cruise table: its base must "
+                                                 "have read_cruise_table = 0");
+            }
+            const mission::MissionFiles files = mission::files_of(m);
+            o.general = o.mission;
+            o.wind = files.wind;
+            o.engine = files.engine;
+            base_cost_index = m.cost_index();
+            o.bracketed = o.bracketed || m.bracketed();
+        } catch (const mission::MissionError& e) {
+            return fail(exit_read_error, e.what());
+        }
+    } else if (o.general.empty() || o.wind.empty() || o.engine.empty()) {
+        return fail(exit_read_error, "a sweep needs a base: --mission MISSION.toml, or --general, --wind and --engine");
+    }
     if (o.threads < 0) return fail(exit_read_error, "-j: the number of threads must be positive");
     int threads = o.threads == 0 ? default_threads() : o.threads;
     const int max_threads = kThreadsPerCore * default_threads();
@@ -443,7 +507,8 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
         threads = max_threads;
     }
     std::string base_text, error;
-    if (!check_base(o, base_text, error)) return fail(exit_read_error, error);
+    if (!check_base(o, o.mission.empty() ? nullptr : &mission_text, base_text, error))
+        return fail(exit_read_error, error);
     CaseList list;
     if (!make_cases(o, list, error)) return fail(exit_read_error, error);
     Shard shard;
@@ -480,14 +545,15 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
     const int64_t total = static_cast<int64_t>(numbers.size());
     SeedCache seeds(o.general, o.wind, o.engine);
     std::vector<int32_t> table_of(static_cast<size_t>(total));
-    const int32_t tables = group_cases(base, list, numbers, table_of);
-    for (int64_t i = 0; i < total; ++i)
-        if (list.at(numbers[static_cast<size_t>(i)]).error.empty()) seeds.expect(table_of[static_cast<size_t>(i)]);
+    const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), base_cost_index); };
+    const int32_t tables = group_cases(base, total, case_at, table_of);
+    for (size_t i = 0; i < static_cast<size_t>(total); ++i)
+        if (case_at(i).error.empty()) seeds.expect(table_of[i]);
     const std::vector<int64_t> order = run_order(table_of, tables, std::max(threads, 1));
     // The grouping's passing strings (a million cases' records) go back to
     // the system rather than staying in the heap for the whole sweep.
     ::malloc_trim(0);
-    const Context cx{o, base, seeds};
+    const Context cx{o, base, seeds, base_cost_index};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
     if (!sink.header(csv_header()))
@@ -551,7 +617,7 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
             total, threads,
             [&](int64_t k) {
                 const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
-                return run_case(cx, list.at(numbers[i]), table_of[i]);
+                return run_case(cx, case_at(i), table_of[i]);
             },
             [&](int64_t k, Row&& row) {
                 if (row.has_result)

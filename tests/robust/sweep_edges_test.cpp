@@ -44,7 +44,8 @@ constexpr bool kSanitized = false;
 
 constexpr auto kLimit = std::chrono::seconds(60);
 const std::string kHeader =
-    "case,range_nm,takeoff_weight_lb,time_cost_usd_per_hr,fuel_cost_usd_per_lb,temp_dev_k,status,message,";
+    "case,range_nm,takeoff_weight_lb,time_cost_usd_per_hr,cost_index,fuel_cost_usd_per_lb,temp_dev_k,heading_deg,"
+    "status,message,";
 
 std::string example(const std::string& name) { return read_file(source_path("examples/" + name)); }
 
@@ -179,7 +180,8 @@ TEST(SweepEdges, BadInputsOutputsAndOptionsEndItWithOneLineAndNoOutput) {
         t.push_back({c, 1, "cannot create the reports folder 'm.inp/reports'"});
     }
     {
-        // The cell of a case's value carries its ESC and NUL as \x1b and \x00.
+        // The cell of a case's value carries its ESC and NUL as \x1b and \x00
+        // (its cost index, made of a time cost that does not read, is empty).
         RunCase c = sweep("control bytes in a case's value", {"--cases", "cases.csv", "-o", "out.csv"});
         c.files["cases.csv"] = std::string("time_cost_usd_per_hr\n\"1\x1b") + '\0' + "\"\n";
         t.push_back({c, 5, "without (read_error 1)", 1});
@@ -199,7 +201,7 @@ TEST(SweepEdges, BadInputsOutputsAndOptionsEndItWithOneLineAndNoOutput) {
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i].run.label == "control bytes in a case's value") {
             const std::string& csv = got[i].files.at("out.csv");
-            EXPECT_TRUE(contains(csv, ",1\\x1b\\x00,0.3700000047683716,")) << csv;
+            EXPECT_TRUE(contains(csv, ",1\\x1b\\x00,,0.3700000047683716,")) << csv;
             EXPECT_EQ(std::count_if(csv.begin(), csv.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }), 0);
         }
     }
