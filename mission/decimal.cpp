@@ -113,6 +113,9 @@ bool parse_decimal(std::string_view text, Decimal& out) {
         sc = 0;
     }
     if (sc > 2 * kMaxDigits) return false;
+    // An exponent may not add digits beyond the most a number has (100e16
+    // would be 19), so that every number's text reads back.
+    if (m >= kPow10[kMaxDigits] || m <= -kPow10[kMaxDigits]) return false;
     out = normalised(m, static_cast<int32_t>(sc));
     return true;
 }

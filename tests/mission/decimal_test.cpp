@@ -35,7 +35,7 @@ TEST(Decimal, ReadsAndWritesBackWithItsDecimalPoint) {
 
 TEST(Decimal, RefusesWhatIsNotADecimalNumber) {
     for (const char* in : {"", " ", "abc", "1.2.3", "1,5", "1e", "e5", "--1", "1 000", "0x10", "1e+",
-                           "1234567890123456789" /* 19 digits */, "1e40"}) {
+                           "1234567890123456789" /* 19 digits */, "1e40", "100e16" /* 19 digits too */}) {
         Decimal d;
         EXPECT_FALSE(parse_decimal(in, d)) << "'" << in << "'";
     }
