@@ -1,16 +1,12 @@
 #include "cli/summary.h"
 
-#include <charconv>
+#include "results/number.h"
 
 namespace quorvel::cli {
 
 namespace {
 
-std::string shortest(float v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed);
-    return std::string(buf, r.ptr);
-}
+std::string shortest(float v) { return result_number(v); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "io/reader.h"
 #include "io/stop.h"
 
 namespace quorvel {
@@ -87,6 +88,11 @@ struct InputsResult {
     float time_cost = 0;       // $/hr
     float temp_dev = 0;        // K
     float heading = 0;         // deg
+    // The fuel and time costs exactly as their fields were typed, when the
+    // text is a decimal of at most 18 digits (the cost index is formed from
+    // these, so that 1850 $/hr at 0.37 $/lb gives 50 exactly).
+    bool has_typed_costs = false;
+    FieldDecimal fuel_cost_typed, time_cost_typed;
     bool has_weights = false;  // record 3, read only by a run that computes the cruise table
     float max_weight = 0, min_weight = 0, weight_step = 0;  // lb
     bool has_mission = false;  // records 4 and 5

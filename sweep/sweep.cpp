@@ -55,7 +55,7 @@ std::string cell(std::string_view s) {
     return q;
 }
 
-std::string num(float x) { return result_number(static_cast<double>(x)); }
+std::string num(float x) { return result_number(x); }
 
 std::string trimmed(std::string s) {
     const size_t a = s.find_first_not_of(' ');

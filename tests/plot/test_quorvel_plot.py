@@ -108,7 +108,7 @@ def variant(tmp_path, **changes):
 BAD = {
     "missing result": (lambda t: ["profile", t / "absent.json"], "absent.json: no such file"),
     "missing sweep": (lambda t: ["sweep", t / "absent.csv", "--x", "range_nm", "--y", "fuel_lb"], "no such file"),
-    "other schema": (lambda t: ["cruise", variant(t, schema_version=2)], "schema_version 2, this tool reads 1"),
+    "other schema": (lambda t: ["cruise", variant(t, schema_version=3)], "schema_version 3, this tool reads 2"),
     "not JSON": (lambda t: ["profile", SWEEP], "not a JSON file"),
     "no profile": (lambda t: ["profile", variant(t, status="stopped", message="CRUISE TABLE EMPTY", profile=[])],
                    "no profile to draw (status stopped: CRUISE TABLE EMPTY)"),

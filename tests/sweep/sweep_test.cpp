@@ -80,7 +80,7 @@ std::vector<Row> rows_of(const std::string& csv) {
     return rows;
 }
 
-std::string n(float x) { return result_number(static_cast<double>(x)); }
+std::string n(float x) { return result_number(x); }
 
 // Right-justified in 10 columns, as a user types a whole number in a real field.
 std::string field(int v) {
