@@ -250,6 +250,8 @@ Json result_json(const RunResult& r) {
                                        : none;
     j["range_nm"] = r.inputs.has_mission ? num(r.inputs.range) : none;
     j["distance_nm"] = r.has_trajectory ? num(r.trajectory.total.distance) : none;
+    j["range_met"] = r.has_trajectory ? Json(r.range_met()) : none;
+    j["range_error_nm"] = r.has_trajectory ? num(r.range_error()) : none;
     j["exit_status"] = r.exit_status;
     j["program"] = object_of({{"name", program_name}, {"version", program_version}});
     j["inputs"] = inputs(r.inputs);

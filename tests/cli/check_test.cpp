@@ -156,8 +156,11 @@ TEST(Check, EachTypingMistakeIsCaughtWithItsLikelyCause) {
             EXPECT_TRUE(found) << m.what << ": no warning says\n  " << want << "\n" << c.out;
         }
         // A missing point is never blamed on a shift, nor a shift on a point.
-        if (std::string(m.what).find("without its point") != std::string::npos)
-            for (const std::string& w : c.warnings) EXPECT_EQ(w.find("shifted"), std::string::npos) << w;
+        if (std::string(m.what).find("without its point") != std::string::npos) {
+            for (const std::string& w : c.warnings) {
+                EXPECT_EQ(w.find("shifted"), std::string::npos) << w;
+            }
+        }
     }
 }
 

@@ -229,7 +229,9 @@ TEST(ResultJson, CostIndexIsTheQuotientOfTheCostsAsTyped) {
 TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     const auto j = nlohmann::json::parse(json_text(result_json(RunResult{})), nullptr, false);
     ASSERT_FALSE(j.is_discarded());
-    EXPECT_EQ(j.size(), 15u);
+    EXPECT_EQ(j.size(), 17u);
+    EXPECT_TRUE(j["range_met"].is_null());
+    EXPECT_TRUE(j["range_error_nm"].is_null());
     EXPECT_TRUE(j["trajectory"].is_null());
     EXPECT_TRUE(j["range_nm"].is_null());
     EXPECT_TRUE(j["inputs"]["options"].is_null());
@@ -248,6 +250,9 @@ TEST(RunStatus, ExitStatusAndEndingGiveOneName) {
         {exit_orderly, Ending::final_pass, "final_pass"},
         {exit_orderly, Ending::first_flight_longer, "first_flight_longer"},
         {exit_orderly, Ending::iteration_limit, "iteration_limit"},
+        // A flight that misses its range exits 5 and keeps its ending's name.
+        {exit_no_result, Ending::first_flight_longer, "first_flight_longer"},
+        {exit_no_result, Ending::iteration_limit, "iteration_limit"},
         {exit_orderly, Ending::unspecified, "stopped"},  // an orderly end the iteration did not name
         {exit_no_result, Ending::stopped, "stopped"},
         {exit_read_error, Ending::unspecified, "read_error"},
