@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "io/version.h"
@@ -223,9 +224,11 @@ void write_value(std::string& out, const Json& v, int depth, bool as_double = fa
             // A single-precision value widens to a double that narrows back
             // to it exactly; a value computed in double is written as one.
             const double x = v.get<double>();
+            const bool single = !as_double && std::fabs(x) <= std::numeric_limits<float>::max() &&
+                                static_cast<double>(static_cast<float>(x)) == x;
             if (!std::isfinite(x)) out += "null";
-            else if (as_double || static_cast<double>(static_cast<float>(x)) != x) append_result_number(out, x);
-            else append_result_number(out, static_cast<float>(x));
+            else if (single) append_result_number(out, static_cast<float>(x));
+            else append_result_number(out, x);
             return;
         }
         default:
