@@ -15,6 +15,7 @@
 #include "io/channel.h"
 #include "io/reader.h"
 #include "io/stop.h"
+#include "mission/fields.h"
 #include "state/state.h"
 #include "wind/wind.h"
 
@@ -73,17 +74,12 @@ constexpr FieldSpec record5[] = {
     {"final speed", "KIAS", Kind::speed},
 };
 
-// Bounds outside which a value is almost certainly a typing error (the
-// reasons are in docs/input-format.md).
-struct Bounds {
-    Kind kind;
-    double low, high;
-};
-constexpr Bounds bounds[] = {
-    {Kind::weight, 50000.0, 300000.0}, {Kind::range, 50.0, 6000.0},      {Kind::altitude, -2000.0, 45000.0},
-    {Kind::speed, 100.0, 450.0},       {Kind::temp_dev, -40.0, 40.0},    {Kind::fuel_cost, 0.0, 10.0},
-    {Kind::time_cost, 0.0, 100000.0},  {Kind::heading, 0.0, 360.0},      {Kind::step, 0.0, 250000.0},
-};
+// The bounds of a field, from the key table: outside them a value is almost
+// certainly a typing error (the reasons are in docs/input-format.md).
+const mission::KeySpec* bounds_of(const GeneralField& f) {
+    const mission::KeySpec* k = mission::field_at(f.record, f.col_first);
+    return k != nullptr && (k->bounded || k->positive) ? k : nullptr;
+}
 
 // A value as the run holds it (single precision), in its shortest form.
 std::string number(double v) {
@@ -158,12 +154,10 @@ struct Doubt {
 };
 
 bool out_of_bounds(const GeneralField& f) {
-    const Kind k = f.kind;
-    const bool positive = k == Kind::range || k == Kind::fuel_cost || k == Kind::time_cost;
-    if (positive && f.value <= 0.0) return true;
-    for (const Bounds& b : bounds)
-        if (b.kind == k && (f.value < b.low || f.value > b.high)) return true;
-    return false;
+    const mission::KeySpec* k = bounds_of(f);
+    if (k == nullptr) return false;
+    if (k->positive && f.value <= 0.0) return true;
+    return k->bounded && (f.value < k->low || f.value > k->high);
 }
 
 bool blank(char c) { return c == ' '; }
@@ -241,17 +235,12 @@ void judge_fields(const std::vector<GeneralField>& fields, const std::vector<Rec
                                (shifted ? shifted_hint : " (likely a missing decimal point: write it)"));
         }
         if (d[i].out_of_bounds) {
-            const Kind k = f.kind;
-            const bool positive = k == Kind::range || k == Kind::fuel_cost || k == Kind::time_cost;
+            const mission::KeySpec& k = *bounds_of(f);
             std::string w = where(f) + ": " + with_unit(f.value, f);
-            if (positive && f.value <= 0.0) {
+            if (k.positive && f.value <= 0.0)
                 w += " is zero or below";
-            } else {
-                for (const Bounds& b : bounds)
-                    if (b.kind == k)
-                        w += " is outside " + number(b.low) + " to " + number(b.high) +
-                             (f.unit.empty() ? "" : " " + f.unit);
-            }
+            else
+                w += " is outside " + number(k.low) + " to " + number(k.high) + (f.unit.empty() ? "" : " " + f.unit);
             if (shifted && !d[i].pointless) w += shifted_hint;
             warnings.push_back(w);
         }
