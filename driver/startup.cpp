@@ -201,7 +201,7 @@ void make_output_folder(State& st, bool given) {
     if (!std::filesystem::is_directory(dir, ec)) {
         const std::string text = "Unable to create the output folder " + dir + ". Aborting.";
         if (!given) console_line(st, text);
-        throw OrderlyStop{exit_no_output, Ending::unspecified, text,
+        throw OrderlyStop{exit_no_output, Ending::unspecified, {},
                           "cannot create the output folder '" + shown(dir) + "': " + why};
     }
 }

@@ -54,7 +54,7 @@ constexpr const char* kValueColumns[] = {
     "cruise_fuel_lb", "cruise_time_s", "cruise_distance_nm",
     "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
     "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
-    "landing_weight_lb", "pc", "iterations",
+    "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm",
 };
 
 // A CSV cell: control characters and bytes that are not UTF-8 escaped as
@@ -71,7 +71,7 @@ std::string cell(std::string_view raw) {
     return q;
 }
 
-std::string num(float x) { return result_number(static_cast<double>(x)); }
+std::string num(float x) { return result_number(x); }
 
 std::string trimmed(std::string s) {
     const size_t a = s.find_first_not_of(' ');
@@ -121,11 +121,14 @@ struct Row {
     std::string status;
 };
 
+// A row of the case; r is the run's result when it flew its flight to the
+// end (its numbers are written), has_result whether that flight is a result
+// (it meets the trip range).
 Row make_row(const GeneralText& base, const Case& c, const std::string& status, const std::string& message,
-             const RunResult* r) {
+             const RunResult* r, bool has_result) {
     Row row;
     row.status = status;
-    row.has_result = r != nullptr;
+    row.has_result = has_result;
     std::string& l = row.line;
     l = std::to_string(c.number);
     for (Input in : kAllInputs)
@@ -143,6 +146,7 @@ Row make_row(const GeneralText& base, const Case& c, const std::string& status, 
                     t.landing_weight, t.pc})
         l += "," + num(x);
     l += "," + (t.taken ? std::to_string(t.iterations) : std::string());
+    l += std::string(",") + (r->range_met() ? "true" : "false") + "," + num(r->range_error());
     return row;
 }
 
@@ -169,7 +173,7 @@ struct Context {
 };
 
 Row run_case(const Context& cx, const Case& c, int32_t table) {
-    if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr);
+    if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
     const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general);
@@ -203,8 +207,11 @@ Row run_case(const Context& cx, const Case& c, int32_t table) {
     std::string message = r.message;
     if (message.empty()) message = message_of(errors.str());
     if (message.empty()) message = message_of(console.str());
-    const bool result = status == exit_orderly && r.has_trajectory;
-    return make_row(cx.base, c, status_name(s), message, result ? &r : nullptr);
+    // A flight flown to its end keeps its numbers; it is a result only when
+    // the run ended well (it meets the trip range).
+    const bool flown = is_flight_status(s) && r.has_trajectory && (status == exit_orderly || status == exit_no_result);
+    const bool result = flown && status == exit_orderly;
+    return make_row(cx.base, c, status_name(s), message, flown ? &r : nullptr, result);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -201,7 +201,7 @@ TEST(SweepEdges, BadInputsOutputsAndOptionsEndItWithOneLineAndNoOutput) {
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i].run.label == "control bytes in a case's value") {
             const std::string& csv = got[i].files.at("out.csv");
-            EXPECT_TRUE(contains(csv, ",1\\x1b\\x00,,0.3700000047683716,")) << csv;
+            EXPECT_TRUE(contains(csv, ",1\\x1b\\x00,,0.37,")) << csv;
             EXPECT_EQ(std::count_if(csv.begin(), csv.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }), 0);
         }
     }
