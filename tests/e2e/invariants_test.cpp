@@ -174,6 +174,31 @@ TEST_P(Invariants, ClimbStartsAtTheInitialAndDescentEndsAtTheFinalCondition) {
     EXPECT_GE(descents, 1u);
 }
 
+// Every climb heading prints the weight at the start of cruise from the climb
+// fuel estimate: the energy from the initial condition up to the cruise
+// energy printed beside it, times k1 (1 + (time cost / fuel cost) k2) W /
+// 136,000, with k1, k2 = 0.1079, 4.6849e-6 when optimising over speed only
+// and 0.113, 6.1463e-6 over speed and power setting.
+TEST_P(Invariants, StartOfCruiseWeightIsTheClimbFuelEstimateFromTheInitialEnergy) {
+    const Mission& m = run().mission;
+    const double k1 = m.vpi == 0 ? 0.1079 : 0.113;
+    const double k2 = 1.0 + m.time_cost / m.fuel_cost * (m.vpi == 0 ? 4.6849e-6 : 6.1463e-6);
+    const double e_initial = start_energy(m.h_init, m.kias_init, m.temp_dev);
+    const std::regex heading(
+        R"(^AIRCRAFT TAKE OFF WT =\s*(\S+)\s+#S, INITIAL WT =\s*(\S+)#S, CRUISE ENERGY =\s*(\S+)\s+FT$)");
+    size_t headings = 0;
+    for (const std::string& l : lines()) {
+        std::smatch h;
+        if (!std::regex_match(l, h, heading)) continue;
+        ++headings;
+        const double w = std::stod(h[1]), w_cruise = std::stod(h[2]), e_cruise = std::stod(h[3]);
+        EXPECT_EQ(w, m.takeoff_weight) << l;
+        // Weights printed to the pound, the cruise energy to the foot.
+        EXPECT_NEAR(w - w_cruise, (e_cruise - e_initial) * k1 * k2 * w / 136000.0, 0.6) << l;
+    }
+    EXPECT_GE(headings, 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, Invariants, ::testing::ValuesIn(missions_with_result()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
