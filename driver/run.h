@@ -91,6 +91,10 @@ struct RunRequest {
     // Argument mode: the general input's text, read in place of the file
     // `general` names (which still names it in messages). Null: the file.
     const std::string* general_text = nullptr;
+    // The bracketed cost iteration (see trajectory/pccomp.h; --bracketed, a
+    // mission file's bracketed = true); off, the iteration is the fitted one
+    // alone.
+    bool bracketed = false;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;
@@ -100,9 +104,6 @@ struct RunRequest {
     // Where the messages of a read error or an internal fault go. Null:
     // standard error.
     std::ostream* error_out = nullptr;
-    // The bracketed cost iteration (see trajectory/pccomp.h); off, the
-    // iteration is the fitted one alone.
-    bool bracketed = false;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from
