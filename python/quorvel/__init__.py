@@ -1,0 +1,340 @@
+"""quorvel: the minimum-cost flight profile of a three-engine jet transport.
+
+    import quorvel
+    r = quorvel.run("mission_compute.inp", engine="engine.dat", wind="wind.dat")
+    r.status, r.totals["total"]["fuel_lb"]
+    r.to_pandas()                      # the profile, one row per point
+    quorvel.sweep("mission_compute.inp", engine="engine.dat", wind="wind.dat",
+                  grid={"range_nm": "500:3000:100", "time_cost_usd_per_hr": [1500, 2500]})
+
+Each run has a state of its own and runs with the interpreter's lock
+released, so runs on Python threads go side by side. See docs/python.md.
+"""
+
+import csv
+import io
+import os
+
+from . import _core
+
+__all__ = ["InputError", "Result", "run", "sweep"]
+
+# The profile table's columns, as quorvel_profile.csv names them.
+PROFILE_COLUMNS = ("segment", "distance_nm", "time_s", "altitude_ft", "mach", "kias", "ktas",
+                   "ground_speed_kt", "weight_lb", "fuel_used_lb")
+
+_EXIT_READ_ERROR = 2
+
+
+class InputError(Exception):
+    """An input that is missing or cannot be read.
+
+    file: the file as it was named; record: the 1-based record (None for a
+    file that does not open, 0 for a record that is missing); columns: the
+    (first, last) columns read, or None; text: what was found there; result:
+    the Result of the run (status "read_error"), whose report holds what was
+    written before the error.
+    """
+
+    def __init__(self, message, file=None, record=None, columns=None, text=None, result=None):
+        super().__init__(message)
+        self.message = message
+        self.file = file
+        self.record = record
+        self.columns = columns
+        self.text = text
+        self.result = result
+
+
+class Result:
+    """The result of one run.
+
+    status, message and exit_status as quorvel.json holds them; range_met
+    (None without a trajectory); document, the dict equal to quorvel.json as
+    json.load reads it; totals, the final trajectory's fuel, time, distance
+    and cost by segment (climb, cruise, descent, total); profile, the profile
+    table's columns (segment names and float32 arrays); report and log, the
+    texts of quorvel.out and quorvel.log. document and profile are built
+    the first time they are read.
+    """
+
+    __slots__ = ("_outcome", "_document", "_profile")
+
+    def __init__(self, outcome):
+        self._outcome = outcome
+        self._document = None
+        self._profile = None
+
+    @property
+    def status(self):
+        return self._outcome.status
+
+    @property
+    def message(self):
+        return self._outcome.message
+
+    @property
+    def exit_status(self):
+        return self._outcome.exit_status
+
+    @property
+    def range_met(self):
+        """The final flight's distance within 5 NM of the trip range (None without a flight)."""
+        if self._document is not None and "range_met" in self._document:
+            return self._document["range_met"]
+        met = self._outcome.member("range_met")
+        if met is not None or not self._outcome.has_trajectory:
+            return met
+        return abs(self._outcome.distance_nm - self._outcome.range_nm) <= 5.0
+
+    @property
+    def document(self):
+        if self._document is None:
+            self._document = self._outcome.document()
+        return self._document
+
+    @property
+    def totals(self):
+        return self._outcome.totals()
+
+    @property
+    def profile(self):
+        if self._profile is None:
+            import numpy
+
+            columns = self._outcome.profile()
+            columns["segment"] = numpy.array(columns["segment"], dtype=str)
+            self._profile = columns
+        return self._profile
+
+    @property
+    def report(self):
+        return self._outcome.report
+
+    @property
+    def log(self):
+        return self._outcome.log
+
+    def to_pandas(self):
+        """The profile as a pandas DataFrame, one row per point along the track."""
+        pandas = _pandas("Result.to_pandas()")
+        return pandas.DataFrame({name: self.profile[name] for name in PROFILE_COLUMNS})
+
+    def __repr__(self):
+        return f"<quorvel.Result {self.status}: {self.message}>"
+
+
+def _pandas(what):
+    try:
+        import pandas
+    except ImportError as e:
+        raise ImportError(f"{what} needs pandas (Debian: apt install python3-pandas)") from e
+    return pandas
+
+
+def _path(p):
+    return None if p is None else os.fspath(p)
+
+
+def _general_of(mission):
+    """The general input of a mission: (name, text), text None for a file the run reads itself."""
+    if isinstance(mission, (str, os.PathLike)):
+        return os.fspath(mission), None
+    general = getattr(mission, "_general", None)
+    if general is None:
+        raise TypeError(f"mission: a file name or a quorvel.Mission, not {type(mission).__name__}")
+    return general()
+
+
+def _files_of(mission, engine, wind, table):
+    files = getattr(mission, "_files", None)
+    given = files() if files is not None else {}
+    engine = _path(engine) if engine is not None else given.get("engine")
+    wind = _path(wind) if wind is not None else given.get("wind")
+    table = _path(table) if table is not None else given.get("table")
+    if engine is None:
+        raise TypeError("run: engine= names the engine data file")
+    if wind is None:
+        raise TypeError("run: wind= names the wind data file")
+    return engine, wind, table
+
+
+def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False):
+    """Runs one mission in this process and returns its Result.
+
+    mission: a general input file name, or a quorvel.Mission. engine and
+    wind name the engine and wind data files; table the cruise table file (a
+    run that reads its table back needs it; a computing run writes it when
+    given, and else keeps it in memory). With out_dir the run writes the
+    files of the command line's run there (quorvel.out, quorvel.log,
+    quorvel.json, quorvel_profile.csv); without it, no file at all.
+
+    A missing or unreadable input raises InputError; a run that stops
+    without a result is a Result with its status.
+    """
+    if bracketed:
+        raise NotImplementedError("run: the bracketed iteration is not part of this build")
+    name, text = _general_of(mission)
+    engine, wind, table = _files_of(mission, engine, wind, table)
+    outcome = _core.run(name, text, wind, engine, table, _path(out_dir))
+    result = Result(outcome)
+    if outcome.exit_status == _EXIT_READ_ERROR:
+        _raise_input_error(outcome, result, table)
+    return result
+
+
+def _raise_input_error(outcome, result, table):
+    read = outcome.read_error
+    message = outcome.message
+    if read is not None:
+        file, record, first, last, found = read
+        if table is None and file == "" and outcome.itable != 0:
+            raise InputError(f"the mission reads its cruise table back (first run option {outcome.itable}): "
+                             "give table=PATH", file=None, result=result)
+        columns = (first, last) if first > 0 else None
+        raise InputError(message, file=file, record=record, columns=columns, text=found, result=result)
+    raise InputError(message, file=outcome.unopened_file or None, result=result)
+
+
+# The inputs a sweep varies, by their column names, in grid order.
+SWEEP_INPUTS = ("range_nm", "takeoff_weight_lb", "time_cost_usd_per_hr", "fuel_cost_usd_per_lb", "temp_dev_k")
+
+
+def _grid_of(grid):
+    out = {}
+    for key, values in (grid or {}).items():
+        if isinstance(values, str):
+            out[key] = values
+        elif isinstance(values, (int, float)) and not isinstance(values, bool):
+            out[key] = [_decimal_text(values)]
+        else:
+            out[key] = [_decimal_text(v) for v in values]
+    return out
+
+
+def _decimal_text(v):
+    if isinstance(v, bool):
+        raise ValueError(f"grid: {v!r} is not a number")
+    if isinstance(v, float):
+        return repr(v)
+    return str(v)
+
+
+def _cases_of(cases):
+    """(csv text, name) of the cases: a CSV file name, a DataFrame or a list of dicts."""
+    if cases is None:
+        return None, ""
+    if isinstance(cases, (str, os.PathLike)):
+        name = os.fspath(cases)
+        with open(name, encoding="utf-8", newline="") as f:
+            return f.read(), name
+    if hasattr(cases, "to_dict"):
+        cases = cases.to_dict("records")
+    rows = list(cases)
+    if not rows:
+        raise ValueError("cases: no case given")
+    columns = list(rows[0].keys())
+    text = io.StringIO()
+    w = csv.writer(text, lineterminator="\n")
+    w.writerow(columns)
+    for r in rows:
+        if set(r.keys()) != set(columns):
+            raise ValueError(f"cases: every case names the same inputs ({', '.join(columns)})")
+        w.writerow(["" if r[c] is None else _decimal_text(r[c]) for c in columns])
+    return text.getvalue(), "cases"
+
+
+def _read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class _Sweep:
+    """Everything a sweep's task needs, the files' contents with it (not their paths)."""
+
+    def __init__(self, mission, engine, wind, grid, cases, threads):
+        name, text = _general_of(mission)
+        engine, wind, _ = _files_of(mission, engine, wind, None)
+        self.general = name
+        self.general_text = text if text is not None else _read(name)
+        self.engine, self.wind = engine, wind
+        self.grid = _grid_of(grid)
+        self.cases_csv, self.cases_name = _cases_of(cases)
+        self.threads = 0 if threads is None else int(threads)
+
+    def rows(self, shard="", wind_text=None, engine_text=None):
+        return _core.sweep_rows(self.general, self.general_text, self.wind, wind_text, self.engine, engine_text,
+                                self.grid, self.cases_csv, self.cases_name, self.threads, shard)
+
+
+def _shard_task(spec, shard, wind_text, engine_text):
+    return spec.rows(shard, wind_text, engine_text)
+
+
+def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, bracketed=False, client=None):
+    """Runs many missions from one base and returns one row per case.
+
+    grid: by input column name (range_nm, takeoff_weight_lb,
+    time_cost_usd_per_hr, fuel_cost_usd_per_lb, temp_dev_k), an "A:B:STEP"
+    string or a list of values; the cases are every combination, in the
+    order of quorvel sweep (range first, the last input fastest), whatever
+    the order of the keys. cases: a cases CSV file, a DataFrame or a list of
+    dicts, in place of the grid. threads: 0 or None for every core.
+
+    The rows are those of the CSV that quorvel sweep writes for the same
+    sweep: a pandas DataFrame when pandas is installed, else a list of dicts.
+    With client (a dask.distributed Client) the cases are split into one
+    shard per worker thread, each run as one task by the C++ sweep on a
+    worker; a task carries the mission and the contents of the engine and
+    wind files. The rows come back in case order, as a local sweep gives them.
+    """
+    if bracketed:
+        raise NotImplementedError("sweep: the bracketed iteration is not part of this build")
+    spec = _Sweep(mission, engine, wind, grid, cases, threads)
+    if client is None:
+        rows = spec.rows()
+    else:
+        rows = _sweep_on(client, spec)
+    return _table(_core.sweep_header(), rows)
+
+
+def _sweep_on(client, spec):
+    wind_text, engine_text = _read(spec.wind), _read(spec.engine)
+    shards = max(1, sum(client.nthreads().values()))
+    local_threads, spec.threads = spec.threads, 1
+    try:
+        futures = [client.submit(_shard_task, spec, f"{k}/{shards}", wind_text, engine_text, pure=False)
+                   for k in range(1, shards + 1)]
+        parts = client.gather(futures)
+    finally:
+        spec.threads = local_threads
+    rows = [row for part in parts for row in part]
+    rows.sort(key=lambda line: int(line.split(",", 1)[0]))
+    return rows
+
+
+def _table(header, rows):
+    text = header + "\n" + "".join(r + "\n" for r in rows)
+    try:
+        import pandas
+    except ImportError:
+        return [_typed(r) for r in csv.DictReader(io.StringIO(text))]
+    return pandas.read_csv(io.StringIO(text))
+
+
+def _typed(row):
+    out = {}
+    for k, v in row.items():
+        if k in ("status", "message"):
+            out[k] = v
+        elif v == "":
+            out[k] = None
+        else:
+            try:
+                out[k] = int(v)
+            except ValueError:
+                try:
+                    out[k] = float(v)
+                except ValueError:
+                    out[k] = v
+    return out
