@@ -51,6 +51,7 @@ struct RunState {
 
     bool table_pending = false;  // argument mode: the cruise table file is missing and may be created
     bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
+    bool bracketed = false;     // the bracketed cost iteration
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -108,6 +109,9 @@ struct RunRequest {
     // Where the messages of a read error or an internal fault go. Null:
     // standard error.
     std::ostream* error_out = nullptr;
+    // The bracketed cost iteration (see trajectory/pccomp.h); off, the
+    // iteration is the fitted one alone.
+    bool bracketed = false;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from

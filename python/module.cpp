@@ -146,7 +146,8 @@ py::dict totals_of(const RunResult& r) {
 
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
-                             const std::optional<std::string>& table, const std::optional<std::string>& out_dir) {
+                             const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
+                             bool bracketed) {
     auto out = std::make_unique<Outcome>();
     {
         py::gil_scoped_release unlocked;
@@ -156,6 +157,7 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         req.general = general;
         req.wind = wind;
         req.engine = engine;
+        req.bracketed = bracketed;
         if (general_text) req.general_text = &*general_text;
         if (table) {
             req.table = *table;
@@ -222,7 +224,8 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
                                     const std::string& wind, const std::optional<std::string>& wind_text,
                                     const std::string& engine, const std::optional<std::string>& engine_text,
                                     const py::dict& grid, const std::optional<std::string>& cases_csv,
-                                    const std::string& cases_name, int threads, const std::string& shard_text) {
+                                    const std::string& cases_name, int threads, const std::string& shard_text,
+                                    bool bracketed) {
     std::string error;
     if (!sweep::check_base_text(general, general_text, error)) throw py::value_error(error);
     sweep::CaseList list;
@@ -244,6 +247,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
     in.wind = wind;
     in.engine = engine;
     in.general_text = general_text;
+    in.bracketed = bracketed;
     if (wind_text) in.wind_text = &*wind_text;
     if (engine_text) in.engine_text = &*engine_text;
     std::vector<std::string> rows;
@@ -313,11 +317,11 @@ PYBIND11_MODULE(_core, m) {
         .def("totals", [](const Outcome& o) { return quorvel::python::totals_of(o.result); });
 
     m.def("run", &quorvel::python::run, py::arg("general"), py::arg("general_text"), py::arg("wind"),
-          py::arg("engine"), py::arg("table"), py::arg("out_dir"),
+          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"),
           "One run in its own state, with the interpreter's lock released");
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
-          py::arg("cases_name"), py::arg("threads"), py::arg("shard"),
+          py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),
           "The CSV lines of a sweep's rows in case order, with the interpreter's lock released");
     m.def("sweep_header", &quorvel::sweep::csv_header);
     m.def("default_threads", &quorvel::sweep::default_threads);

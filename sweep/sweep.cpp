@@ -143,6 +143,7 @@ SweepRow run_case(const Context& cx, const Case& c) {
     req.engine_text = cx.in.engine_text;
     req.no_table_file = true;
     req.seed = seed.get();
+    req.bracketed = cx.in.bracketed;
     if (cx.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {
@@ -336,6 +337,7 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
     inputs.wind = o.wind;
     inputs.engine = o.engine;
     inputs.general_text = base_text;
+    inputs.bracketed = o.bracketed;
 
     const int64_t total = static_cast<int64_t>(numbers.size());
     const auto start = std::chrono::steady_clock::now();

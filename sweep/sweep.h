@@ -26,6 +26,7 @@ struct SweepOptions {
     std::string keep_reports;  // folder of the cases' reports; empty = none written
     std::string out;           // the output CSV
     bool progress = false;     // rewrite a progress line on `err` while it runs
+    bool bracketed = false;    // every case with the bracketed cost iteration
 };
 
 // The inputs of a sweep as its runs read them: each file's name as given
@@ -37,6 +38,7 @@ struct SweepInputs {
     std::string general_text;
     const std::string* wind_text = nullptr;
     const std::string* engine_text = nullptr;
+    bool bracketed = false;  // every case with the bracketed cost iteration
 };
 
 // One output row: the case number, the CSV line (without its line end),

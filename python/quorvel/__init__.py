@@ -168,15 +168,14 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     given, and else keeps it in memory). With out_dir the run writes the
     files of the command line's run there (quorvel.out, quorvel.log,
     quorvel.json, quorvel_profile.csv); without it, no file at all.
+    bracketed: the bracketed cost iteration, as quorvel run --bracketed.
 
     A missing or unreadable input raises InputError; a run that stops
     without a result is a Result with its status.
     """
-    if bracketed:
-        raise NotImplementedError("run: the bracketed iteration is not part of this build")
     name, text = _general_of(mission)
     engine, wind, table = _files_of(mission, engine, wind, table)
-    outcome = _core.run(name, text, wind, engine, table, _path(out_dir))
+    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bool(bracketed))
     result = Result(outcome)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)
@@ -252,7 +251,7 @@ def _read(path):
 class _Sweep:
     """Everything a sweep's task needs, the files' contents with it (not their paths)."""
 
-    def __init__(self, mission, engine, wind, grid, cases, threads):
+    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed):
         name, text = _general_of(mission)
         engine, wind, _ = _files_of(mission, engine, wind, None)
         self.general = name
@@ -261,10 +260,11 @@ class _Sweep:
         self.grid = _grid_of(grid)
         self.cases_csv, self.cases_name = _cases_of(cases)
         self.threads = 0 if threads is None else int(threads)
+        self.bracketed = bool(bracketed)
 
     def rows(self, shard="", wind_text=None, engine_text=None):
         return _core.sweep_rows(self.general, self.general_text, self.wind, wind_text, self.engine, engine_text,
-                                self.grid, self.cases_csv, self.cases_name, self.threads, shard)
+                                self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.bracketed)
 
 
 def _shard_task(spec, shard, wind_text, engine_text):
@@ -280,6 +280,7 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     order of quorvel sweep (range first, the last input fastest), whatever
     the order of the keys. cases: a cases CSV file, a DataFrame or a list of
     dicts, in place of the grid. threads: 0 or None for every core.
+    bracketed: every case with the bracketed cost iteration.
 
     The rows are those of the CSV that quorvel sweep writes for the same
     sweep: a pandas DataFrame when pandas is installed, else a list of dicts.
@@ -288,9 +289,7 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     worker; a task carries the mission and the contents of the engine and
     wind files. The rows come back in case order, as a local sweep gives them.
     """
-    if bracketed:
-        raise NotImplementedError("sweep: the bracketed iteration is not part of this build")
-    spec = _Sweep(mission, engine, wind, grid, cases, threads)
+    spec = _Sweep(mission, engine, wind, grid, cases, threads, bracketed)
     if client is None:
         rows = spec.rows()
     else:
