@@ -5,7 +5,8 @@
 1. Threads: eight missions (the main example at eight trip ranges), run
    ROUNDS times each, one after another on one thread and then on eight
    Python threads at once; the results must be equal, and the ratio of the
-   two wall times is the speed-up.
+   two wall times is the speed-up. As a reference of what eight threads get
+   from the machine at that moment, the same ratio for the C++ sweep alone.
 2. Python against C++: one quorvel.run of the main example (computing its
    cruise table, outputs in memory) against the C++ benchmark's whole run of
    the same mission (BM_WholeRunComputingTheCruiseTable, report and log
@@ -117,6 +118,19 @@ def main():
               f"{t_one / t_eight:.2f} times as fast; CPU time per run eight/one {c_eight / c_one:.2f}; "
               f"results equal: {same}")
         print(f"load average: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+        # What eight threads get from this machine now without Python: the
+        # C++ sweep of 64 cases that each compute a cruise table of their
+        # own (64 time costs), on one thread and on eight.
+        grid = {"time_cost_usd_per_hr": "1000:4150:50"}
+        t0 = time.perf_counter()
+        one = quorvel.sweep("mission_compute.inp", engine="engine.dat", wind="wind.dat", grid=grid, threads=1)
+        t_sweep_one = time.perf_counter() - t0
+        t0 = time.perf_counter()
+        eight = quorvel.sweep("mission_compute.inp", engine="engine.dat", wind="wind.dat", grid=grid, threads=8)
+        t_sweep_eight = time.perf_counter() - t0
+        print(f"reference, the C++ sweep of {len(one)} cruise tables: one thread {t_sweep_one:.3f} s, eight threads "
+              f"{t_sweep_eight:.3f} s: {t_sweep_one / t_sweep_eight:.2f} times as fast; rows equal: "
+              f"{str(one) == str(eight)}")
 
         pairs = [
             ("compute, in memory", "BM_WholeRunComputingTheCruiseTable",
