@@ -96,6 +96,9 @@ struct RunRequest {
     // Null: the files.
     const std::string* wind_text = nullptr;
     const std::string* engine_text = nullptr;
+    // Asks for the bracketed cost iteration (quorvel run --bracketed, a
+    // mission's [options] bracketed = true).
+    bool bracketed = false;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;
@@ -109,9 +112,6 @@ struct RunRequest {
     // Where the messages of a read error or an internal fault go. Null:
     // standard error.
     std::ostream* error_out = nullptr;
-    // The bracketed cost iteration (see trajectory/pccomp.h); off, the
-    // iteration is the fitted one alone.
-    bool bracketed = false;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from

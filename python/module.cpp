@@ -28,9 +28,10 @@
 #include "state/result.h"
 #include "state/state.h"
 #include "sweep/cases.h"
-#include "sweep/decimal.h"
 #include "sweep/pool.h"
 #include "sweep/sweep.h"
+
+#include "python/mission_binding.h"
 
 namespace py = pybind11;
 
@@ -325,4 +326,5 @@ PYBIND11_MODULE(_core, m) {
           "The CSV lines of a sweep's rows in case order, with the interpreter's lock released");
     m.def("sweep_header", &quorvel::sweep::csv_header);
     m.def("default_threads", &quorvel::sweep::default_threads);
+    quorvel::python::bind_missions(m);
 }

@@ -17,7 +17,7 @@ import os
 
 from . import _core
 
-__all__ = ["InputError", "Result", "run", "sweep"]
+__all__ = ["InputError", "Mission", "MissionError", "Result", "run", "sweep"]
 
 # The profile table's columns, as quorvel_profile.csv names them.
 PROFILE_COLUMNS = ("segment", "distance_nm", "time_s", "altitude_ft", "mach", "kias", "ktas",
@@ -44,6 +44,105 @@ class InputError(Exception):
         self.columns = columns
         self.text = text
         self.result = result
+
+
+# A fault of a mission: a ValueError whose file, line, key, found and reason
+# say where and what.
+MissionError = _core.MissionError
+
+# The name a mission made in Python goes by in messages and quorvel.json.
+_UNNAMED = "(mission)"
+
+
+class Mission:
+    """A mission by name, as a mission file holds it.
+
+    Mission(takeoff_weight_lb=160000, range_nm=2200, cost_index=45) takes
+    the mission file's key names (docs/input-format.md); what is not given
+    takes its default. Mission.load(path) reads a mission file (.toml) or a
+    general input (any other name). A field's value is an attribute
+    (m.range_nm). An unknown name, or a value of the wrong type or that
+    does not fit its field, raises MissionError, a ValueError naming the
+    field.
+    """
+
+    __slots__ = ("_m", "_text", "_from_file")
+
+    def __init__(self, **fields):
+        self._m = _core.MissionCore()
+        self._text = None
+        self._from_file = False
+        for key, value in fields.items():
+            self._m.set(key, value)
+
+    @classmethod
+    def load(cls, path):
+        """The mission of a mission file (.toml) or of a general input file."""
+        path = os.fspath(path)
+        m = cls.__new__(cls)
+        if path.endswith(".toml"):
+            m._m = _core.read_mission(path)
+            m._text = None
+            m._from_file = True
+            return m
+        try:
+            with open(path, "rb") as f:
+                text = f.read()
+        except OSError as e:
+            raise InputError(f"cannot open the general input file '{path}': {e.strerror}", file=path) from e
+        try:
+            m._m = _core.mission_of_general(text, path)
+        except _core.ReadFault as e:
+            message, file, record, first, last, found = e.args
+            raise InputError(message, file=file, record=record, columns=(first, last) if first > 0 else None,
+                             text=found) from None
+        # Run as it stands, so that the run is that of the file itself.
+        m._text = text
+        m._from_file = False
+        return m
+
+    def replace(self, **fields):
+        """A copy with those fields changed; a cost index replaces a given time cost and the other way round."""
+        m = Mission.__new__(Mission)
+        core = self._m
+        if "cost_index" in fields:
+            core = core.without("time_cost_usd_per_hr")
+        if "time_cost_usd_per_hr" in fields:
+            core = core.without("cost_index")
+        m._m = core.copy()
+        m._text = None
+        m._from_file = self._from_file
+        for key, value in fields.items():
+            m._m.set(key, value)
+        return m
+
+    def to_toml(self):
+        """The mission file's text."""
+        return self._m.to_toml()
+
+    def to_general_input(self):
+        """The general input's fixed-column text that a run of the mission reads."""
+        return self._m.to_general_input()
+
+    def __getattr__(self, name):
+        if name.startswith("_"):
+            raise AttributeError(name)
+        return self._m.value(name)
+
+    def __repr__(self):
+        return f"<quorvel.Mission {self._m.name or _UNNAMED}>"
+
+    def _general(self):
+        name = self._m.name or _UNNAMED
+        return name, self._text if self._text is not None else self.to_general_input()
+
+    def _files(self):
+        # A mission file's run takes its [files] and their defaults, as
+        # quorvel run MISSION.toml does; any other mission only what it names.
+        return self._m.files() if self._from_file else self._m.given_files()
+
+    def _bracketed(self):
+        return self._m.bracketed
 
 
 class Result:
@@ -146,6 +245,13 @@ def _general_of(mission):
     return general()
 
 
+def _mission_of(mission):
+    """A mission file named by a path is read as a Mission; anything else stays as it is."""
+    if isinstance(mission, (str, os.PathLike)) and os.fspath(mission).endswith(".toml"):
+        return Mission.load(mission)
+    return mission
+
+
 def _files_of(mission, engine, wind, table):
     files = getattr(mission, "_files", None)
     given = files() if files is not None else {}
@@ -162,8 +268,9 @@ def _files_of(mission, engine, wind, table):
 def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False):
     """Runs one mission in this process and returns its Result.
 
-    mission: a general input file name, or a quorvel.Mission. engine and
-    wind name the engine and wind data files; table the cruise table file (a
+    mission: a general input file name, a mission file name (.toml), or a
+    quorvel.Mission. engine and wind name the engine and wind data files
+    (a mission file's [files] gives them when they are not); table the cruise table file (a
     run that reads its table back needs it; a computing run writes it when
     given, and else keeps it in memory). With out_dir the run writes the
     files of the command line's run there (quorvel.out, quorvel.log,
@@ -173,9 +280,11 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     A missing or unreadable input raises InputError; a run that stops
     without a result is a Result with its status.
     """
+    mission = _mission_of(mission)
     name, text = _general_of(mission)
     engine, wind, table = _files_of(mission, engine, wind, table)
-    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bool(bracketed))
+    bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
+    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed)
     result = Result(outcome)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)
@@ -193,10 +302,6 @@ def _raise_input_error(outcome, result, table):
         columns = (first, last) if first > 0 else None
         raise InputError(message, file=file, record=record, columns=columns, text=found, result=result)
     raise InputError(message, file=outcome.unopened_file or None, result=result)
-
-
-# The inputs a sweep varies, by their column names, in grid order.
-SWEEP_INPUTS = ("range_nm", "takeoff_weight_lb", "time_cost_usd_per_hr", "fuel_cost_usd_per_lb", "temp_dev_k")
 
 
 def _grid_of(grid):
@@ -252,6 +357,8 @@ class _Sweep:
     """Everything a sweep's task needs, the files' contents with it (not their paths)."""
 
     def __init__(self, mission, engine, wind, grid, cases, threads, bracketed):
+        mission = _mission_of(mission)
+        bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
         name, text = _general_of(mission)
         engine, wind, _ = _files_of(mission, engine, wind, None)
         self.general = name
