@@ -181,9 +181,11 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         out->exit_status = run_program(*st, req, no_input, errors);
         out->result = std::move(st->result);
         if (out_dir) {
+            // Read back only what this run wrote: a run that stopped before
+            // creating its report leaves an older one in place.
             st->units.out_dir = *out_dir;
-            out->report = slurp(output_path(st->units, "quorvel.out"));
-            out->log = slurp(output_path(st->units, "quorvel.log"));
+            if (st->units.report.lines_written() > 0) out->report = slurp(output_path(st->units, "quorvel.out"));
+            if (st->units.log.lines_written() > 0) out->log = slurp(output_path(st->units, "quorvel.log"));
         } else {
             out->report = std::move(report).str();
             out->log = std::move(log).str();

@@ -90,3 +90,11 @@ assert all(r["status"] == "final_pass" or r["status"] == "converged" for r in ro
 """
     p = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert p.returncode == 0, p.stderr + p.stdout
+
+
+def test_a_run_that_writes_no_report_does_not_take_an_older_one(folder):
+    (folder / "out").mkdir()
+    (folder / "out" / "quorvel.out").write_text("an older run's report\n")
+    with pytest.raises(quorvel.InputError) as e:
+        quorvel.run("mission_compute.inp", engine="missing.dat", wind="wind.dat", out_dir="out")
+    assert e.value.result.report == "" and e.value.file == "missing.dat"
