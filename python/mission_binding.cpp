@@ -111,6 +111,11 @@ void bind_missions(py::module_& m) {
         .def("to_toml", [](const Mission& x) { return mission::to_toml(x); })
         .def("to_general_input", [](const Mission& x) { return mission::to_general_input(x); })
         .def_property_readonly("bracketed", &Mission::bracketed)
+        .def_property_readonly("cost_index_text",
+                               [](const Mission& x) -> py::object {
+                                   if (!x.cost_index()) return py::none();
+                                   return py::str(mission::decimal_text(*x.cost_index()));
+                               })
         .def("has_key", [](const Mission&, const std::string& key) { return mission::find_key(key) != nullptr; })
         .def("value",
              [](const Mission& x, const std::string& key) -> py::object {

@@ -218,6 +218,9 @@ std::array<std::vector<sweep::Decimal>, sweep::kInputs> grids_of(const py::dict&
             }
         }
     }
+    if (!grids[static_cast<size_t>(sweep::Input::time_cost)].empty() &&
+        !grids[static_cast<size_t>(sweep::Input::cost_index)].empty())
+        throw py::value_error("grid: time_cost_usd_per_hr and cost_index both give the time cost; give one of them");
     return grids;
 }
 
@@ -228,7 +231,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
                                     const std::string& engine, const std::optional<std::string>& engine_text,
                                     const py::dict& grid, const std::optional<std::string>& cases_csv,
                                     const std::string& cases_name, int threads, const std::string& shard_text,
-                                    bool bracketed) {
+                                    bool bracketed, const std::optional<std::string>& base_cost_index) {
     std::string error;
     if (!sweep::check_base_text(general, general_text, error)) throw py::value_error(error);
     sweep::CaseList list;
@@ -251,6 +254,12 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
     in.engine = engine;
     in.general_text = general_text;
     in.bracketed = bracketed;
+    if (base_cost_index) {
+        sweep::Decimal d;
+        if (!sweep::parse_decimal(*base_cost_index, d))
+            throw py::value_error("cost_index: '" + *base_cost_index + "' is not a decimal number");
+        in.base_cost_index = d;
+    }
     if (wind_text) in.wind_text = &*wind_text;
     if (engine_text) in.engine_text = &*engine_text;
     std::vector<std::string> rows;
@@ -325,6 +334,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
           py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),
+          py::arg("base_cost_index"),
           "The CSV lines of a sweep's rows in case order, with the interpreter's lock released");
     m.def("sweep_header", &quorvel::sweep::csv_header);
     m.def("default_threads", &quorvel::sweep::default_threads);

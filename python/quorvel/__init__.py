@@ -368,10 +368,13 @@ class _Sweep:
         self.cases_csv, self.cases_name = _cases_of(cases)
         self.threads = 0 if threads is None else int(threads)
         self.bracketed = bool(bracketed)
+        # A mission's cost index stays the time cost's rule in cases that vary the fuel cost.
+        self.cost_index = mission._m.cost_index_text if isinstance(mission, Mission) else None
 
     def rows(self, shard="", wind_text=None, engine_text=None):
         return _core.sweep_rows(self.general, self.general_text, self.wind, wind_text, self.engine, engine_text,
-                                self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.bracketed)
+                                self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.bracketed,
+                                self.cost_index)
 
 
 def _shard_task(spec, shard, wind_text, engine_text):
