@@ -2,12 +2,14 @@
 same document, profile, report and log, and with out_dir the same files."""
 import csv
 import json
+import os
+import subprocess
 
 import numpy as np
 import pytest
 
 import quorvel
-from conftest import MISSIONS, OUTPUTS, copy_examples, files_of
+from conftest import EXAMPLES, MISSIONS, OUTPUTS, copy_examples, files_of, program
 
 
 def csv_columns(path):
@@ -94,3 +96,22 @@ def test_to_pandas_is_the_profile(cli_runs, monkeypatch):
     frame = run_example("mission_compute").to_pandas()
     expected = pandas.read_csv(cli / "out" / "quorvel_profile.csv", dtype={c: np.float32 for c in quorvel.PROFILE_COLUMNS[1:]})
     pandas.testing.assert_frame_equal(frame, expected)
+
+
+TOML_MISSIONS = sorted(p.stem for p in EXAMPLES.glob("mission_*.toml"))
+
+
+@pytest.mark.parametrize("mission", TOML_MISSIONS)
+def test_a_mission_file_writes_the_files_of_quorvel_run(mission, tmp_path):
+    cli = copy_examples(tmp_path / "cli")
+    subprocess.run([program(), "run", f"{mission}.toml", "-q", "-C", "out"], cwd=cli, capture_output=True)
+    py = copy_examples(tmp_path / "py")
+    os.chdir(py)
+    try:
+        quorvel.run(f"{mission}.toml", out_dir="out")
+    finally:
+        os.chdir(tmp_path)
+    for name in OUTPUTS:
+        assert (py / "out" / name).read_bytes() == (cli / "out" / name).read_bytes(), name
+    table = files_of(mission)[2]
+    assert (py / table).read_bytes() == (cli / table).read_bytes()

@@ -84,3 +84,33 @@ def test_a_dask_cluster_gives_the_local_rows(folder, monkeypatch):
             distributed.Client(cluster) as client:
         rows = quorvel.sweep("mission_compute.inp", grid=GRID, client=client, **FILES)
     pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "sweep.csv"), check_exact=True)
+
+
+def test_a_cost_index_sweep_of_a_mission_file_is_the_command_lines(folder, monkeypatch):
+    pandas = pytest.importorskip("pandas")
+    monkeypatch.chdir(folder)
+    p = subprocess.run([program(), "sweep", "--mission", "mission_compute.toml", "--cost-index", "0:200:20",
+                        "--takeoff-weight", "165000:185000:20000", "-o", "ci.csv"], cwd=folder, capture_output=True,
+                       text=True)
+    assert p.returncode in (0, 5), p.stderr
+    rows = quorvel.sweep("mission_compute.toml",
+                         grid={"takeoff_weight_lb": [165000, 185000], "cost_index": "0:200:20"})
+    pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "ci.csv"), check_exact=True)
+    assert list(rows.cost_index) == list(range(0, 201, 20)) * 2
+    with pytest.raises(ValueError, match="cost_index"):
+        quorvel.sweep("mission_compute.toml", grid={"cost_index": "0:10:10", "time_cost_usd_per_hr": [1000]})
+
+
+def test_a_missions_cost_index_follows_the_fuel_cost(folder, monkeypatch):
+    """A base that gives a cost index: each fuel cost gets the time cost of that index."""
+    pandas = pytest.importorskip("pandas")
+    monkeypatch.chdir(folder)
+    text = (folder / "mission_compute.toml").read_text().replace("time_cost_usd_per_hr = 2500.0", "cost_index = 50")
+    (folder / "indexed.toml").write_text(text)
+    p = subprocess.run([program(), "sweep", "--mission", "indexed.toml", "--fuel-cost", "0.3:0.5:0.1", "-o",
+                        "indexed.csv"], cwd=folder, capture_output=True, text=True)
+    assert p.returncode in (0, 5), p.stderr
+    rows = quorvel.sweep(quorvel.Mission.load("indexed.toml"), grid={"fuel_cost_usd_per_lb": "0.3:0.5:0.1"})
+    pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "indexed.csv"), check_exact=True)
+    # 50 x 30, 40 and 50 cents/lb.
+    assert list(rows.time_cost_usd_per_hr) == [1500, 2000, 2500]
