@@ -252,9 +252,13 @@ def _mission_of(mission):
     return mission
 
 
-def _files_of(mission, engine, wind, table):
+def _files_of(mission, engine, wind, table, out_dir=None):
     files = getattr(mission, "_files", None)
     given = files() if files is not None else {}
+    # A mission's own cruise table file is written only with the other files
+    # (out_dir); a mission that reads its table back reads it in any case.
+    if out_dir is None and isinstance(mission, Mission) and not mission.read_cruise_table:
+        given.pop("table", None)
     engine = _path(engine) if engine is not None else given.get("engine")
     wind = _path(wind) if wind is not None else given.get("wind")
     table = _path(table) if table is not None else given.get("table")
@@ -270,11 +274,13 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
 
     mission: a general input file name, a mission file name (.toml), or a
     quorvel.Mission. engine and wind name the engine and wind data files
-    (a mission file's [files] gives them when they are not); table the cruise table file (a
-    run that reads its table back needs it; a computing run writes it when
-    given, and else keeps it in memory). With out_dir the run writes the
-    files of the command line's run there (quorvel.out, quorvel.log,
-    quorvel.json, quorvel_profile.csv); without it, no file at all.
+    (a mission file's [files] gives them when they are not); table the
+    cruise table file (a run that reads its table back needs it; a
+    computing run writes it when given, and else keeps it in memory). With
+    out_dir the run writes the files of the command line's run there
+    (quorvel.out, quorvel.log, quorvel.json, quorvel_profile.csv, and a
+    mission file's cruise table file); without it, no file but the table
+    passed as table=.
     bracketed: the bracketed cost iteration, as quorvel run --bracketed.
 
     A missing or unreadable input raises InputError; a run that stops
@@ -282,7 +288,7 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     """
     mission = _mission_of(mission)
     name, text = _general_of(mission)
-    engine, wind, table = _files_of(mission, engine, wind, table)
+    engine, wind, table = _files_of(mission, engine, wind, table, out_dir)
     bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
     outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed)
     result = Result(outcome)

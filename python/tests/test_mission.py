@@ -98,3 +98,10 @@ def test_a_general_input_that_does_not_read_is_an_input_error(folder):
     with pytest.raises(quorvel.InputError) as e:
         quorvel.Mission.load("bad.inp")
     assert (e.value.file, e.value.record, e.value.columns, e.value.text) == ("bad.inp", 4, (1, 10), "   18x000.")
+
+
+def test_a_mission_files_run_writes_nothing_without_out_dir(folder):
+    before = {p.name: p.read_bytes() for p in folder.iterdir()}
+    r = quorvel.run(quorvel.Mission.load("mission_compute.toml").replace(cost_index=90))
+    assert r.document["inputs"]["time_cost_usd_per_hr"] == 90 * 37
+    assert {p.name: p.read_bytes() for p in folder.iterdir()} == before
