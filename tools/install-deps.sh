@@ -4,13 +4,14 @@
 # Benchmark, nlohmann-json and CLI11, and Matplotlib and pytest for the
 # figures and their tests. With --ci also what continuous integration uses
 # besides: clang and its sanitizer runtimes for fuzzing, dpkg-dev and file
-# for the Debian package. Nothing is done when everything is there.
+# for the Debian package, lintian and man-db to check it and its manual
+# pages. Nothing is done when everything is there.
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
           python3-matplotlib python3-pytest)
 if [[ "${1:-}" == "--ci" ]]; then
-  packages+=(clang libclang-rt-14-dev dpkg-dev file)
+  packages+=(clang libclang-rt-14-dev dpkg-dev file lintian man-db)
 fi
 
 missing=()
