@@ -139,6 +139,8 @@ void cost_iteration(State& st, RunState& rs) {
     rs.pc = starting_percentage(st);
     rs.rrange = 1.0f / rs.trip_range;
     rs.more = 1;
+    st.pccomp.bracketed = rs.bracketed ? 1 : 0;
+    if (rs.bracketed) st.pccomp.pc_cap = flyable_pc_cap(st);
     st.units.log.line(Free().a("starting the 190 loop in main"));
 
     for (;;) {
@@ -179,6 +181,8 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     RunState rs;
     std::ostream& errors = req.error_out != nullptr ? *req.error_out : std::cerr;
     rs.result_files = static_cast<bool>(req.on_end);
+    rs.bracketed = req.bracketed;
+    st->result.inputs.bracketed = req.bracketed;
     st->units.console.attach(console_out);
     int status = exit_orderly;
     Ending ending = Ending::unspecified;

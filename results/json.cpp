@@ -6,6 +6,7 @@
 #include "io/version.h"
 #include "results/number.h"
 #include "results/profile.h"
+#include "trajectory/pccomp.h"
 
 namespace quorvel {
 
@@ -108,6 +109,7 @@ Json inputs(const InputsResult& in) {
     j["initial"] = in.has_mission ? object_of({{"altitude_ft", num(in.h_init)}, {"kias", num(in.kias_init)}}) : none;
     j["final"] = in.has_mission ? object_of({{"altitude_ft", num(in.h_final)}, {"kias", num(in.kias_final)}}) : none;
     j["files"] = object_of({{"general", in.general}, {"wind", in.wind}, {"cruise_table", in.table}, {"engine", in.engine}});
+    j["bracketed"] = in.bracketed;
     return j;
 }
 
@@ -211,7 +213,8 @@ Json result_json(const RunResult& r) {
                                   {"distance_nm", num(it.distance)},
                                   {"fuel_lb", num(it.fuel)},
                                   {"time_s", num(it.time)},
-                                  {"cost_usd", num(it.cost)}}));
+                                  {"cost_usd", num(it.cost)},
+                                  {"step", iteration_step_name(it.step)}}));
     j["iterations"] = std::move(iterations);
 
     if (r.has_trajectory) {

@@ -262,12 +262,28 @@ struct VoptrjPrivate {
     JoinResult climb_join;  // where pass 1 joined the climb to the cruise
 };
 
+// The tables hold the ten flights of the iteration, or thirty in the
+// bracketed iteration, which also keeps the last flight that was too long
+// while it raises the percentage.
 struct PccompPrivate {
-    Arr1<float, 10> costpc;
-    Arr1<float, 10> range;
+    Arr1<float, 30> costpc;
+    Arr1<float, 30> range;
     int32_t ins = 0;
     int32_t first_interp_used = 0;
     int32_t fit_method = 0;
+    int32_t bracketed = 0;      // nonzero: the bracketed iteration
+    float pc_cap = 0;           // per cent: the largest percentage every tabulated weight can cruise at
+    int32_t raises = 0;         // percentages raised so far
+    float long_pc = 0;          // the last flight too long: its percentage
+    float long_dist = 0;        //   and distance, NM
+    float shortest_dist = 0;    // NM, the shortest flight while raising
+    int32_t noted = 0;          // the report has said which rule the iteration left its fits by
+    // The bracket: the flights nearest the range that are too long and too
+    // short, once the iteration has one of each.
+    int32_t has_bracket = 0;
+    float long_side_pc = 0, long_side_dist = 0;
+    float short_side_pc = 0, short_side_dist = 0;
+    IterationStep next_step = IterationStep::fit;  // how the pc to fly next was chosen
 };
 
 // Everything of a run's State that is plain values and can be copied: every
