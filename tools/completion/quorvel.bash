@@ -11,8 +11,8 @@ _quorvel_options() {
     case $1 in
         check) echo "--general --engine --wind -h --help" ;;
         sweep) echo "--general --wind --engine --range --takeoff-weight --time-cost --fuel-cost --temp-dev
-                     --cases -j --jobs --shard --keep-reports -o --out -h --help" ;;
-        *) echo "-C --out-dir -q --quiet -h --help --version" ;;
+                     --cases -j --jobs --shard --keep-reports -o --out --bracketed -h --help" ;;
+        *) echo "-C --out-dir -q --quiet --bracketed -h --help --version" ;;
     esac
 }
 
