@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every subcommand and every option that `quorvel --help` and each
 # subcommand's --help list has its entry in the manual page (under the
-# command's own heading) and in the bash completion of that command.
+# command's own heading) and in the bash completion of that command; and
+# every command and option of `quorvel-plot` likewise in its manual page and
+# completion.
 # Usage: options_documented.sh PROGRAM SOURCE_DIR
 set -euo pipefail
 program=$1
@@ -51,5 +53,38 @@ for command in "" $commands; do
     echo "$command: not a subcommand of tools/completion/quorvel.bash"
     bad=1
   fi
+done
+
+plot=$src/tools/quorvel-plot
+plot_man=$src/docs/man/quorvel-plot.1
+# The options of one command's --help (argparse): the words that start with
+# a hyphen in the option column.
+plot_options() {
+  "$plot" "$1" --help | sed -n '/^options:$\|^optional arguments:$/,/^$/p' | grep -E '^  -' |
+    sed -E 's/  +[^ -].*$//' | grep -oE -- '(^|[ ,])--?[a-zA-Z][a-zA-Z0-9-]*' | tr -d ' ,'
+}
+plot_commands=$("$plot" --help | grep -oE '^usage: .*\{[a-z,]+\}' | sed -E 's/.*\{//; s/\}//; s/,/ /g')
+[[ -n $plot_commands ]] || { echo "no command found in quorvel-plot --help"; exit 1; }
+for command in $plot_commands; do
+  if ! awk '/^\.SH COMMANDS/ {f = 1; next} /^\.SH/ {f = 0} f' "$plot_man" | grep -qxF ".B $command"; then
+    echo "quorvel-plot $command is not under COMMANDS in docs/man/quorvel-plot.1"
+    bad=1
+  fi
+  if ! bash -c 'source "$1"; [[ " $_quorvel_plot_commands " == *" $2 "* ]]' _ "$completion" "$command"; then
+    echo "quorvel-plot $command is not completed by tools/completion/quorvel.bash"
+    bad=1
+  fi
+  words=$(bash -c 'source "$1"; _quorvel_plot_options "$2"' _ "$completion" "$command")
+  for option in $(plot_options "$command"); do
+    escaped=$(sed 's/-/\\\\-/g' <<<"$option")
+    if ! grep -qE -- "${escaped}([^a-z0-9\\]|\$)" "$plot_man"; then
+      echo "quorvel-plot $command: $option is not in docs/man/quorvel-plot.1"
+      bad=1
+    fi
+    if ! grep -qw -- "$option" <<<"$words"; then
+      echo "quorvel-plot $command: $option is not completed by tools/completion/quorvel.bash"
+      bad=1
+    fi
+  done
 done
 exit $bad

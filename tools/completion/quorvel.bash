@@ -3,7 +3,8 @@
 # The options of each command are listed in _quorvel_options, those taking a
 # file name in _quorvel_file_options, those taking a folder in
 # _quorvel_dir_options; a new option is one word in these lists, a new
-# subcommand one entry in each and one word in _quorvel_commands.
+# subcommand one entry in each and one word in _quorvel_commands. For
+# quorvel-plot: _quorvel_plot_commands and _quorvel_plot_options.
 
 _quorvel_commands="check sweep"
 
@@ -74,20 +75,38 @@ _quorvel() {
 }
 complete -o filenames -F _quorvel quorvel
 
+# The commands of quorvel-plot and the options of each.
+_quorvel_plot_commands="profile cruise sweep report compare"
+
+_quorvel_plot_options() {
+    case $1 in
+        profile | cruise) echo "-o --output --format --size --dpi -h --help" ;;
+        sweep) echo "-o --output --format --size --dpi --x --y --by -h --help" ;;
+        report) echo "-o --output --format -h --help" ;;
+        compare) echo "-o --output --format --size --dpi -h --help" ;;
+        *) echo "-h --help" ;;
+    esac
+}
+
 _quorvel_plot() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "profile cruise sweep -h --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "$_quorvel_plot_commands -h --help" -- "$cur"))
         return
     fi
     case $prev in
         -o | --output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --format)
+            case ${COMP_WORDS[1]} in
+                report) COMPREPLY=($(compgen -W "html" -- "$cur")) ;;
+                compare) COMPREPLY=($(compgen -W "html svg png pdf" -- "$cur")) ;;
+                *) COMPREPLY=($(compgen -W "svg png pdf" -- "$cur")) ;;
+            esac
+            return ;;
         --size | --dpi | --x | --y | --by) return ;;
     esac
     if [[ $cur == -* ]]; then
-        local opts="-o --output --size --dpi -h --help"
-        [[ ${COMP_WORDS[1]} == sweep ]] && opts+=" --x --y --by"
-        COMPREPLY=($(compgen -W "$opts" -- "$cur"))
+        COMPREPLY=($(compgen -W "$(_quorvel_plot_options "${COMP_WORDS[1]}")" -- "$cur"))
     else
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
