@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building and testing quorvel needs
 # and this machine lacks: the compiler and CMake, GoogleTest and Google
-# Benchmark, nlohmann-json and CLI11, Matplotlib, Jinja2 and pytest for the
+# Benchmark, nlohmann-json, CLI11 and toml++, Matplotlib, Jinja2 and pytest for the
 # figures, the report pages and their tests, and Chromium and poppler-utils
 # (pdftotext) for the tests that open the pages in a browser. With --ci also what continuous integration uses
 # besides: clang and its sanitizer runtimes for fuzzing, dpkg-dev and file
@@ -9,7 +9,7 @@
 # pages. Nothing is done when everything is there.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
+packages=(cmake make g++ libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
           python3-matplotlib python3-pytest python3-jinja2 chromium poppler-utils)
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(clang libclang-rt-14-dev dpkg-dev file lintian man-db)

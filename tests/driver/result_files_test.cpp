@@ -71,7 +71,7 @@ TEST_F(ResultFiles, ReadErrorIsToldWithItsPlaceAndTheReportSoFarIsKept) {
     EXPECT_EQ("quorvel: " + j["message"].get<std::string>() + "\n", r.err);
     // What the run had read before the error is in the result too.
     EXPECT_EQ(j["inputs"]["options"]["itable"], 1);
-    EXPECT_EQ(j["inputs"]["fuel_cost_usd_per_lb"].get<double>(), static_cast<double>(0.37f));
+    EXPECT_EQ(static_cast<float>(j["inputs"]["fuel_cost_usd_per_lb"].get<double>()), 0.37f);
     EXPECT_TRUE(j["inputs"]["takeoff_weight_lb"].is_null());
     EXPECT_TRUE(j["trajectory"].is_null());
 

@@ -27,9 +27,18 @@ protected:
     const std::vector<std::string>& lines() const { return run().report_lines; }
 };
 
-TEST_P(Invariants, EndsWithStatusZeroAndNothingOnStandardError) {
-    EXPECT_EQ(run().status, 0);
-    EXPECT_EQ(run().error, "");
+// A flight that meets its range ends with status 0 and nothing on standard
+// error; one that misses it (mission_longer) with 5 and one line saying by
+// how much.
+TEST_P(Invariants, EndsWithItsStatusAndOnlyAMissedRangeOnStandardError) {
+    EXPECT_EQ(run().status, expected_exit_status(GetParam()));
+    if (run().status == exit_no_result) {
+        EXPECT_EQ(run().error.rfind("quorvel: the flight covers ", 0), 0u) << run().error;
+        EXPECT_NE(run().error.find(" NM, not the trip range of 150 NM: "), std::string::npos) << run().error;
+        EXPECT_EQ(std::count(run().error.begin(), run().error.end(), '\n'), 1) << run().error;
+    } else {
+        EXPECT_EQ(run().error, "");
+    }
 }
 
 TEST_P(Invariants, LastTrajectoryCoversTheTripRange) {

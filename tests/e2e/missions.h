@@ -49,9 +49,12 @@ inline std::string designed_ending(const std::string& name) {
     return "";
 }
 
-// Exit status the built program gives for the mission.
+// Exit status the built program gives for the mission: 5 for the stop, and
+// for mission_longer, whose first flight (184 NM) misses its 150 NM trip by
+// more than 5 NM, so that it is no result.
 inline int expected_exit_status(const std::string& name) {
-    return designed_ending(name) == "stopped" ? exit_no_result : exit_orderly;
+    const std::string e = designed_ending(name);
+    return e == "stopped" || e == "first_flight_longer" ? exit_no_result : exit_orderly;
 }
 
 // The missions whose run flies a result, and those it ends by iteration.

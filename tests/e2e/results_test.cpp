@@ -12,6 +12,7 @@
 
 #include "io/format.h"
 #include "io/version.h"
+#include "results/number.h"
 #include "numerics/paging.h"
 #include "tests/e2e/missions.h"
 
@@ -20,8 +21,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A result number as the single-precision value it was widened from.
-float f(const Json& v) { return static_cast<float>(v.get<double>()); }
+// A result number read back to single precision from its text: the double
+// the parser made of the text has that text as its shortest form, and the
+// text read as a float is the run's value (rounding the double to a float
+// instead could differ in the last place).
+float f(const Json& v) { return std::strtof(result_number(v.get<double>()).c_str(), nullptr); }
 
 Line clock(Line l, float seconds) {
     int32_t ih = 0, im = 0, is = 0;
@@ -122,11 +126,11 @@ TEST_P(ResultFiles, TopLevelKeysComeInTheirOrder) {
     std::vector<std::string> keys;
     for (auto it = j_.begin(); it != j_.end(); ++it) keys.push_back(it.key());
     const std::vector<std::string> want = {"schema_version", "status",  "message",      "read_error",
-                                           "range_nm",       "distance_nm", "exit_status", "program",
+                                           "range_nm",       "distance_nm", "range_met", "range_error_nm", "exit_status", "program",
                                            "inputs",         "cruise_table", "iterations", "trajectory",
                                            "climb_rows",     "descent_rows", "profile"};
     EXPECT_EQ(keys, want);
-    EXPECT_EQ(j_["schema_version"], 1);
+    EXPECT_EQ(j_["schema_version"], 2);
     EXPECT_EQ(j_["program"]["name"], "quorvel");
     EXPECT_EQ(j_["program"]["version"], program_version);
 }

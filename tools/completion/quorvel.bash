@@ -6,13 +6,16 @@
 # subcommand one entry in each and one word in _quorvel_commands. For
 # quorvel-plot: _quorvel_plot_commands and _quorvel_plot_options.
 
-_quorvel_commands="check sweep"
+_quorvel_commands="run check convert sweep"
 
 _quorvel_options() {
     case $1 in
+        run) echo "-C --out-dir -q --quiet --bracketed -h --help" ;;
         check) echo "--general --engine --wind -h --help" ;;
-        sweep) echo "--general --wind --engine --range --takeoff-weight --time-cost --fuel-cost --temp-dev
-                     --cases -j --jobs --shard --keep-reports -o --out --bracketed -h --help" ;;
+        convert) echo "-o --out --wind --table --engine -h --help" ;;
+        sweep) echo "--mission --general --wind --engine --range --takeoff-weight --time-cost --cost-index
+                     --fuel-cost --temp-dev --heading --cases -j --jobs --shard --keep-reports -o --out
+                     --bracketed -h --help" ;;
         *) echo "-C --out-dir -q --quiet --bracketed -h --help --version" ;;
     esac
 }
@@ -20,21 +23,22 @@ _quorvel_options() {
 _quorvel_file_options() {
     case $1 in
         check) echo "--general --engine --wind" ;;
-        sweep) echo "--general --wind --engine --cases -o --out" ;;
+        convert) echo "-o --out --wind --table --engine" ;;
+        sweep) echo "--mission --general --wind --engine --cases -o --out" ;;
     esac
 }
 
 _quorvel_dir_options() {
     case $1 in
         sweep) echo "--keep-reports" ;;
-        *) echo "-C --out-dir" ;;
+        "" | run) echo "-C --out-dir" ;;
     esac
 }
 
 # Options that take a value that is neither a file nor a folder.
 _quorvel_value_options() {
     case $1 in
-        sweep) echo "--range --takeoff-weight --time-cost --fuel-cost --temp-dev -j --jobs --shard" ;;
+        sweep) echo "--range --takeoff-weight --time-cost --cost-index --fuel-cost --temp-dev --heading -j --jobs --shard" ;;
     esac
 }
 
@@ -67,6 +71,9 @@ _quorvel() {
     fi
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$(_quorvel_options "$command")" -- "$cur"))
+    elif [[ $command == run || $command == check || $command == convert ]]; then
+        # The mission file or input named without an option.
+        COMPREPLY=($(compgen -f -- "$cur"))
     elif [[ -z $command ]]; then
         # The four input files of a run, or a subcommand before any of them.
         COMPREPLY=($(compgen -f -- "$cur"))
