@@ -234,6 +234,25 @@ TEST(Check, EachDoubtfulValueIsAWarningAndExitSix) {
     }
 }
 
+// 280,000 down to 50,000 lb by 10,000 lb would be 24 weights, but the
+// cruise optimiser computes ten: the tenth, 190,000 lb, is the lightest, so a
+// take-off at it is clean and one 5,000 lb below it is warned about.
+TEST(Check, LightestCruiseWeightIsTheTenthOfALongerSeries) {
+    ExampleDir d;
+    General g;
+    g.r3 = "   280000.    50000.    10000.";
+    g.r4 = "   190000.     1500.";
+    const Checked at = check(d, g.text());
+    EXPECT_EQ(at.status, exit_orderly) << at.out;
+    g.r4 = "   185000.     1500.";
+    const Checked below = check(d, g.text());
+    EXPECT_EQ(below.status, exit_check_warned) << below.out;
+    ASSERT_EQ(below.warnings.size(), 1u) << below.out;
+    EXPECT_NE(below.warnings[0].find("take-off weight: 185000 lb is below the lightest cruise weight 190000 lb"),
+              std::string::npos)
+        << below.warnings[0];
+}
+
 TEST(Check, ValuesOnTheBoundsAreClean) {
     ExampleDir d;
     General g;
