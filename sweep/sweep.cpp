@@ -110,23 +110,31 @@ SweepRow make_row(const GeneralText& base, const Case& c, const std::string& sta
     row.status = status;
     row.has_result = has_result;
     std::string& l = row.line;
+    // Each cell appended after its comma ("," + a string temporary makes
+    // g++ 12's optimiser report a false -Wrestrict overlap).
+    const auto add = [&l](const std::string& text) {
+        l += ',';
+        l += text;
+    };
     l = std::to_string(c.number);
     for (Input in : kAllInputs)
-        l += "," + cell(in == Input::cost_index ? cost_index_of_case(base, c) : input_value(field_of_case(base, c, in)));
-    l += "," + cell(status) + "," + cell(message);
+        add(cell(in == Input::cost_index ? cost_index_of_case(base, c) : input_value(field_of_case(base, c, in))));
+    add(cell(status));
+    add(cell(message));
     if (r == nullptr) {
         for (size_t k = 2; k < std::size(kValueColumns); ++k) l += ",";
         return row;
     }
     const TrajectoryResult& t = r->trajectory;
-    for (float x : {t.total.distance, t.total.fuel, t.total.time, t.total.cost}) l += "," + num(x);
+    for (float x : {t.total.distance, t.total.fuel, t.total.time, t.total.cost}) add(num(x));
     for (const SegmentResult* s : {&t.climb, &t.cruise, &t.descent})
-        for (float x : {s->fuel, s->time, s->distance}) l += "," + num(x);
+        for (float x : {s->fuel, s->time, s->distance}) add(num(x));
     for (float x : {t.cruise_start.altitude, t.cruise_start.mach, t.cruise_end.altitude, t.cruise_end.mach,
                     t.landing_weight, t.pc})
-        l += "," + num(x);
-    l += "," + (t.taken ? std::to_string(t.iterations) : std::string());
-    l += std::string(",") + (r->range_met() ? "true" : "false") + "," + num(r->range_error());
+        add(num(x));
+    add(t.taken ? std::to_string(t.iterations) : std::string());
+    add(r->range_met() ? "true" : "false");
+    add(num(r->range_error()));
     return row;
 }
 

@@ -7,14 +7,15 @@
 # Python's headers, numpy, pandas and Dask's distributed for the Python
 # module and its tests. With --ci also what continuous integration uses
 # besides: clang and its sanitizer runtimes for fuzzing, dpkg-dev and file
-# for the Debian package. Nothing is done when everything is there.
+# for the Debian package, lintian and man-db to check it and its manual
+# pages. Nothing is done when everything is there.
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
           python3-matplotlib python3-pytest python3-jinja2 chromium poppler-utils
           pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed)
 if [[ "${1:-}" == "--ci" ]]; then
-  packages+=(clang libclang-rt-14-dev dpkg-dev file)
+  packages+=(clang libclang-rt-14-dev dpkg-dev file lintian man-db)
 fi
 
 missing=()
