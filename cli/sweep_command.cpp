@@ -60,9 +60,8 @@ void add_sweep_command(CLI::App& app, Action& chosen) {
     }
     sub->add_option("--cases", o->cases, "CSV file of the cases, in place of the grids");
     sub->add_option("-j,--jobs", o->threads,
-                    "threads (default: every core; at most " + std::to_string(sweep::kThreadsPerCore) +
-                        " per core, a larger number is lowered to that)")
-        ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+                    "threads (default: every core; at most " + std::to_string(sweep::kThreadsPerCore) + " per core)")
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()).description(""));
     sub->add_option("--shard", o->shard, "K/N: only the cases i with (i - 1) mod N = K - 1");
     sub->add_option("--keep-reports", o->keep_reports,
                     "folder for each case's quorvel.out, .log, .json and _profile.csv (DIR/case-NNNNN/)");

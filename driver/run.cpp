@@ -214,6 +214,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         status = exit_read_error;
         message = e.what();
         result.message = message;
+        result.unopened_file = e.file;
     } catch (const ReadError& e) {
         status = exit_read_error;
         message = e.message();

@@ -167,7 +167,8 @@ bool parse_real_general(std::string_view text, int implied_decimals, float& out)
     std::string num = sign + (intpart.empty() ? "0" : intpart);
     if (!point) exponent -= implied_decimals;
     if (!fracpart.empty()) num += "." + fracpart;
-    num += "e" + std::to_string(exponent);
+    num += 'e';
+    num += std::to_string(exponent);
     errno = 0;
     char* end = nullptr;
     const float v = std::strtof(num.c_str(), &end);

@@ -10,6 +10,15 @@ namespace quorvel::mission {
 
 namespace {
 
+// The parts, one after the other. (Appended one by one: "text" + a string
+// temporary makes g++ 12's optimiser report a false -Wrestrict overlap.)
+template <typename... Parts>
+std::string cat(const Parts&... parts) {
+    std::string s;
+    (s.append(std::string_view(parts)), ...);
+    return s;
+}
+
 constexpr int kMaxDigits = 18;
 constexpr int64_t kPow10[kMaxDigits + 1] = {1,
                                             10,
@@ -143,7 +152,7 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     if (c1 == std::string_view::npos) {
         Decimal a;
         if (!parse_decimal(text, a)) {
-            error = "'" + shown(text) + "' is neither a number nor A:B:STEP";
+            error = cat("'", shown(text), "' is neither a number nor A:B:STEP");
             return false;
         }
         values.push_back(a);
@@ -151,14 +160,14 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     }
     const size_t c2 = text.find(':', c1 + 1);
     if (c2 == std::string_view::npos || text.find(':', c2 + 1) != std::string_view::npos) {
-        error = "'" + shown(text) + "' is not of the form A:B:STEP";
+        error = cat("'", shown(text), "' is not of the form A:B:STEP");
         return false;
     }
     Decimal a, b, step;
     const std::string_view ta = text.substr(0, c1), tb = text.substr(c1 + 1, c2 - c1 - 1), ts = text.substr(c2 + 1);
     for (auto [t, d] : {std::pair{ta, &a}, std::pair{tb, &b}, std::pair{ts, &step}}) {
         if (!parse_decimal(t, *d)) {
-            error = "'" + shown(t) + "' in '" + shown(text) + "' is not a number";
+            error = cat("'", shown(t), "' in '", shown(text), "' is not a number");
             return false;
         }
     }
@@ -166,28 +175,28 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     int64_t am = 0, bm = 0, sm = 0;
     if (!rescale(a.mantissa, a.scale, scale, am) || !rescale(b.mantissa, b.scale, scale, bm) ||
         !rescale(step.mantissa, step.scale, scale, sm)) {
-        error = "'" + shown(text) + "' has too many digits";
+        error = cat("'", shown(text), "' has too many digits");
         return false;
     }
     if (sm <= 0) {
-        error = "the step of '" + shown(text) + "' is not positive";
+        error = cat("the step of '", shown(text), "' is not positive");
         return false;
     }
     if (bm < am) {
-        error = "the end of '" + shown(text) + "' is below its start";
+        error = cat("the end of '", shown(text), "' is below its start");
         return false;
     }
     // Values am + i sm <= bm, that is i <= (bm - am) / sm: exact decimals need
     // no tolerance, and a grid never goes past the B the user asked for.
     const __int128 count = (static_cast<__int128>(bm) - am) / sm + 1;
     if (count > static_cast<__int128>(max_values)) {
-        error = "'" + shown(text) + "' has more than " + std::to_string(max_values) + " values";
+        error = cat("'", shown(text), "' has more than ", std::to_string(max_values), " values");
         return false;
     }
     for (int64_t i = 0; i < static_cast<int64_t>(count); ++i) {
         const __int128 v = am + static_cast<__int128>(i) * sm;
         if (v > std::numeric_limits<int64_t>::max() || v < std::numeric_limits<int64_t>::min()) {
-            error = "'" + shown(text) + "' has too many digits";
+            error = cat("'", shown(text), "' has too many digits");
             return false;
         }
         const Decimal d = normalised(static_cast<int64_t>(v), scale);

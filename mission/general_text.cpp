@@ -67,18 +67,16 @@ GeneralText::GeneralText(std::string text) {
     while (pos < text.size()) {
         const size_t nl = text.find('\n', pos);
         LineText l;
-        if (nl == std::string::npos) {
-            l.body = text.substr(pos);
-            pos = text.size();
-        } else {
-            l.body = text.substr(pos, nl - pos);
-            l.end = "\n";
-            pos = nl + 1;
-        }
+        const bool ended = nl != std::string::npos;
+        l.body = ended ? text.substr(pos, nl - pos) : text.substr(pos);
+        pos = ended ? nl + 1 : text.size();
+        // The end is made by appending (assigning or inserting a literal
+        // makes g++ 12's optimiser report a false -Wrestrict overlap).
         if (!l.body.empty() && l.body.back() == '\r') {
             l.body.pop_back();
-            l.end.insert(0, "\r");
+            l.end += '\r';
         }
+        if (ended) l.end += '\n';
         lines_.push_back(std::move(l));
     }
 }

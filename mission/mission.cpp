@@ -524,16 +524,26 @@ void check_files(const Mission& m) {
     }
 }
 
+namespace {
+
+// The fields of a general-input record, in the order of their columns.
+std::vector<const KeySpec*> fields_of_record(int32_t record) {
+    std::vector<const KeySpec*> fields;
+    for (const KeySpec& k : key_table())
+        if (k.kind == KeyKind::field && k.record == record) fields.push_back(&k);
+    std::sort(fields.begin(), fields.end(),
+              [](const KeySpec* a, const KeySpec* b) { return a->first_column < b->first_column; });
+    return fields;
+}
+
+}  // namespace
+
 std::string to_general_input(const Mission& m) {
     m.validate();
     std::string out;
     for (int32_t record = 1; record <= 5; ++record) {
         if (m.reads_table_back() && (record == 2 || record == 3)) continue;
-        std::vector<const KeySpec*> fields;
-        for (const KeySpec& k : key_table())
-            if (k.kind == KeyKind::field && k.record == record) fields.push_back(&k);
-        std::sort(fields.begin(), fields.end(),
-                  [](const KeySpec* a, const KeySpec* b) { return a->first_column < b->first_column; });
+        const std::vector<const KeySpec*> fields = fields_of_record(record);
         for (const KeySpec* k : fields) {
             const Decimal d = *m.value(k->field);
             out += *(k->integer ? integer_field_text(d.mantissa, k->width) : real_text(d));
@@ -551,11 +561,7 @@ Mission mission_of_general(std::string_view text, const std::string& name) {
     in.attach(is, name);
     auto read = [&](int32_t record) {
         Record r = in.next();
-        std::vector<const KeySpec*> fields;
-        for (const KeySpec& k : key_table())
-            if (k.kind == KeyKind::field && k.record == record) fields.push_back(&k);
-        std::sort(fields.begin(), fields.end(),
-                  [](const KeySpec* a, const KeySpec* b) { return a->first_column < b->first_column; });
+        const std::vector<const KeySpec*> fields = fields_of_record(record);
         for (const KeySpec* k : fields) {
             const size_t i = static_cast<size_t>(k->field);
             if (k->integer) {

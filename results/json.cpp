@@ -25,9 +25,7 @@ Json num(float x) { return static_cast<double>(x); }
 // double form: the keys that hold them.
 constexpr std::string_view double_keys[] = {"cost_index"};
 
-bool holds_double(std::string_view key) {
-    return std::find(std::begin(double_keys), std::end(double_keys), key) != std::end(double_keys);
-}
+bool holds_double(std::string_view key) { return json_holds_double(key); }
 
 // |a| <= 2^53: a double holds the integer exactly.
 bool exact_in_double(__int128 a) { return (a < 0 ? -a : a) <= (static_cast<__int128>(1) << 53); }
@@ -317,6 +315,10 @@ std::string json_text(const Json& v) {
     write_value(out, v, 0);
     out += '\n';
     return out;
+}
+
+bool json_holds_double(std::string_view key) {
+    return std::find(std::begin(double_keys), std::end(double_keys), key) != std::end(double_keys);
 }
 
 }  // namespace quorvel

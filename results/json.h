@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -24,5 +25,10 @@ nlohmann::ordered_json result_json(const RunResult& r);
 // escaped with any invalid UTF-8 replaced, so that writing never fails on a
 // file name or a text read from an input.
 std::string json_text(const nlohmann::ordered_json& v);
+
+// Whether the member named `key` holds a value the run computes in double
+// (written in its shortest double form); every other number of the tree is
+// a single-precision value widened to double.
+bool json_holds_double(std::string_view key);
 
 }  // namespace quorvel

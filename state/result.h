@@ -235,6 +235,7 @@ struct RunResult {
     std::string message;  // why a run without a result ended (the report's or the error's text)
     bool has_read_error = false;
     ReadErrorResult read_error;
+    std::string unopened_file;  // the input that could not be opened, when that ended the run
 
     InputsResult inputs;
     CruiseTableResult cruise_table;

@@ -19,8 +19,12 @@ namespace quorvel::sweep {
 
 class SeedCache {
 public:
-    SeedCache(std::string general_name, std::string wind, std::string engine)
-        : general_name_(std::move(general_name)), wind_(std::move(wind)), engine_(std::move(engine)) {}
+    // The wind and engine data are read from the named files, or from the
+    // texts when given (which must outlive the cache).
+    SeedCache(std::string general_name, std::string wind, std::string engine,
+              const std::string* wind_text = nullptr, const std::string* engine_text = nullptr)
+        : general_name_(std::move(general_name)), wind_(std::move(wind)), engine_(std::move(engine)),
+          wind_text_(wind_text), engine_text_(engine_text) {}
 
     // Counts one more case that will ask for the seed of group `group` (so
     // that the seed is kept until that case has taken it). Groups are
@@ -43,6 +47,8 @@ private:
         std::shared_ptr<const CruiseSeed> seed;
     };
     std::string general_name_, wind_, engine_;
+    const std::string* wind_text_;
+    const std::string* engine_text_;
     mutable std::mutex m_;
     std::vector<int32_t> waiting_;  // by group: cases still to take its seed
     std::unordered_map<int32_t, std::shared_ptr<Entry>> live_;  // groups asked for and still awaited

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <algorithm>
@@ -115,38 +116,40 @@ std::string cost_index_of_case(const GeneralText& base, const Case& c) {
     return result_number(static_cast<double>(time) / (100.0 * static_cast<double>(fuel)));
 }
 
-struct Row {
-    std::string line;
-    bool has_result = false;
-    std::string status;
-};
-
 // A row of the case; r is the run's result when it flew its flight to the
 // end (its numbers are written), has_result whether that flight is a result
 // (it meets the trip range).
-Row make_row(const GeneralText& base, const Case& c, const std::string& status, const std::string& message,
-             const RunResult* r, bool has_result) {
-    Row row;
+SweepRow make_row(const GeneralText& base, const Case& c, const std::string& status, const std::string& message,
+                  const RunResult* r, bool has_result) {
+    SweepRow row;
     row.status = status;
     row.has_result = has_result;
     std::string& l = row.line;
+    // Each cell appended after its comma ("," + a string temporary makes
+    // g++ 12's optimiser report a false -Wrestrict overlap).
+    const auto add = [&l](const std::string& text) {
+        l += ',';
+        l += text;
+    };
     l = std::to_string(c.number);
     for (Input in : kAllInputs)
-        l += "," + cell(in == Input::cost_index ? cost_index_of_case(base, c) : input_value(field_of_case(base, c, in)));
-    l += "," + cell(status) + "," + cell(message);
+        add(cell(in == Input::cost_index ? cost_index_of_case(base, c) : input_value(field_of_case(base, c, in))));
+    add(cell(status));
+    add(cell(message));
     if (r == nullptr) {
         for (size_t k = 2; k < std::size(kValueColumns); ++k) l += ",";
         return row;
     }
     const TrajectoryResult& t = r->trajectory;
-    for (float x : {t.total.distance, t.total.fuel, t.total.time, t.total.cost}) l += "," + num(x);
+    for (float x : {t.total.distance, t.total.fuel, t.total.time, t.total.cost}) add(num(x));
     for (const SegmentResult* s : {&t.climb, &t.cruise, &t.descent})
-        for (float x : {s->fuel, s->time, s->distance}) l += "," + num(x);
+        for (float x : {s->fuel, s->time, s->distance}) add(num(x));
     for (float x : {t.cruise_start.altitude, t.cruise_start.mach, t.cruise_end.altitude, t.cruise_end.mach,
                     t.landing_weight, t.pc})
-        l += "," + num(x);
-    l += "," + (t.taken ? std::to_string(t.iterations) : std::string());
-    l += std::string(",") + (r->range_met() ? "true" : "false") + "," + num(r->range_error());
+        add(num(x));
+    add(t.taken ? std::to_string(t.iterations) : std::string());
+    add(r->range_met() ? "true" : "false");
+    add(num(r->range_error()));
     return row;
 }
 
@@ -166,13 +169,13 @@ std::string message_of(const std::string& text) {
 }
 
 struct Context {
-    const SweepOptions& o;
+    const SweepInputs& in;
+    const std::string& keep_reports;
     const GeneralText& base;
     SeedCache& seeds;
-    std::optional<Decimal> base_cost_index;  // of a mission file that gives one
 };
 
-Row run_case(const Context& cx, const Case& c, int32_t table) {
+SweepRow run_case(const Context& cx, const Case& c, int32_t table) {
     if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
@@ -181,19 +184,21 @@ Row run_case(const Context& cx, const Case& c, int32_t table) {
     auto st = std::make_unique<State>();
     RunRequest req;
     req.given = true;
-    req.general = cx.o.general;
-    req.wind = cx.o.wind;
-    req.engine = cx.o.engine;
+    req.general = cx.in.general;
+    req.wind = cx.in.wind;
+    req.engine = cx.in.engine;
     req.general_text = &general;
+    req.wind_text = cx.in.wind_text;
+    req.engine_text = cx.in.engine_text;
     req.no_table_file = true;
     req.seed = seed.get();
-    req.bracketed = cx.o.bracketed;
-    if (cx.o.keep_reports.empty()) {
+    req.bracketed = cx.in.bracketed;
+    if (cx.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {
         char name[32];
         std::snprintf(name, sizeof name, "case-%05lld", static_cast<long long>(c.number));
-        req.out_dir = (fs::path(cx.o.keep_reports) / name).string();
+        req.out_dir = (fs::path(cx.keep_reports) / name).string();
         req.on_end = write_result_files;
     }
     std::ostringstream errors, console;
@@ -271,33 +276,44 @@ std::string seconds_text(double s) {
     return b;
 }
 
-// Checks the base general input: readable, five records, first run option 0.
-bool check_base(const SweepOptions& o, const std::string* given_text, std::string& text, std::string& error) {
-    if (given_text != nullptr) {
-        text = *given_text;
-    } else if (!read_records(o.general, "general input file", 5, text, error)) {
-        return false;
-    }
+}  // namespace
+
+bool check_base_text(const std::string& name, const std::string& text, std::string& error) {
     const GeneralText g(text);
     const std::string r1 = g.columns(1, 1, 4);
     int32_t itable = 0;
     if (g.records() < 1 || !parse_int_field(r1, itable)) {
-        error = "read error in file '" + shown(o.general) + "', record 1, columns 1-4: found '" + printable(r1) +
+        error = "read error in file '" + name + "', record 1, columns 1-4: found '" + r1 +
                 "': not an integer";
         return false;
     }
     if (itable != 0) {
-        error = "the general input '" + shown(o.general) + "' reads its cruise table back (first run option " +
+        error = "the general input '" + name + "' reads its cruise table back (first run option " +
                 std::to_string(itable) +
                 " in columns 1-4 of record 1); a sweep computes the cruise table: its base must have option 0 and "
                 "records 2 and 3 (costs and cruise weights)";
         return false;
     }
     if (g.records() < 5) {
-        error = "the general input '" + shown(o.general) + "' has " + std::to_string(g.records()) +
+        error = "the general input '" + name + "' has " + std::to_string(g.records()) +
                 " records; one that computes its cruise table has 5";
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// Checks the base general input (the file, or given_text when given):
+// readable, five records, first run option 0; and the wind and engine data
+// files: readable.
+bool check_base(const SweepOptions& o, const std::string* given_text, std::string& text, std::string& error) {
+    if (given_text != nullptr) {
+        text = *given_text;
+    } else if (!read_records(o.general, "general input file", 5, text, error)) {
+        return false;
+    }
+    if (!check_base_text(o.general, text, error)) return false;
     for (const auto& [path, role] : {std::pair{o.wind, "wind data file"}, std::pair{o.engine, "engine data file"}}) {
         // Read by each case's run (bounded as a run reads); here only opened.
         const int fd = path.empty() ? -1 : open_input(path, Access::read);
@@ -467,6 +483,46 @@ std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tab
 
 }  // namespace
 
+int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
+                  const std::string& keep_reports, const std::function<void(int64_t, SweepRow&&)>& emit,
+                  const std::function<void(int64_t)>& idle) {
+    const GeneralText base(in.general_text);
+    SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text);
+    const int64_t total = static_cast<int64_t>(numbers.size());
+    const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), in.base_cost_index); };
+    std::vector<int32_t> table_of;
+    const int32_t tables = group_cases(base, total, case_at, table_of);
+    for (size_t i = 0; i < static_cast<size_t>(total); ++i)
+        if (case_at(i).error.empty()) seeds.expect(table_of[i]);
+    const std::vector<int64_t> order = run_order(table_of, tables, std::max(threads, 1));
+    const Context cx{in, keep_reports, base, seeds};
+    // Rows that end ahead of the next in order wait here.
+    std::map<int64_t, SweepRow> waiting;
+    int64_t next = 0;
+    run_jobs<SweepRow>(
+        total, threads,
+        [&](int64_t k) {
+            const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
+            SweepRow row = run_case(cx, case_at(i), table_of[i]);
+            row.number = numbers[i];
+            return row;
+        },
+        [&](int64_t k, SweepRow&& row) {
+            waiting.emplace(order[static_cast<size_t>(k)], std::move(row));
+            while (!waiting.empty() && waiting.begin()->first == next) {
+                SweepRow head = std::move(waiting.begin()->second);
+                waiting.erase(waiting.begin());
+                emit(next++, std::move(head));
+            }
+            return true;
+        },
+        [&] {
+            idle(next);
+            return true;
+        });
+    return seeds.computed();
+}
+
 int run_sweep(const SweepOptions& given, std::ostream& err) {
     const auto fail = [&](int status, const std::string& message) {
         err << "quorvel sweep: " << message << '\n';
@@ -545,12 +601,19 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     }
     const std::string partial = o.out + ".partial";
 
-    const GeneralText base(base_text);
     std::vector<int64_t> numbers;
     for (int64_t n = 1; n <= list.size(); ++n)
         if (shard.has(n)) numbers.push_back(n);
+    SweepInputs inputs;
+    inputs.general = o.general;
+    inputs.wind = o.wind;
+    inputs.engine = o.engine;
+    inputs.general_text = base_text;
+    inputs.base_cost_index = base_cost_index;
+    inputs.bracketed = o.bracketed;
+    const GeneralText base(base_text);
     const int64_t total = static_cast<int64_t>(numbers.size());
-    SeedCache seeds(o.general, o.wind, o.engine);
+    SeedCache seeds(inputs.general, inputs.wind, inputs.engine, inputs.wind_text, inputs.engine_text);
     std::vector<int32_t> table_of(static_cast<size_t>(total));
     const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), base_cost_index); };
     const int32_t tables = group_cases(base, total, case_at, table_of);
@@ -560,7 +623,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     // The grouping's passing strings (a million cases' records) go back to
     // the system rather than staying in the heap for the whole sweep.
     ::malloc_trim(0);
-    const Context cx{o, base, seeds, base_cost_index};
+    const Context cx{inputs, o.keep_reports, base, seeds};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
     if (!sink.header(csv_header()))
@@ -620,13 +683,13 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     };
     std::string fault;
     try {
-        run_jobs<Row>(
+        run_jobs<SweepRow>(
             total, threads,
             [&](int64_t k) {
                 const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
                 return run_case(cx, case_at(i), table_of[i]);
             },
-            [&](int64_t k, Row&& row) {
+            [&](int64_t k, SweepRow&& row) {
                 if (row.has_result)
                     ++with_result;
                 else

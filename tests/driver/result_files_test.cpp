@@ -51,7 +51,7 @@ TEST_F(ResultFiles, ReadErrorIsToldWithItsPlaceAndTheReportSoFarIsKept) {
 
     auto records = general_records(d);
     ASSERT_GE(records.size(), 2u);
-    records[1].replace(3, 1, "X");  // columns 1-10 of record 2
+    records[1][3] = 'X';  // columns 1-10 of record 2
     std::string text;
     for (const auto& r : records) text += r + "\n";
     d.write("mission.inp", text);

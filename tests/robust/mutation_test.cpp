@@ -162,7 +162,8 @@ void check_result_file(const RunOutcome& o) {
     if (o.status == exit_read_error) {
         EXPECT_EQ(status, "read_error");
         ASSERT_TRUE(j["read_error"].is_object());
-        EXPECT_TRUE(contains(o.err, "'" + j["read_error"].value("file", "?") + "'")) << o.err;
+        const std::string file = j["read_error"].value("file", "?");
+        EXPECT_TRUE(contains(o.err, "'" + file + "'")) << o.err;
         EXPECT_TRUE(contains(o.err, "record " + std::to_string(j["read_error"].value("record", -1)))) << o.err;
     } else if (o.status == exit_no_result) {
         // A stop, or a flight flown to its end that misses the trip range.
