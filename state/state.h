@@ -298,6 +298,7 @@ struct State {
     // Caches of repeated evaluations (state/caches.h).
     AtmosphereCache at62_cache;
     EngineConditionCache engepr_cache;
+    TableHints table_hints;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;
