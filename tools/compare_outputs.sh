@@ -4,7 +4,8 @@
 # console text and exit status, as a prompted run in a fresh copy of
 # examples/, and the CSV of a 4,000-case sweep (40 ranges x 10 take-off
 # weights x 10 time costs: one cruise table per time cost) and of a
-# 400-case sweep over temperature deviation and fuel cost.
+# 390-case sweep over temperature deviation and fuel cost of the mission
+# with the other fuel model and the variable-speed climb.
 #
 #   tools/compare_outputs.sh BASE_PROGRAM TREE_PROGRAM [JOBS]
 #
@@ -52,13 +53,13 @@ for answers in "$examples"/*.answers; do
   done
 done
 
-sweep() {  # label, sweep options...
-  local label=$1
-  shift
+sweep() {  # label, general input, sweep options...
+  local label=$1 general=$2
+  shift 2
   for side in base tree; do
     prog=$base
     [[ $side == tree ]] && prog=$tree
-    (cd "$examples" && "$prog" sweep --general mission_compute.inp --wind wind.dat --engine engine.dat "$@" \
+    (cd "$examples" && "$prog" sweep --general "$general" --wind wind.dat --engine engine.dat "$@" \
       -j "$jobs" -o "$work/$label.$side.csv" 2>/dev/null)
     echo "exit $?" >>"$work/$label.$side.csv"
   done
@@ -66,8 +67,8 @@ sweep() {  # label, sweep options...
   echo "sweep $label: $(($(wc -l <"$work/$label.tree.csv") - 2)) cases"
 }
 
-sweep range-weight-timecost --range 500:2450:50 --takeoff-weight 150000:195000:5000 --time-cost 500:5000:500
-sweep tempdev-fuelcost --range 1500 --temp-dev -20:25:5 --fuel-cost 0.2:0.58:0.01
+sweep range-weight-timecost mission_compute.inp --range 500:2450:50 --takeoff-weight 150000:195000:5000 --time-cost 500:5000:500
+sweep tempdev-fuelcost mission_vpi.inp --range 1500 --temp-dev -20:25:5 --fuel-cost 0.2:0.58:0.01
 
 echo "$compared files compared"
 if ((differ)); then
