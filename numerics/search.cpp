@@ -384,4 +384,21 @@ void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> 
     z2 = interpolate(bx2, nx, x, by2, ny, y, tz2);
 }
 
+void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
+                 View1<const float> ty, int32_t ny, float y, View2<const float> tz1, View2<const float> tz2, float& z1,
+                 float& z2, TableHint& hx1, TableHint& hx2, TableHint& hy) {
+    check_count(nx, tx1.size());
+    check_count(ny, ty.size());
+    // The second table's count is checked where value2_pair checks it, after
+    // the first look-up; the hunt reads it only when it is in the view.
+    float a = 0.0f, b = 0.0f;
+    if (hunted_bilinear(tx1, nx, x, ty, ny, y, tz1, hx1, hy, a) && nx <= tx2.size() &&
+        hunted_bilinear(tx2, nx, x, ty, ny, y, tz2, hx2, hy, b)) {
+        z1 = a;
+        z2 = b;
+        return;
+    }
+    value2_pair(report, tx1, tx2, nx, x, ty, ny, y, tz1, tz2, z1, z2);
+}
+
 }  // namespace quorvel::extra

@@ -50,6 +50,11 @@ void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> 
                  float& z2);
 
 // Straight line through (x1, y1) and (x2, y2) at x, measured from the second point.
+// value2_pair with hunted searches: the same values and messages.
+void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
+                 View1<const float> ty, int32_t ny, float y, View2<const float> tz1, View2<const float> tz2, float& z1,
+                 float& z2, TableHint& hx1, TableHint& hx2, TableHint& hy);
+
 float xtrpl1(float x1, float x2, float x, float y1, float y2);
 // The same line, measured from the first point.
 float xtrpl2(float x1, float x2, float x, float y1, float y2);

@@ -41,8 +41,8 @@ struct EngineConditionCache {
     }
 };
 
-// Where the last search of each table of the engine model and of the drag
-// polar ended (io/table_hint.h). Reset whenever engine data are read.
+// Where the last search of each table of the engine model (idle included)
+// and of the drag polar ended (io/table_hint.h). Reset whenever engine data are read.
 struct TableHints {
     static constexpr int32_t kTsfcPages = 9;
     TableHint eprlim_tt, eprlim_alt;   // maximum power setting
@@ -51,6 +51,7 @@ struct TableHints {
     TableHint tsfc_thr[kTsfcPages];    // TSFC rows of each page
     TableHint tsfc_mach[kTsfcPages];   // TSFC columns of each page
     TableHint drag_mach;               // compressibility rows
+    TableHint idle_thr_alt, idle_ff_alt, idle_mach;  // idle thrust and fuel flow
 
     void reset() { *this = TableHints{}; }
 };

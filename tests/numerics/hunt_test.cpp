@@ -227,5 +227,47 @@ TEST(HuntedLookup, GivesWhatValue2Gives) {
     EXPECT_GT(fast, 20000);
 }
 
+TEST(HuntedLookup, PairGivesWhatValue2PairGives) {
+    // Two tables on one second grid, their first grids the same or not, the
+    // second view now and then shorter than the count: values, messages and
+    // faults as the pair look-up without hints.
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int32_t nx = 1 + static_cast<int32_t>(rng() % 8);
+        const int32_t ny = 1 + static_cast<int32_t>(rng() % 6);
+        const std::vector<float> tx1 = random_table(rng, nx, static_cast<int>(rng() % 4));
+        const std::vector<float> tx2 = trial % 2 ? tx1 : random_table(rng, nx, static_cast<int>(rng() % 4));
+        const std::vector<float> ty = random_table(rng, ny, static_cast<int>(rng() % 4));
+        const int32_t n2 = trial % 13 == 0 ? nx - 1 : nx;
+        std::vector<float> z1(static_cast<size_t>(nx) * ny), z2(z1.size());
+        for (float& v : z1) v = u(rng);
+        for (float& v : z2) v = u(rng);
+        const View2<const float> v1{z1.data(), nx, ny}, v2{z2.data(), nx, ny};
+        TableHint h1, h2, hy;
+        for (int k = 0; k < 8; ++k) {
+            const float x = random_argument(rng, tx1);
+            const float y = random_argument(rng, ty);
+            float a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+            const Lookup hunted = look_up([&](OutChannel& r) {
+                value2_pair(r, view(tx1), View1<const float>{tx2.data(), n2}, nx, x, view(ty), ny, y, v1, v2, a1, b1, h1, h2,
+                            hy);
+                return a1 - b1;
+            });
+            const Lookup plain = look_up([&](OutChannel& r) {
+                value2_pair(r, view(tx1), View1<const float>{tx2.data(), n2}, nx, x, view(ty), ny, y, v1, v2, a2, b2);
+                return a2 - b2;
+            });
+            const std::string where = "x=" + std::to_string(x) + " y=" + std::to_string(y) + " trial " + std::to_string(trial);
+            ASSERT_EQ(hunted.fault, plain.fault) << where;
+            ASSERT_EQ(hunted.report, plain.report) << where;
+            if (!plain.fault) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(a1), std::bit_cast<uint32_t>(a2)) << where;
+                ASSERT_EQ(std::bit_cast<uint32_t>(b1), std::bit_cast<uint32_t>(b2)) << where;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::extra
