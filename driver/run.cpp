@@ -272,6 +272,8 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
         rs.discarded = std::make_shared<DiscardStream>();
         st.units.report.attach(*rs.discarded);
         st.units.log.attach(*rs.discarded);
+        st.units.report.count_only();
+        st.units.log.count_only();
         return;
     }
     make_output_folder(st);

@@ -64,6 +64,12 @@ public:
     // Flushes and closes; the failure, if any, stays known after the close.
     void close();
     int64_t lines_written() const { return lines_; }
+    // A channel whose text nobody reads (a sweep case's report) keeps only
+    // its count of lines; a caller that would build a long line first may
+    // ask whether the text is wanted and count the line instead.
+    void count_only() { count_only_ = true; }
+    bool text_wanted() const { return !count_only_; }
+    void count_line() { ++lines_; }
 
     // Empty while every write, flush and close has succeeded; otherwise the
     // first failure, naming the file and the system's reason, e.g.
@@ -81,6 +87,7 @@ private:
     std::string deferred_;
     std::string failure_;
     int64_t lines_ = 0;
+    bool count_only_ = false;
 };
 
 class InChannel {
