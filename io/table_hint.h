@@ -16,6 +16,7 @@ struct TableHint {
     int32_t n = 0;                 // its entries in use
     bool ascending = false;        // t(1) <= t(2) <= ... <= t(n), no NaN
     int32_t l = 1;                 // the bracket the last search found
+    int32_t m = 0;                 // n / 2, where the walk starts
 
     void reset() { *this = TableHint{}; }
 };

@@ -120,9 +120,8 @@ float bilinear(OutChannel& report, View1<const float> tx, int32_t nx, float x, V
 // one with t(l) < x <= t(l+1). So an x on a grid point below the middle takes
 // the bracket that starts there, and above the middle the one that ends
 // there; the hunt keeps that rule, moving from l to the only bracket the
-// rule allows on the walk's side of the middle.
-int32_t hunt(const float* t, int32_t nx, float x, int32_t l) {
-    const int32_t m = nx / 2;
+// rule allows on the walk's side of the middle. m is nx / 2.
+[[gnu::always_inline]] inline int32_t hunt(const float* t, int32_t nx, float x, int32_t l, int32_t m) {
     // t(i) is t[i - 1].
     if (t[m - 1] > x) {
         if (l > m - 1) l = m - 1;
@@ -145,7 +144,7 @@ const TableHint& bind(TableHint& hint, const float* t, int32_t n) {
     if (hint.table != t || hint.n != n) {
         bool ascending = n >= 2;
         for (int32_t i = 1; ascending && i < n; ++i) ascending = t[i - 1] <= t[i];
-        hint = TableHint{t, n, ascending, n / 2};
+        hint = TableHint{t, n, ascending, n / 2, n / 2};
     }
     return hint;
 }
@@ -209,7 +208,7 @@ void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, floa
     }
     ierr = 0;
     const float* const t = tx.p;
-    l = hunt(t, nx, x, hint.l);
+    l = hunt(t, nx, x, hint.l, hint.m);
     hint.l = l;
     const float b = t[l - 1];
     const float c = t[l];
@@ -318,15 +317,15 @@ namespace {
 // grid point the bilinear value reads is inside tz: the value is the one
 // bilinear() gives, with the brackets hunted and the grid read directly.
 // False, with nothing computed, otherwise.
-bool hunted_bilinear(View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+[[gnu::always_inline]] inline bool hunted_bilinear(View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
                      View2<const float> tz, TableHint& hx, TableHint& hy, float& z) {
     const float* const px = tx.p;
     const float* const py = ty.p;
     if (!bind(hx, px, nx).ascending || !bind(hy, py, ny).ascending) return false;
     if (!(px[0] <= x && x <= px[nx - 1] && py[0] <= y && y <= py[ny - 1])) return false;
     if (nx > tz.n1 || ny > tz.n2) return false;
-    const int32_t ly = hunt(py, ny, y, hy.l);
-    const int32_t lx = hunt(px, nx, x, hx.l);
+    const int32_t ly = hunt(py, ny, y, hy.l, hy.m);
+    const int32_t lx = hunt(px, nx, x, hx.l, hx.m);
     hy.l = ly;
     hx.l = lx;
     const float fy = (y - py[ly - 1]) / (py[ly] - py[ly - 1]);
