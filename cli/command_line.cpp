@@ -63,6 +63,8 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     app.add_option("-C,--out-dir", req.out_dir,
                    "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
     app.add_flag("-q,--quiet", quiet, "no summary line on standard output");
+    app.add_flag("--bracketed", req.bracketed,
+                 "bracketed cost iteration: every step kept inside the bracket of the range, up to 30 flights");
 
     Action chosen;
     add_check_command(app, chosen);

@@ -1,22 +1,20 @@
+// The run's sequence: engine data and the cruise table, the cost iteration,
+// and run_program, where every end of a run is told apart and its outputs
+// are closed.
 #include "driver/run.h"
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
-#include <string_view>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "cruise/cruise_point.h"
 #include "cruise/crutbl.h"
 #include "cruise/cruzop.h"
 #include "driver/cruise_seed.h"
+#include "driver/startup.h"
 #include "engine/engine_data.h"
 #include "io/channel.h"
 #include "io/format.h"
@@ -31,137 +29,9 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::string_view banner = "Skelmar Program, version 1.16 (27Oct99)";
-constexpr size_t file_name_length = 132;
-constexpr const char* report_name = "quorvel.out";
-constexpr const char* log_name = "quorvel.log";
-constexpr const char* json_name = "quorvel.json";
-constexpr const char* profile_name = "quorvel_profile.csv";
-
 // Largest starting percentage, and the row of each cruise table that sets it.
 constexpr float pc_start_max = 50.0f;
 constexpr int32_t pc_start_row = 10;
-
-// An input of argument mode that cannot be opened: the run ends with
-// exit_read_error and this message on standard error.
-struct InputNotOpened : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-FileId identity(const std::string& path) {
-    struct stat sb {};
-    if (::stat(path.c_str(), &sb) != 0) return {};
-    return {true, static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino)};
-}
-
-bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
-std::string without_trailing_blanks(std::string s) {
-    const size_t end = s.find_last_not_of(' ');
-    s.erase(end == std::string::npos ? 0 : end + 1);
-    return s;
-}
-
-void console_line(State& st, std::string_view text) {
-    st.units.console.line(Free().a(text));
-    st.units.console.flush();
-}
-
-// Writes the prompt and reads one answer into rs.file_name. A blank answer
-// stops the run at once. An answer whose name (without trailing blanks) is
-// longer than 132 characters, or holds a NUL, is refused with a line saying
-// so (false): cut or ended early it would name another file, which a
-// computing run could then overwrite. An answer line longer than
-// kMaxRecordLength is a read error of standard input.
-bool ask(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers) {
-    console_line(st, prompt);
-    std::string text;
-    const LineRead got = read_line(*console_in.rdbuf(), text);
-    if (got == LineRead::none)
-        throw ReadError("standard input", answers + 1, 0, 0, "",
-                        "end of input while waiting for an answer to \"" + std::string(prompt) + "\"");
-    if (got == LineRead::too_long)
-        throw ReadError("standard input", answers + 1, 0, 0, "",
-                        "record longer than " + std::to_string(kMaxRecordLength) + " characters");
-    ++answers;
-    if (is_blank(text)) throw OrderlyStop{exit_orderly, Ending::blank_answer};
-    if (without_trailing_blanks(text).size() > file_name_length) {
-        console_line(st, "File name longer than 132 characters. Try again.");
-        return false;
-    }
-    if (text.find('\0') != std::string::npos) {
-        console_line(st, "File name contains a NUL character. Try again.");
-        return false;
-    }
-    if (text.size() > file_name_length) text.resize(file_name_length);
-    rs.file_name = text;
-    return true;
-}
-
-// Opens an input file that must exist, for reading only. A directory, FIFO,
-// socket or block device is refused as a file that does not open.
-bool open_read_only(InChannel& ch, const std::string& name) {
-    if (name.empty()) return false;
-    return ch.open(name, name);
-}
-
-// Opens the cruise table file: it must exist and be readable and writable.
-// It is read from its start; it is rewritten from its start only when the
-// cruise optimiser writes its first line.
-bool open_table(State& st, const std::string& name) {
-    if (name.empty()) return false;
-    if (!st.units.table_in.open(name, name, Access::read_write)) return false;
-    st.units.table_out.open_on_first_write(name);
-    return true;
-}
-
-// Asks for one input file until it opens.
-template <typename Open>
-void ask_until_open(State& st, RunState& rs, std::istream& console_in, std::string_view prompt, int32_t& answers,
-                    InputFile& file, Open open) {
-    for (;;) {
-        if (!ask(st, rs, console_in, prompt, answers)) continue;
-        const std::string name = without_trailing_blanks(rs.file_name);
-        if (open(name)) {
-            file.name = name;
-            file.id = identity(name);
-            return;
-        }
-        console_line(st, "Unable to open " + name + " for input. Try again.");
-    }
-}
-
-// Stops the run when the report or the log to be created is one of the input
-// files: creating it would destroy that input.
-void refuse_output_over_input(State& st, const RunState& rs, const std::string& output) {
-    const FileId out = identity(output);
-    for (const InputFile* in : {&rs.general, &rs.wind, &rs.table, &rs.engine}) {
-        if (out.same_as(in->id)) {
-            const std::string text =
-                "The input file " + in->name + " is the file " + output + ", which this run would replace. Stopping.";
-            console_line(st, text);
-            throw OrderlyStop{exit_file_clash, Ending::unspecified, text};
-        }
-    }
-}
-
-// Flushes and closes every channel; returns the failures of the outputs
-// (a failed write, flush or close), one message each. The console is only a
-// mirror of the prompts: its failures (a closed or broken pipe) are ignored.
-std::vector<std::string> close_all(State& st) {
-    Units& u = st.units;
-    std::vector<std::string> failures;
-    for (OutChannel* out : {&u.report, &u.log, &u.table_out, &u.json, &u.profile}) {
-        out->close();
-        if (!out->failure().empty()) failures.push_back(out->failure());
-    }
-    u.console.flush();
-    u.general.close();
-    u.wind.close();
-    u.table_in.close();
-    u.engine.close();
-    return failures;
-}
 
 // Optimum cruise cost per distance of tabulated weight iw, $/NM, from the
 // weight summary (whose rows may include the inserted start-of-cruise row);
@@ -190,205 +60,6 @@ std::string ending_message(RunStatus s) {
 }
 
 }  // namespace
-
-void start_up(State& st, RunState& rs, std::istream& console_in) { start_up(st, rs, RunRequest{}, console_in); }
-
-namespace {
-
-// The four inputs of argument mode, opened as the prompted run opens them.
-void open_given(State& st, RunState& rs, const RunRequest& req) {
-    const auto open_or_stop = [](InputFile& file, const std::string& name, const char* role, bool opened,
-                                 const char* mode = "for input") {
-        if (!opened) throw InputNotOpened("cannot open the " + std::string(role) + " '" + name + "' " + mode);
-        file.name = name;
-        file.id = identity(name);
-    };
-    if (req.general_text != nullptr) {
-        rs.general_text = std::make_shared<std::istringstream>(*req.general_text);
-        st.units.general.attach(*rs.general_text, req.general);
-        rs.general.name = req.general;
-        rs.general.id = identity(req.general);
-    } else {
-        open_or_stop(rs.general, req.general, "general input file", open_read_only(st.units.general, req.general));
-    }
-    open_or_stop(rs.wind, req.wind, "wind data file", open_read_only(st.units.wind, req.wind));
-    std::error_code ec;
-    if (req.no_table_file) {
-        // No cruise table file: table_out stays closed and drops its lines.
-    } else if (req.create_table && !req.table.empty() && !std::filesystem::exists(req.table, ec) && !ec) {
-        rs.table.name = req.table;
-        rs.table_pending = true;
-    } else {
-        open_or_stop(rs.table, req.table, "cruise table file", open_table(st, req.table), "for reading and writing");
-    }
-    open_or_stop(rs.engine, req.engine, "engine data file", open_read_only(st.units.engine, req.engine));
-}
-
-// A stream that takes everything and keeps nothing.
-class DiscardStream : public std::ostream {
-public:
-    DiscardStream() : std::ostream(&buffer_) {}
-
-private:
-    struct Buffer : std::streambuf {
-        int overflow(int c) override { return traits_type::not_eof(c); }
-        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-    };
-    Buffer buffer_;
-};
-
-// Creates the output folder when it is missing.
-void make_output_folder(State& st) {
-    const std::string& dir = st.units.out_dir;
-    if (dir.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
-        console_line(st, "Unable to create the output folder " + dir + ". Aborting.");
-        throw OrderlyStop{exit_no_output};
-    }
-}
-
-}  // namespace
-
-void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& console_in) {
-    st.units.out_dir = req.out_dir;
-    if (req.given) {
-        open_given(st, rs, req);
-    } else {
-        console_line(st, banner);
-        int32_t answers = 0;
-        ask_until_open(st, rs, console_in, "Enter the name of the general input file: ", answers, rs.general,
-                       [&](const std::string& n) { return open_read_only(st.units.general, n); });
-        ask_until_open(st, rs, console_in, "Enter the name of the input 7 file: ", answers, rs.wind,
-                       [&](const std::string& n) { return open_read_only(st.units.wind, n); });
-        ask_until_open(st, rs, console_in, "Enter the name of the input 8 file: ", answers, rs.table,
-                       [&](const std::string& n) { return open_table(st, n); });
-        ask_until_open(st, rs, console_in, "Enter the name of the input 9 file: ", answers, rs.engine,
-                       [&](const std::string& n) { return open_read_only(st.units.engine, n); });
-    }
-
-    if (req.discard_outputs) {
-        rs.discarded = std::make_shared<DiscardStream>();
-        st.units.report.attach(*rs.discarded);
-        st.units.log.attach(*rs.discarded);
-        st.units.report.count_only();
-        st.units.log.count_only();
-        return;
-    }
-    make_output_folder(st);
-    const std::string report_path = output_path(st.units, report_name);
-    const std::string log_path = output_path(st.units, log_name);
-    const std::string json_path = output_path(st.units, json_name);
-    const std::string profile_path = output_path(st.units, profile_name);
-    refuse_output_over_input(st, rs, report_path);
-    refuse_output_over_input(st, rs, log_path);
-    if (rs.result_files) {
-        refuse_output_over_input(st, rs, json_path);
-        refuse_output_over_input(st, rs, profile_path);
-    }
-    if (!st.units.report.open(report_path)) {
-        console_line(st, "Unable to open " + report_path + " for output. Aborting.");
-        throw OrderlyStop{exit_no_output};
-    }
-    // The result files come before the log, so that a log that cannot be
-    // created is still told in them.
-    if (rs.result_files) {
-        for (auto [ch, path] : {std::pair{&st.units.json, &json_path}, std::pair{&st.units.profile, &profile_path}}) {
-            if (!ch->open(*path)) {
-                const std::string text = "Unable to open " + *path + " for output. Aborting.";
-                st.units.report.line(Free().a(text));
-                throw OrderlyStop{exit_no_output, Ending::unspecified, text};
-            }
-        }
-    }
-    if (!st.units.log.open(log_path)) {
-        const std::string text = "Unable to open " + log_path + " for output. Aborting.";
-        st.units.report.line(Free().a(text));
-        throw OrderlyStop{exit_no_output, Ending::unspecified, text};
-    }
-}
-
-namespace {
-
-// Creates the cruise table file that start-up found missing, for a run that
-// computes the table, and opens it as start-up opens an existing one. A name
-// that now denotes the report or the log would have the table written over it.
-void create_table_file(State& st, RunState& rs) {
-    const std::string& name = rs.table.name;
-    const FileId before = identity(name);
-    for (const char* output : {report_name, log_name, json_name, profile_name}) {
-        if (before.same_as(identity(output_path(st.units, output)))) {
-            const std::string text = "The cruise table file " + name + " is the file " + output +
-                                     " of this run; the run would write the cruise table over it. Stopping.";
-            console_line(st, text);
-            st.units.report.line(Free().a(text));
-            throw OrderlyStop{exit_file_clash};
-        }
-    }
-    if (!before.known) std::ofstream(name, std::ios::out | std::ios::app);
-    if (!open_table(st, name)) {
-        const std::string text = "Unable to create the cruise table file " + name + ". Aborting.";
-        console_line(st, text);
-        st.units.report.line(Free().a(text));
-        throw OrderlyStop{exit_no_output};
-    }
-    rs.table.id = identity(name);
-    rs.table_pending = false;
-}
-
-}  // namespace
-
-void read_options(State& st, RunState& rs) {
-    Record r = st.units.general.next();
-    rs.itable = r.integer(4);
-    st.iii.itrace = r.integer(4);
-    st.io.vpi_flag = r.integer(4);
-    st.windy.wind_flag = r.integer(4);
-    st.dragmn.fuel_model = r.integer(4);
-    rs.iprint = r.integer(4);
-    st.epsiln.kias250 = r.integer(4);
-    {
-        InputsResult& in = st.result.inputs;
-        in.has_options = true;
-        in.itable = rs.itable;
-        in.itrace = st.iii.itrace;
-        in.vpi_flag = st.io.vpi_flag;
-        in.wind_flag = st.windy.wind_flag;
-        in.fuel_model = st.dragmn.fuel_model;
-        in.iprint = rs.iprint;
-        in.kias250 = st.epsiln.kias250;
-    }
-    st.units.log.line(Free()
-                          .i(rs.itable)
-                          .i(st.iii.itrace)
-                          .i(st.io.vpi_flag)
-                          .i(st.windy.wind_flag)
-                          .i(st.dragmn.fuel_model)
-                          .i(rs.iprint)
-                          .i(st.epsiln.kias250));
-
-    if (rs.table_pending) {
-        if (rs.itable != 0) throw InputNotOpened("cannot open the cruise table file '" + rs.table.name + "' for input");
-        create_table_file(st, rs);
-    }
-    if (rs.itable != 0) return;
-    // This run writes the cruise table file: it must not be one of the files read.
-    const struct {
-        const InputFile* file;
-        const char* role;
-    } others[] = {{&rs.general, "general input file"}, {&rs.wind, "input 7 file"}, {&rs.engine, "input 9 file"}};
-    for (const auto& o : others) {
-        if (rs.table.id.same_as(o.file->id)) {
-            const std::string text = "The cruise table file " + rs.table.name + " is the same file as the " +
-                                     o.role + " " + o.file->name +
-                                     "; this run would write the cruise table over it. Stopping.";
-            console_line(st, text);
-            st.units.report.line(Free().a(text));
-            throw OrderlyStop{exit_file_clash, Ending::unspecified, text};
-        }
-    }
-}
 
 void engine_and_optimiser(State& st, RunState& rs) {
     engine::cpmep1(st, rs.iprint);
@@ -468,6 +139,8 @@ void cost_iteration(State& st, RunState& rs) {
     rs.pc = starting_percentage(st);
     rs.rrange = 1.0f / rs.trip_range;
     rs.more = 1;
+    st.pccomp.bracketed = rs.bracketed ? 1 : 0;
+    if (rs.bracketed) st.pccomp.pc_cap = flyable_pc_cap(st);
     st.units.log.line(Free().a("starting the 190 loop in main"));
 
     for (;;) {
@@ -508,6 +181,8 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     RunState rs;
     std::ostream& errors = req.error_out != nullptr ? *req.error_out : std::cerr;
     rs.result_files = static_cast<bool>(req.on_end);
+    rs.bracketed = req.bracketed;
+    st->result.inputs.bracketed = req.bracketed;
     st->units.console.attach(console_out);
     int status = exit_orderly;
     Ending ending = Ending::unspecified;

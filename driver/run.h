@@ -51,6 +51,7 @@ struct RunState {
 
     bool table_pending = false;  // argument mode: the cruise table file is missing and may be created
     bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
+    bool bracketed = false;     // the bracketed cost iteration
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -90,6 +91,9 @@ struct RunRequest {
     // Argument mode: the general input's text, read in place of the file
     // `general` names (which still names it in messages). Null: the file.
     const std::string* general_text = nullptr;
+    // Asks for the bracketed cost iteration (quorvel run --bracketed, a
+    // mission's [options] bracketed = true).
+    bool bracketed = false;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;

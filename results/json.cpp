@@ -9,6 +9,7 @@
 #include "io/version.h"
 #include "results/number.h"
 #include "results/profile.h"
+#include "trajectory/pccomp.h"
 
 namespace quorvel {
 
@@ -111,6 +112,7 @@ Json inputs(const InputsResult& in) {
     j["initial"] = in.has_mission ? object_of({{"altitude_ft", num(in.h_init)}, {"kias", num(in.kias_init)}}) : none;
     j["final"] = in.has_mission ? object_of({{"altitude_ft", num(in.h_final)}, {"kias", num(in.kias_final)}}) : none;
     j["files"] = object_of({{"general", in.general}, {"wind", in.wind}, {"cruise_table", in.table}, {"engine", in.engine}});
+    j["bracketed"] = in.bracketed;
     return j;
 }
 
@@ -401,6 +403,7 @@ void put_inputs(Writer& w, const InputsResult& in) {
     w.key("cruise_table").string(in.table);
     w.key("engine").string(in.engine);
     w.end_object();
+    w.key("bracketed").boolean(in.bracketed);
     w.end_object();
 }
 
@@ -452,6 +455,7 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
         w.key("fuel_lb").number(it.fuel);
         w.key("time_s").number(it.time);
         w.key("cost_usd").number(it.cost);
+        w.key("step").string(iteration_step_name(it.step));
         w.end_object();
     }
     w.end_array();
@@ -527,7 +531,8 @@ Json result_json(const RunResult& r) {
                                   {"distance_nm", num(it.distance)},
                                   {"fuel_lb", num(it.fuel)},
                                   {"time_s", num(it.time)},
-                                  {"cost_usd", num(it.cost)}}));
+                                  {"cost_usd", num(it.cost)},
+                                  {"step", iteration_step_name(it.step)}}));
     j["iterations"] = std::move(iterations);
 
     if (r.has_trajectory) {

@@ -94,6 +94,7 @@ struct InputsResult {
     float range = 0;           // NM
     float h_init = 0, kias_init = 0, h_final = 0, kias_final = 0;  // ft, kt
     std::string general, wind, table, engine;  // the four file names as the user gave them
+    bool bracketed = false;    // the run asked for the bracketed cost iteration
 };
 
 // One altitude row of a tabulated weight's cruise table by energy.
@@ -187,6 +188,13 @@ struct TrajectoryResult {
     std::vector<ProfileRowResult> climb_rows, descent_rows;  // the profiles this assembly used
 };
 
+// How the cost iteration chose the percentage a flight was flown at: the
+// starting percentage, the 1 per cent second trial, a fit through earlier
+// flights, the final pass (the percentage before it, the cruise filling the
+// range), or one of the bracketed rules: the middle of the bracket, or a
+// percentage raised because every flight so far was too long.
+enum class IterationStep : int32_t { fit = 0, start, second_trial, final_pass, bisection, raised };
+
 // One flight the cost iteration took: its cost percentage and totals.
 struct IterationResult {
     float pc = 0;        // per cent
@@ -194,6 +202,7 @@ struct IterationResult {
     float fuel = 0;      // lb
     float time = 0;      // s
     float cost = 0;      // $
+    IterationStep step = IterationStep::fit;
 };
 
 struct RunResult {

@@ -1,9 +1,11 @@
 // The shared state of one run: every named block through which the
 // procedures exchange their working values, one struct per block with its
-// members named and dimensioned as the block tables give them, plus the
-// channels and the private between-call state of the few procedures that
-// keep some. Every member is zero when a State is made, so a whole run can be
-// executed twice in one process with the same result.
+// members named and dimensioned as the block tables give them, and the
+// private between-call state of the few procedures that keep some, all in
+// one copyable part (RunBlocks); around it the channels, the structured
+// result, the caches and the measurements. Every member is zero when a State
+// is made, so a whole run can be executed twice in one process with the same
+// result.
 //
 // Reals are single precision, integers 32-bit, arrays indexed from 1 with the
 // first index varying fastest.
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "io/array.h"
 #include "io/channel.h"
@@ -259,15 +262,37 @@ struct VoptrjPrivate {
     JoinResult climb_join;  // where pass 1 joined the climb to the cruise
 };
 
+// The tables hold the ten flights of the iteration, or thirty in the
+// bracketed iteration, which also keeps the last flight that was too long
+// while it raises the percentage.
 struct PccompPrivate {
-    Arr1<float, 10> costpc;
-    Arr1<float, 10> range;
+    Arr1<float, 30> costpc;
+    Arr1<float, 30> range;
     int32_t ins = 0;
     int32_t first_interp_used = 0;
     int32_t fit_method = 0;
+    int32_t bracketed = 0;      // nonzero: the bracketed iteration
+    float pc_cap = 0;           // per cent: the largest percentage every tabulated weight can cruise at
+    int32_t raises = 0;         // percentages raised so far
+    float long_pc = 0;          // the last flight too long: its percentage
+    float long_dist = 0;        //   and distance, NM
+    float shortest_dist = 0;    // NM, the shortest flight while raising
+    int32_t noted = 0;          // the report has said which rule the iteration left its fits by
+    // The bracket: the flights nearest the range that are too long and too
+    // short, once the iteration has one of each.
+    int32_t has_bracket = 0;
+    float long_side_pc = 0, long_side_dist = 0;
+    float short_side_pc = 0, short_side_dist = 0;
+    IterationStep next_step = IterationStep::fit;  // how the pc to fly next was chosen
 };
 
-struct State {
+// Everything of a run's State that is plain values and can be copied: every
+// block and the between-call state of the procedures. A snapshot
+// (state/snapshot.h) is a copy of this part, so a member added here is taken
+// and restored with the rest without any other edit. Whatever is added must
+// be a plain value that a copy fully captures (no pointer, no handle, no
+// heap memory).
+struct RunBlocks {
     blocks::cost cost;
     blocks::climb climb;
     blocks::energy energy;
@@ -287,15 +312,23 @@ struct State {
     blocks::rite rite;
     blocks::trim2 trim2;
 
-    Units units;
-
     UpdownPrivate updown;
     VoptrjPrivate voptrj;
     PccompPrivate pccomp;
+};
+static_assert(std::is_trivially_copyable_v<RunBlocks>, "the copyable part of State holds plain values only");
 
-    // What the run computed, for the result files.
+// One run's State: the copyable part (its members are reached as st.cost,
+// st.vtrcru, ...) and what a copy must not or need not carry.
+struct State : RunBlocks {
+    // The run's files and console.
+    Units units;
+
+    // What the run computed, for the result files (strings and lists; the
+    // cruise seed copies it on its own).
     RunResult result;
-    // Caches of repeated evaluations (state/caches.h).
+    // Caches of repeated evaluations (state/caches.h): they start empty, and
+    // a hit gives exactly what the evaluation computes.
     AtmosphereCache at62_cache;
     EngineConditionCache engepr_cache;
     TableHints table_hints;

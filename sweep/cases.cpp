@@ -82,63 +82,6 @@ std::optional<Input> input_of_column(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> field_text(const Decimal& v, int32_t width) {
-    const std::string t = decimal_text(v);
-    if (t.size() > static_cast<size_t>(width)) return std::nullopt;
-    return right_justified(t, width);
-}
-
-GeneralText::GeneralText(std::string text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t nl = text.find('\n', pos);
-        LineText l;
-        if (nl == std::string::npos) {
-            l.body = text.substr(pos);
-            pos = text.size();
-        } else {
-            l.body = text.substr(pos, nl - pos);
-            l.end = "\n";
-            pos = nl + 1;
-        }
-        if (!l.body.empty() && l.body.back() == '\r') {
-            l.body.pop_back();
-            l.end.insert(0, "\r");
-        }
-        lines_.push_back(std::move(l));
-    }
-}
-
-std::string GeneralText::record(int32_t r) const {
-    if (r < 1 || r > records()) return {};
-    return lines_[static_cast<size_t>(r - 1)].body;
-}
-
-std::string GeneralText::columns(int32_t r, int32_t first, int32_t width) const {
-    std::string s = record(r);
-    s = s.size() >= static_cast<size_t>(first) ? s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(width))
-                                                : std::string();
-    s.resize(static_cast<size_t>(width), ' ');
-    return s;
-}
-
-bool GeneralText::put(int32_t r, int32_t first, const std::string& text) {
-    if (r < 1 || r > records()) return false;
-    std::string& body = lines_[static_cast<size_t>(r - 1)].body;
-    const size_t end = static_cast<size_t>(first - 1) + text.size();
-    if (body.size() < end) body.resize(end, ' ');
-    body.replace(static_cast<size_t>(first - 1), text.size(), text);
-    return true;
-}
-
-std::string GeneralText::head(int32_t n) const {
-    std::string s;
-    for (int32_t r = 1; r <= n && r <= records(); ++r) s += lines_[static_cast<size_t>(r - 1)].body + lines_[static_cast<size_t>(r - 1)].end;
-    return s;
-}
-
-std::string GeneralText::str() const { return head(records()); }
-
 std::string case_general(const GeneralText& base, const Case& c) {
     GeneralText g = base;
     for (Input in : kAllInputs) {

@@ -11,9 +11,18 @@
 #include <string_view>
 #include <vector>
 
-#include "sweep/decimal.h"
+#include "mission/decimal.h"
+#include "mission/general_text.h"
 
 namespace quorvel::sweep {
+
+// The general-input field editing lives below the sweep, with the mission file.
+using mission::Decimal;
+using mission::decimal_text;
+using mission::field_text;
+using mission::GeneralText;
+using mission::parse_decimal;
+using mission::parse_grid;
 
 // The inputs in grid order (the last varies fastest), which is also the
 // order of their columns in the output.
@@ -35,35 +44,6 @@ const char* column_name(Input in);
 // Option of the command line without its dashes: "range", ...
 const char* option_name(Input in);
 std::optional<Input> input_of_column(std::string_view name);
-
-// The text of value v in a field of `width` columns: its decimal text
-// right-justified; nullopt when it does not fit.
-std::optional<std::string> field_text(const Decimal& v, int32_t width);
-
-// A general input as lines, each kept with its own line end, so that an
-// edited input differs from the base only in the columns edited.
-class GeneralText {
-public:
-    explicit GeneralText(std::string text);
-    int32_t records() const { return static_cast<int32_t>(lines_.size()); }
-    // Record r (1-based) without its line end.
-    std::string record(int32_t r) const;
-    // The text of columns [first, first + width) of record r, blank-padded.
-    std::string columns(int32_t r, int32_t first, int32_t width) const;
-    // Writes `text` (exactly `width` columns) into those columns of record r,
-    // padding a shorter record with blanks first; false when r is missing.
-    bool put(int32_t r, int32_t first, const std::string& text);
-    // Records 1 to n with their line ends.
-    std::string head(int32_t n) const;
-    std::string str() const;
-
-private:
-    struct LineText {
-        std::string body;
-        std::string end;  // "\n", "\r\n" or "" for a last line without one
-    };
-    std::vector<LineText> lines_;
-};
 
 // One case: its number over the whole sweep (1-based) and, for every input,
 // the text to write into its field (right-justified to the field width), or

@@ -145,6 +145,7 @@ Row run_case(const Context& cx, const Case& c) {
     req.general_text = &general;
     req.no_table_file = true;
     req.seed = seed.get();
+    req.bracketed = cx.o.bracketed;
     if (cx.o.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {

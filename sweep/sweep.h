@@ -23,6 +23,7 @@ struct SweepOptions {
     std::string keep_reports;  // folder of the cases' reports; empty = none written
     std::string out;           // the output CSV
     bool progress = false;     // rewrite a progress line on `err` while it runs
+    bool bracketed = false;    // every case with the bracketed cost iteration
 };
 
 // Most cases a sweep takes.

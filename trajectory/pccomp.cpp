@@ -1,11 +1,15 @@
 #include "trajectory/pccomp.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
 
+#include "cruise/cruise_point.h"
 #include "io/format.h"
 #include "io/stop.h"
+#include "numerics/paging.h"
 #include "numerics/search.h"
 
 namespace quorvel {
@@ -20,6 +24,7 @@ constexpr float kMarginHigh = 20.0f;      // NM, point choice when pc is above k
 constexpr float kMarginLow = 10.0f;       // NM, otherwise
 constexpr float kQuadraticPc = 2.0f;      // pc above which the reciprocal fit is quadratic
 constexpr float kClosePc = 0.2f;          // two pc values this close are fitted linearly
+constexpr int32_t kMaxRaises = 20;        // bracketed: raises of a first flight that is too long
 
 enum FitMethod : int32_t { kLinearNext = 1, kReciprocalNext = 2 };
 
@@ -31,28 +36,49 @@ enum FitMethod : int32_t { kLinearNext = 1, kReciprocalNext = 2 };
     throw stopped_without_result({line.str()});
 }
 
-// The new pc of the update; the tables hold ipc + 1 entries once room is made.
-float update(State& st, int32_t ipc, float rrange, float trip_range) {
+// The first step that leaves the fitted iteration says which rule it took,
+// once per run.
+void note_step(State& st, std::string_view rule) {
     auto& p = st.pccomp;
-    auto& costpc = p.costpc;
-    auto& range = p.range;
+    if (p.noted != 0) return;
+    p.noted = 1;
+    st.units.report.line(Line().A(" BRACKETED STEP: ").A(rule));
+}
 
+// Finds the bracket of the trip range in range(1 ... ipc) and makes room
+// for the next flight at ins = L + 1; ins keeps the nearest point above the
+// range, L the nearest below. Returns the search's fraction.
+float open_slot(State& st, int32_t ipc, float trip_range, int32_t& l) {
+    auto& p = st.pccomp;
     float f = 0.0f;
-    int32_t l = 0, ierr = 0;
-    extra::serch1(st.units.report, range, trip_range, ipc, f, l, ierr);
+    int32_t ierr = 0;
+    l = 0;
+    extra::serch1(st.units.report, p.range, trip_range, ipc, f, l, ierr);
     if (ierr != 0) stop_iteration(st, "THE TRIP RANGE IS NOT BRACKETED BY THE DISTANCES FLOWN");
     p.ins = l + 1;
     const int32_t isum = p.ins + ipc;
     st.units.log.line(Free().a("at 353 in pccomp, ipc,insert,isum=").i(ipc).i(l).i(isum));
-
-    // Make room at ins; ins keeps the nearest point above the range.
     for (int32_t i = ipc; i >= p.ins; --i) {
-        costpc(i + 1) = costpc(i);
-        range(i + 1) = range(i);
+        p.costpc(i + 1) = p.costpc(i);
+        p.range(i + 1) = p.range(i);
     }
+    return f;
+}
+
+// The fitted pc of the update, once room is made at ins with l below it.
+// A fit that cannot be made (equal distances) stops the run, or in the
+// bracketed iteration gives NaN for the caller to replace.
+float fitted(State& st, int32_t ipc, float rrange, float trip_range, int32_t l, float f) {
+    auto& p = st.pccomp;
+    auto& costpc = p.costpc;
+    auto& range = p.range;
     const int32_t ins = p.ins;
     const float d_lo = trip_range - range(l);
     const float d_hi = range(ins) - trip_range;
+    const auto no_fit = [&]() -> float {
+        if (p.bracketed != 0) return NAN;
+        stop_iteration(st, "TWO FLIGHTS OF THE FIT HAVE THE SAME DISTANCE");
+    };
 
     if (d_hi > kWideBracket && d_lo > kWideBracket && p.first_interp_used == 0) {
         p.first_interp_used = 1;
@@ -70,7 +96,7 @@ float update(State& st, int32_t ipc, float rrange, float trip_range) {
     }
     const float c1 = costpc(i_lo), c2 = costpc(i_hi);
     const float r1 = range(i_lo), r2 = range(i_hi);
-    if (r1 == r2) stop_iteration(st, "TWO FLIGHTS OF THE FIT HAVE THE SAME DISTANCE");
+    if (r1 == r2) return no_fit();
 
     if (std::fabs(c1 - c2) <= kClosePc || p.fit_method == kLinearNext) {
         const float pc = c1 + (trip_range - r1) * (c2 - c1) / (r2 - r1);
@@ -83,24 +109,120 @@ float update(State& st, int32_t ipc, float rrange, float trip_range) {
     const float x1 = 1.0f / r1, x2 = 1.0f / r2, x = rrange;
     if (costpc(l) > kQuadraticPc) {
         const float d = x1 * x2 * (x1 - x2);
-        if (d == 0.0f) stop_iteration(st, "TWO FLIGHTS OF THE FIT HAVE THE SAME DISTANCE");
+        if (d == 0.0f) return no_fit();
         const float a = (c1 * x2 - c2 * x1) / d;
         const float b = (c2 * (x1 * x1) - c1 * (x2 * x2)) / d;
         return a * (x * x) + b * x;
     }
     const float d = x1 - x2;
-    if (d == 0.0f) stop_iteration(st, "TWO FLIGHTS OF THE FIT HAVE THE SAME DISTANCE");
+    if (d == 0.0f) return no_fit();
     const float a = (c1 - c2) / d;
     const float b = (c2 * x1 - c1 * x2) / d;
     p.fit_method = kLinearNext;
     return a * x + b;
 }
 
+void set_bracket(State& st, float long_pc, float long_dist, float short_pc, float short_dist) {
+    auto& p = st.pccomp;
+    p.has_bracket = 1;
+    p.long_side_pc = long_pc;
+    p.long_side_dist = long_dist;
+    p.short_side_pc = short_pc;
+    p.short_side_dist = short_dist;
+}
+
+bool strictly_inside(const State& st, float pc) {
+    const auto& p = st.pccomp;
+    return std::isfinite(pc) && pc > std::min(p.long_side_pc, p.short_side_pc) &&
+           pc < std::max(p.long_side_pc, p.short_side_pc);
+}
+
+// A new flight replaces the bracket's end on its side of the range when it
+// was flown inside the bracket (so the bracket narrows), or when it lies
+// nearer the range than that end.
+void narrow_bracket(State& st, float pc, float dist, float trip_range) {
+    auto& p = st.pccomp;
+    if (p.has_bracket == 0) return;
+    const bool inside = strictly_inside(st, pc);
+    if (dist > trip_range) {
+        if (inside || dist - trip_range < p.long_side_dist - trip_range) {
+            p.long_side_pc = pc;
+            p.long_side_dist = dist;
+        }
+    } else if (inside || trip_range - dist < trip_range - p.short_side_dist) {
+        p.short_side_pc = pc;
+        p.short_side_dist = dist;
+    }
+}
+
+// The middle of the bracket's percentages: one end flies too far, the other
+// not far enough, so a percentage between them meets the range wherever the
+// distance flown is continuous in the percentage.
+float bisected(const State& st) {
+    const auto& p = st.pccomp;
+    return 0.5f * (p.long_side_pc + p.short_side_pc);
+}
+
+// The newest flight, at ins, moved to its place in the order of distance.
+void reorder_newest(State& st, int32_t ipc) {
+    auto& p = st.pccomp;
+    int32_t i = p.ins;
+    while (i > 1 && p.range(i) < p.range(i - 1)) {
+        std::swap(p.range(i), p.range(i - 1));
+        std::swap(p.costpc(i), p.costpc(i - 1));
+        --i;
+    }
+    while (i < ipc && p.range(i) > p.range(i + 1)) {
+        std::swap(p.range(i), p.range(i + 1));
+        std::swap(p.costpc(i), p.costpc(i + 1));
+        ++i;
+    }
+    p.ins = i;
+}
+
+[[noreturn]] void no_flight_short_enough(float shortest) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, shortest).ptr;
+    const std::string why = "the trip is shorter than the shortest flight (" + std::string(digits, end) + " NM)";
+    throw OrderlyStop{exit_orderly, Ending::first_flight_longer, why};
+}
+
 }  // namespace
+
+float flyable_pc_cap(const State& st) {
+    const auto& vt = st.vtrcru;
+    const int32_t nw = tabulated_weights(st);
+    float cap = 0.0f;
+    bool any = false;
+    for (int32_t iw = 1; iw <= nw; ++iw) {
+        const int32_t n = vt.ncru(iw);
+        if (n < 2) continue;
+        const int32_t jopt = extra::jtrunc(vt.lamcru.col(iw), n);
+        if (jopt < 2 || vt.lamcru(jopt, iw) <= 0.0f) continue;
+        const float c = 100.0f * (vt.lamcru(1, iw) / vt.lamcru(jopt, iw) - 1.0f);
+        if (!std::isfinite(c)) continue;
+        if (!any || c < cap) cap = c;
+        any = true;
+    }
+    return any ? cap : 0.0f;
+}
+
+const char* iteration_step_name(IterationStep s) {
+    switch (s) {
+        case IterationStep::start: return "start";
+        case IterationStep::second_trial: return "second_trial";
+        case IterationStep::fit: return "fit";
+        case IterationStep::final_pass: return "final_pass";
+        case IterationStep::bisection: return "bisection";
+        case IterationStep::raised: return "raised";
+    }
+    return "fit";
+}
 
 void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, float dist, int32_t& returnCode,
             int32_t& ivpi, int32_t& more) {
     auto& p = st.pccomp;
+    const bool bracketed = p.bracketed != 0;
     st.units.log.line(Free().a("Entering PcComp, ipc=").i(ipc));
     returnCode = 0;
     st.units.report.blank();
@@ -112,23 +234,70 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
         t.pc = pc;
         t.taken = true;
         t.iterations = ipc - 2;
-        st.result.iterations.push_back({pc, dist, t.total.fuel, t.total.time, t.total.cost});
+        IterationStep step = p.next_step;
+        if (st.result.iterations.empty()) step = IterationStep::start;
+        else if (more == 0) step = IterationStep::final_pass;
+        st.result.iterations.push_back({pc, dist, t.total.fuel, t.total.time, t.total.cost, step});
     }
+    p.next_step = IterationStep::fit;
 
-    if (ipc >= kMaxIterations) throw OrderlyStop{exit_orderly, Ending::iteration_limit};
+    if (ipc >= kMaxIterations) {
+        if (!bracketed || ipc >= kBracketedIterations) throw OrderlyStop{exit_orderly, Ending::iteration_limit};
+        if (ipc == kMaxIterations) note_step(st, "ITERATION LIMIT RAISED TO 30");
+    }
     if (more == 0) throw OrderlyStop{exit_orderly, Ending::final_pass};
     if (!std::isfinite(dist)) stop_iteration(st, "THE DISTANCE FLOWN IS NOT A NUMBER");
 
+    bool bisect = false;
     switch (std::min(ipc, 3)) {
         case 1:
+            if (bracketed && p.raises > 0) {
+                // A raised percentage: stop raising once a flight is not too long.
+                p.shortest_dist = std::min(p.shortest_dist, dist);
+                if (dist > trip_range + kConverged) {
+                    if (p.raises >= kMaxRaises || pc >= p.pc_cap) no_flight_short_enough(p.shortest_dist);
+                    p.long_pc = pc;
+                    p.long_dist = dist;
+                    pc = std::min(std::max(2.0f * pc, pc + 1.0f), p.pc_cap);
+                    ++p.raises;
+                    p.next_step = IterationStep::raised;
+                    return;
+                }
+                if (std::fabs(dist - trip_range) <= kConverged) throw OrderlyStop{exit_orderly, Ending::converged};
+                // The range lies between this flight and the last one too long.
+                p.costpc(1) = pc;
+                p.range(1) = dist;
+                p.costpc(2) = p.long_pc;
+                p.range(2) = p.long_dist;
+                set_bracket(st, p.long_pc, p.long_dist, pc, dist);
+                p.first_interp_used = 0;
+                p.fit_method = kLinearNext;
+                ipc = 2;
+                break;
+            }
             p.costpc(1) = pc;
             p.range(1) = dist;
-            if (dist >= trip_range) throw OrderlyStop{exit_orderly, Ending::first_flight_longer};
+            if (dist >= trip_range) {
+                // Raised only when the flight is more than the tolerance too
+                // long and a higher percentage is still flyable.
+                if (!bracketed || dist <= trip_range + kConverged)
+                    throw OrderlyStop{exit_orderly, Ending::first_flight_longer};
+                if (pc >= p.pc_cap) no_flight_short_enough(dist);
+                note_step(st, "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED");
+                p.long_pc = pc;
+                p.long_dist = dist;
+                p.shortest_dist = dist;
+                pc = std::min(std::max(2.0f * pc, pc + 1.0f), p.pc_cap);
+                p.raises = 1;
+                p.next_step = IterationStep::raised;
+                return;
+            }
             ipc = 2;
             pc = kSecondTrial;
             p.costpc(2) = kSecondTrial;
             p.first_interp_used = 0;
             p.fit_method = kLinearNext;
+            p.next_step = IterationStep::second_trial;
             return;
         case 2:
             p.range(2) = dist;
@@ -141,22 +310,39 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
                 returnCode = 1;
                 return;
             }
+            set_bracket(st, p.costpc(2), dist, p.costpc(1), p.range(1));
             break;
         default: {
             if (std::fabs(dist - trip_range) < kConverged) throw OrderlyStop{exit_orderly, Ending::converged};
+            narrow_bracket(st, pc, dist, trip_range);
             // The new distance must lie between its neighbours, or the
-            // tables lose the order the search and the fits rely on.
+            // tables lose the order the search and the fits rely on: it is
+            // put in its place, and the next pc halves the bracket.
             const int32_t ins = p.ins;
-            if ((ins > 1 && dist < p.range(ins - 1)) || (ins < ipc && dist > p.range(ins + 1))) {
-                p.range(ins) = dist;
-                stop_iteration(st, "THE NEW DISTANCE BREAKS THE ORDER OF THE DISTANCES FLOWN");
-            }
             p.range(ins) = dist;
+            if ((ins > 1 && dist < p.range(ins - 1)) || (ins < ipc && dist > p.range(ins + 1))) {
+                reorder_newest(st, ipc);
+                note_step(st, "THE NEW DISTANCE BREAKS THE ORDER OF THE DISTANCES FLOWN, BRACKET HALVED");
+                bisect = true;
+            }
             break;
         }
     }
 
-    const float next = update(st, ipc, rrange, trip_range);
+    int32_t l = 0;
+    const float f = open_slot(st, ipc, trip_range, l);
+    float next = 0.0f;
+    if (bisect) {
+        next = bisected(st);
+        p.next_step = IterationStep::bisection;
+    } else {
+        next = fitted(st, ipc, rrange, trip_range, l, f);
+        if (bracketed && !strictly_inside(st, next)) {
+            note_step(st, "FITTED COST PERCENTAGE OUTSIDE THE BRACKET, BRACKET HALVED");
+            next = bisected(st);
+            p.next_step = IterationStep::bisection;
+        }
+    }
     if (!std::isfinite(next)) stop_iteration(st, "THE FIT GAVE A COST PERCENTAGE THAT IS NOT A NUMBER");
     p.costpc(p.ins) = next;
     pc = next;

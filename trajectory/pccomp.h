@@ -18,7 +18,26 @@ namespace quorvel {
 // Prints the "cost (% over lambda)" line. Ends the run by OrderlyStop when
 // the distance agrees with the range, after the final pass, at the
 // iteration limit, or when the iteration cannot go on.
+// The iteration limit of the bracketed iteration (st.pccomp.bracketed),
+// which also replaces a fitted percentage outside the bracket of the
+// nearest flights below and above the range by the bracket's middle, and
+// raises the percentage of a first flight that is too long (doubling it, at
+// most to st.pccomp.pc_cap) until a flight is short enough. In both modes a
+// new distance that breaks the order of the distances flown is put in its
+// place and the next percentage is the bracket's middle. The first such
+// step prints one " BRACKETED STEP: " line on the report.
+inline constexpr int32_t kBracketedIterations = 30;
+
 void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, float dist, int32_t& returnCode,
             int32_t& ivpi, int32_t& more);
+
+// The largest cost percentage at which every tabulated weight still finds
+// its cruise on the falling part of its cost column (the lowest-energy row's
+// cost over the weight's minimum); 0 without such a weight.
+float flyable_pc_cap(const State& st);
+
+// The name of a step in quorvel.json: start, second_trial, fit, final_pass,
+// bisection, raised.
+const char* iteration_step_name(IterationStep s);
 
 }  // namespace quorvel

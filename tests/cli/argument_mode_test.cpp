@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "io/version.h"
-#include "tests/cli/command_process.h"
+#include "tests/support/process.h"
 #include "tests/e2e/missions.h"
 
 namespace quorvel::testing {
@@ -43,9 +43,9 @@ TEST_P(EveryMission, ArgumentModeWritesWhatThePromptedRunWrites) {
     ExampleDir prompted, given;
     const int want_status = e2e::expected_exit_status(m.name);
     const std::string ending = e2e::designed_ending(m.name);
-    const CommandResult p = prompted.prompted(m.name + ".answers");
+    const ProcessResult p = prompted.prompted(prompted.read(m.name + ".answers"));
     ASSERT_EQ(p.status, want_status) << p.err;
-    const CommandResult g = given.run({m.answers[0], m.answers[1], m.answers[2], m.answers[3]});
+    const ProcessResult g = given.run({m.answers[0], m.answers[1], m.answers[2], m.answers[3]});
     ASSERT_EQ(g.status, want_status) << g.err;
 
     EXPECT_EQ(e2e::first_difference(prompted.read("quorvel.out"), given.read("quorvel.out")), "");
@@ -77,7 +77,7 @@ TEST(ArgumentMode, OutDirTakesEveryOutputAndIsCreated) {
     ExampleDir d;
     std::vector<std::string> args = {"-C", "out/m1", "-q"};
     args.insert(args.end(), kCompute.begin(), kCompute.end());
-    const CommandResult r = d.run(args);
+    const ProcessResult r = d.run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");  // --quiet
     for (const char* name : {"quorvel.out", "quorvel.log", "quorvel.json", "quorvel_profile.csv"})
@@ -94,7 +94,7 @@ TEST(ArgumentMode, OutDirThatCannotBeCreatedIsExitOne) {
     d.write("blocker", "a file, not a folder\n");
     std::vector<std::string> args = {"--out-dir", "blocker/sub"};
     args.insert(args.end(), kCompute.begin(), kCompute.end());
-    const CommandResult r = d.run(args);
+    const ProcessResult r = d.run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("blocker/sub"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "status=output_error\n");
@@ -104,11 +104,11 @@ TEST(ArgumentMode, MissingTableOfAComputingRunIsCreated) {
     ExampleDir d;
     std::filesystem::remove(d.path("mission_compute.table"));
     // A table file that cannot be created is an output that cannot be created.
-    const CommandResult r = d.run({"mission_compute.inp", "wind.dat", "nofolder/fresh.table", "engine.dat"});
+    const ProcessResult r = d.run({"mission_compute.inp", "wind.dat", "nofolder/fresh.table", "engine.dat"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Unable to create the cruise table file nofolder/fresh.table"), std::string::npos) << r.err;
     EXPECT_FALSE(d.exists("nofolder"));
-    const CommandResult ok = d.run({"mission_compute.inp", "wind.dat", "fresh.table", "engine.dat"});
+    const ProcessResult ok = d.run({"mission_compute.inp", "wind.dat", "fresh.table", "engine.dat"});
     ASSERT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(d.read("fresh.table"), slurp(e2e::examples_dir() / "mission_compute.table"));
     EXPECT_EQ(d.read("quorvel.out"), slurp(e2e::reference_dir() / "mission_compute.out"));
@@ -116,7 +116,7 @@ TEST(ArgumentMode, MissingTableOfAComputingRunIsCreated) {
 
 TEST(ArgumentMode, MissingTableOfAReadBackRunIsExitTwoNamingIt) {
     ExampleDir d;
-    const CommandResult r = d.run({"mission_readback.inp", "wind.dat", "nowhere.table", "engine.dat"});
+    const ProcessResult r = d.run({"mission_readback.inp", "wind.dat", "nowhere.table", "engine.dat"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cruise table file 'nowhere.table'"), std::string::npos) << r.err;
     EXPECT_FALSE(d.exists("nowhere.table"));
@@ -125,7 +125,7 @@ TEST(ArgumentMode, MissingTableOfAReadBackRunIsExitTwoNamingIt) {
 
 TEST(ArgumentMode, MissingTableNamedAsTheReportIsNotWrittenOverIt) {
     ExampleDir d;
-    const CommandResult r = d.run({"-C", "out", "mission_compute.inp", "wind.dat", "out/quorvel.out", "engine.dat"});
+    const ProcessResult r = d.run({"-C", "out", "mission_compute.inp", "wind.dat", "out/quorvel.out", "engine.dat"});
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find("out/quorvel.out"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "status=input_protected\n");
@@ -140,7 +140,7 @@ TEST(ArgumentMode, MissingInputIsExitTwoNamingItWithoutAPrompt) {
         ExampleDir d;
         std::vector<std::string> args = {"mission_readback.inp", "wind.dat", "mission_compute.table", "engine.dat"};
         args[c.position] = "absent.dat";
-        const CommandResult r = d.run(args);
+        const ProcessResult r = d.run(args);
         EXPECT_EQ(r.status, 2) << c.role;
         EXPECT_NE(r.err.find(std::string(c.role) + " 'absent.dat'"), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Enter the name"), std::string::npos) << r.out;
@@ -162,7 +162,7 @@ TEST(ArgumentMode, UsageErrorsAreOneLineAndExitTwo) {
     };
     for (const auto& args : cases) {
         ExampleDir d;
-        const CommandResult r = d.run(args);
+        const ProcessResult r = d.run(args);
         std::string shown;
         for (const auto& a : args) shown += a + " ";
         EXPECT_EQ(r.status, 2) << shown;
@@ -175,15 +175,15 @@ TEST(ArgumentMode, UsageErrorsAreOneLineAndExitTwo) {
 
 TEST(ArgumentMode, HelpAndVersion) {
     ExampleDir d;
-    const CommandResult help = d.run({"--help"});
+    const ProcessResult help = d.run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage:"), std::string::npos);
     EXPECT_NE(help.out.find("quorvel mission.inp wind.dat mission.table engine.dat"), std::string::npos);
     EXPECT_NE(help.out.find("--out-dir"), std::string::npos);
-    const CommandResult check_help = d.run({"check", "--help"});
+    const ProcessResult check_help = d.run({"check", "--help"});
     EXPECT_EQ(check_help.status, 0);
     EXPECT_NE(check_help.out.find("--general"), std::string::npos);
-    const CommandResult version = d.run({"--version"});
+    const ProcessResult version = d.run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("quorvel ") + program_version + "\n");
     EXPECT_FALSE(d.exists("quorvel.out"));

@@ -9,7 +9,7 @@
 
 #include "cli/check.h"
 #include "io/stop.h"
-#include "tests/cli/command_process.h"
+#include "tests/support/process.h"
 
 namespace quorvel::testing {
 namespace {
@@ -209,7 +209,7 @@ TEST(Check, TheProgramExitsWithTheCheckStatus) {
     General g;
     g.r4 = "    185000     1500.";
     d.write("typo.inp", g.text());
-    const CommandResult warned = d.run({"check", "--general", "typo.inp"});
+    const ProcessResult warned = d.run({"check", "--general", "typo.inp"});
     EXPECT_EQ(warned.status, exit_check_warned);
     EXPECT_NE(warned.out.find("warning: record 4, columns 1-10, take-off weight"), std::string::npos);
     EXPECT_EQ(d.run({"check", "--general", "absent.inp"}).status, exit_read_error);

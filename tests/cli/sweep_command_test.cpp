@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "tests/cli/command_process.h"
+#include "tests/support/process.h"
 
 namespace quorvel::testing {
 namespace {
 
 TEST(SweepCommand, RunsTheGridAndSumsUpOnStandardError) {
     ExampleDir d;
-    const CommandResult r = d.run({"sweep", "--general", "mission_compute.inp", "--wind", "wind.dat", "--engine",
+    const ProcessResult r = d.run({"sweep", "--general", "mission_compute.inp", "--wind", "wind.dat", "--engine",
                                    "engine.dat", "--range", "1000:1500:250", "--time-cost", "2000:2500:500", "-j",
                                    "3", "-o", "out.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -48,7 +48,7 @@ TEST(SweepCommand, UsageErrorsEndWithTwoAndOneLine) {
              std::vector<std::string>{"sweep", "--general", "mission_readback.inp", "--wind", "wind.dat", "--engine",
                                       "engine.dat", "-o", "o.csv"},
          }) {
-        const CommandResult r = d.run(args);
+        const ProcessResult r = d.run(args);
         EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
         EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
     }
@@ -56,7 +56,7 @@ TEST(SweepCommand, UsageErrorsEndWithTwoAndOneLine) {
 
 TEST(SweepCommand, HelpNamesEveryOption) {
     ExampleDir d;
-    const CommandResult r = d.run({"sweep", "--help"});
+    const ProcessResult r = d.run({"sweep", "--help"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* o : {"--general", "--wind", "--engine", "--range", "--takeoff-weight", "--time-cost",
                           "--fuel-cost", "--temp-dev", "--cases", "-j", "--shard", "--keep-reports", "-o"})

@@ -14,7 +14,7 @@
 #include "driver/cruise_seed.h"
 #include "driver/run.h"
 #include "results/outputs.h"
-#include "tests/driver/process.h"
+#include "tests/support/process.h"
 #include "tests/e2e/missions.h"
 #include "tests/support/test_state.h"
 

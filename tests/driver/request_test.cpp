@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "driver/run.h"
-#include "tests/driver/process.h"
+#include "tests/support/process.h"
 
 namespace quorvel::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "io/stop.h"
-#include "tests/driver/process.h"
+#include "tests/support/process.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel::testing {
@@ -46,7 +46,7 @@ std::vector<std::string> general_records(const RunDir& d) { return lines_of(d.re
 // printed before it (the cruise table read back), the same lines as the
 // run without the error, and the result file names where the error is.
 TEST_F(ResultFiles, ReadErrorIsToldWithItsPlaceAndTheReportSoFarIsKept) {
-    ASSERT_EQ(d.run(kAnswers).status, exit_orderly);
+    ASSERT_EQ(d.prompted(kAnswers).status, exit_orderly);
     const auto full_report = lines_of(d.read("quorvel.out"));
 
     auto records = general_records(d);
@@ -57,7 +57,7 @@ TEST_F(ResultFiles, ReadErrorIsToldWithItsPlaceAndTheReportSoFarIsKept) {
     d.write("mission.inp", text);
     d.write("quorvel.json", "left from an older run");
 
-    const ProcessResult r = d.run(kAnswers);
+    const ProcessResult r = d.prompted(kAnswers);
     ASSERT_EQ(r.status, exit_read_error) << r.err;
     const nlohmann::json j = result();
     EXPECT_EQ(j["status"], "read_error");
@@ -110,7 +110,7 @@ TEST_F(ResultFiles, EveryEndAfterTheReportIsCreatedIsTold) {
             std::filesystem::remove(d.path(c.dir));
             std::filesystem::create_directory(d.path(c.dir));
         }
-        const ProcessResult r = d.run(c.answers);
+        const ProcessResult r = d.prompted(c.answers);
         EXPECT_EQ(r.status, c.exit_status) << r.err;
         const nlohmann::json j = result();
         EXPECT_EQ(j["status"], c.status);
@@ -145,7 +145,7 @@ TEST_F(ResultFiles, ResultFileThatCannotBeCreatedStopsTheRunOnTheReport) {
     for (const std::string name : {"quorvel.json", "quorvel_profile.csv"}) {
         SCOPED_TRACE(name);
         std::filesystem::create_directory(d.path(name));
-        const ProcessResult r = d.run(kAnswers);
+        const ProcessResult r = d.prompted(kAnswers);
         EXPECT_EQ(r.status, exit_no_output);
         const auto report = lines_of(d.read("quorvel.out"));
         ASSERT_EQ(report.size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(ResultFiles, NoResultFileWithoutAReport) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.dir) std::filesystem::create_directory(d.path(c.dir));
-        d.run(c.answers);
+        d.prompted(c.answers);
         EXPECT_FALSE(d.exists("quorvel.json"));
         EXPECT_FALSE(d.exists("quorvel_profile.csv"));
         if (c.dir) std::filesystem::remove(d.path(c.dir));
@@ -179,7 +179,7 @@ TEST_F(ResultFiles, InputNamedAsAResultFileIsNotReplaced) {
     for (const std::string out : {"quorvel.json", "quorvel_profile.csv"}) {
         SCOPED_TRACE(out);
         d.write(out, text);
-        const ProcessResult r = d.run("mission.inp\nwind.dat\ntable.dat\n" + out + "\n");
+        const ProcessResult r = d.prompted("mission.inp\nwind.dat\ntable.dat\n" + out + "\n");
         EXPECT_EQ(r.status, exit_file_clash);
         EXPECT_EQ(free_text(lines_of(r.out).back()),
                   "The input file " + out + " is the file " + out + ", which this run would replace. Stopping.");

@@ -13,7 +13,7 @@
 #include "results/json.h"
 #include "results/number.h"
 #include "results/profile.h"
-#include "tests/driver/process.h"
+#include "tests/support/process.h"
 #include "tests/e2e/missions.h"
 
 namespace quorvel::testing {
@@ -38,9 +38,7 @@ std::string profile_by_value(const RunResult& r) {
 TEST(ResultText, StreamedTextIsTheTreesText) {
     int compared = 0;
     for (const std::string& name : e2e::mission_names()) {
-        RunDir d;
-        for (const auto& e : fs::directory_iterator(e2e::examples_dir()))
-            if (e.is_regular_file()) fs::copy_file(e.path(), d.path(e.path().filename().string()));
+        ExampleDir d;
         RunRequest req;
         std::string tree, streamed, csv, csv_by_value;
         req.on_end = [&](State& st, int status) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "tests/driver/process.h"
+#include "tests/support/process.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel::testing {
@@ -66,7 +66,7 @@ bool starts_with(const std::string& s, const std::string& prefix) { return s.rfi
 
 TEST_F(WholeRun, StagesRunInOrderAndTheIterationEndsTheRun) {
     d.write("mission.inp", compute_mission(1, 1));
-    const ProcessResult r = d.run(kAnswers);
+    const ProcessResult r = d.prompted(kAnswers);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(d.read("table.dat").empty()) << "the cruise table file was not written";
@@ -115,7 +115,7 @@ TEST_F(WholeRun, StagesRunInOrderAndTheIterationEndsTheRun) {
 TEST_F(WholeRun, SchemeAndFuelFlowLines) {
     // The table is computed once; the cases read it back.
     d.write("mission.inp", compute_mission(0, 1));
-    ASSERT_EQ(d.run(kAnswers).status, 0);
+    ASSERT_EQ(d.prompted(kAnswers).status, 0);
     const std::string table = d.read("table.dat");
     struct Case {
         int vpi, fuel_model;
@@ -128,7 +128,7 @@ TEST_F(WholeRun, SchemeAndFuelFlowLines) {
     };
     for (const auto& c : cases) {
         d.write("mission.inp", read_back_mission(c.vpi, c.fuel_model));
-        d.run(kAnswers);
+        d.prompted(kAnswers);
         const auto rep = report();
         const size_t at = index_of(rep, c.scheme);
         ASSERT_LT(at + 1, rep.size()) << c.vpi << " " << c.fuel_model;
@@ -148,10 +148,10 @@ TEST_F(WholeRun, SchemeAndFuelFlowLines) {
 
 TEST_F(WholeRun, ReadingTheTableBackSkipsTheOptimiserButLogsItsReturn) {
     d.write("mission.inp", compute_mission(1, 1));
-    ASSERT_EQ(d.run(kAnswers).status, 0);
+    ASSERT_EQ(d.prompted(kAnswers).status, 0);
     const std::string table = d.read("table.dat");
     d.write("mission.inp", read_back_mission(1, 1));
-    const ProcessResult r = d.run(kAnswers);
+    const ProcessResult r = d.prompted(kAnswers);
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lg = log();
     EXPECT_EQ(index_of(lg, "entering cruzop"), lg.size());
@@ -168,7 +168,7 @@ TEST_F(WholeRun, StopWithoutAResultExitsFiveWithItsMessageOnStandardError) {
     std::string mission = compute_mission(0, 1);
     mission.replace(mission.find("295000."), 7, "150000.");
     d.write("mission.inp", mission);
-    const ProcessResult r = d.run(kAnswers);
+    const ProcessResult r = d.prompted(kAnswers);
     EXPECT_EQ(r.status, 5) << r.err;
     const std::string lead = "quorvel: the run stopped without a result: ";
     ASSERT_EQ(r.err.rfind(lead, 0), 0u) << r.err;

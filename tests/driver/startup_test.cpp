@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/driver/process.h"
+#include "tests/support/process.h"
 
 namespace quorvel::testing {
 namespace {
@@ -44,7 +44,7 @@ struct InputsFixture : ::testing::Test {
 
 TEST(StartUp, BlankFirstAnswerStopsWithoutReportOrLog) {
     RunDir d;
-    const ProcessResult r = d.run("\n");
+    const ProcessResult r = d.prompted("\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1}));
     EXPECT_FALSE(d.exists("quorvel.out"));
@@ -53,7 +53,7 @@ TEST(StartUp, BlankFirstAnswerStopsWithoutReportOrLog) {
 }
 
 TEST_F(InputsFixture, BlankThirdAnswerStopsWithoutReportOrLog) {
-    const ProcessResult r = d.run("general.inp\nwind.dat\n   \n");
+    const ProcessResult r = d.prompted("general.inp\nwind.dat\n   \n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, kAsk7, kAsk8}));
     EXPECT_FALSE(d.exists("quorvel.out"));
@@ -79,7 +79,7 @@ TEST_F(InputsFixture, UnopenableNameIsAskedForAgain) {
         {"\t\n\n", {kBanner, kAsk1, "Unable to open \t for input. Try again.", kAsk1}},
     };
     for (const auto& c : cases) {
-        const ProcessResult r = d.run(c.answers);
+        const ProcessResult r = d.prompted(c.answers);
         EXPECT_EQ(r.status, 0) << c.answers;
         EXPECT_EQ(console(r), c.console) << c.answers;
         EXPECT_FALSE(d.exists("quorvel.out")) << c.answers;
@@ -108,7 +108,7 @@ TEST_F(InputsFixture, LongNameOrNameWithANulIsRefusedAndAskedForAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
-        const ProcessResult r = d.run(name132 + "\nwind.dat\n" + c.table_answer + "\n\n");
+        const ProcessResult r = d.prompted(name132 + "\nwind.dat\n" + c.table_answer + "\n\n");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, kAsk7, kAsk8, c.refusal, kAsk8}));
         EXPECT_EQ(d.read(name132), before);
@@ -116,7 +116,7 @@ TEST_F(InputsFixture, LongNameOrNameWithANulIsRefusedAndAskedForAgain) {
     }
     // Trailing blanks past column 132 are not part of the name; with the table
     // file named, the run reaches the engine data (an empty file here).
-    const ProcessResult r = d.run(name132 + std::string(20, ' ') + "\nwind.dat\ntable.dat\nengine.dat\n");
+    const ProcessResult r = d.prompted(name132 + std::string(20, ' ') + "\nwind.dat\ntable.dat\nengine.dat\n");
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("'engine.dat'"), std::string::npos) << r.err;
 }
@@ -125,14 +125,14 @@ TEST_F(InputsFixture, LongNameOrNameWithANulIsRefusedAndAskedForAgain) {
 // (its answer number as the record), read no further than the bound.
 TEST_F(InputsFixture, AnswerLineLongerThan4096CharactersIsAReadError) {
     for (const size_t length : {4097u, 100000u}) {
-        const ProcessResult r = d.run("general.inp\n" + std::string(length, 'a') + "\n");
+        const ProcessResult r = d.prompted("general.inp\n" + std::string(length, 'a') + "\n");
         EXPECT_EQ(r.status, 2) << length;
         EXPECT_NE(r.err.find("'standard input', record 2: record longer than 4096 characters"), std::string::npos)
             << r.err;
         EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, kAsk7}));
     }
     // 4096 characters (and a carriage return) are an answer: too long a name.
-    const ProcessResult r = d.run(std::string(4096, 'a') + "\r\n\n");
+    const ProcessResult r = d.prompted(std::string(4096, 'a') + "\r\n\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, "File name longer than 132 characters. Try again.",
                                                     kAsk1}));
@@ -153,14 +153,14 @@ std::string read_only_file(const RunDir& d) {
 TEST_F(InputsFixture, CruiseTableFileMustBeWritable) {
     const std::string name = read_only_file(d);
     if (name.empty()) GTEST_SKIP() << "no file here that can be read but not written";
-    const ProcessResult r = d.run("general.inp\nwind.dat\n" + name + "\n\n");
+    const ProcessResult r = d.prompted("general.inp\nwind.dat\n" + name + "\n\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(console(r), (std::vector<std::string>{kBanner, kAsk1, kAsk7, kAsk8,
                                                     "Unable to open " + name + " for input. Try again.", kAsk8}));
 }
 
 TEST_F(InputsFixture, EndOfConsoleInputAtAPromptIsAReadError) {
-    const ProcessResult r = d.run("general.inp\n");
+    const ProcessResult r = d.prompted("general.inp\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("standard input"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("record 2"), std::string::npos) << r.err;
@@ -169,7 +169,7 @@ TEST_F(InputsFixture, EndOfConsoleInputAtAPromptIsAReadError) {
 
 TEST_F(InputsFixture, ReportThatCannotBeCreatedAbortsOnTheConsole) {
     std::filesystem::create_directory(d.path("quorvel.out"));
-    const ProcessResult r = d.run(answers("general.inp", "wind.dat", "table.dat", "engine.dat"));
+    const ProcessResult r = d.prompted(answers("general.inp", "wind.dat", "table.dat", "engine.dat"));
     // A run that could not produce its report has failed.
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(console(r).empty());
@@ -179,7 +179,7 @@ TEST_F(InputsFixture, ReportThatCannotBeCreatedAbortsOnTheConsole) {
 
 TEST_F(InputsFixture, LogThatCannotBeCreatedAbortsOnTheReport) {
     std::filesystem::create_directory(d.path("quorvel.log"));
-    const ProcessResult r = d.run(answers("general.inp", "wind.dat", "table.dat", "engine.dat"));
+    const ProcessResult r = d.prompted(answers("general.inp", "wind.dat", "table.dat", "engine.dat"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(console(r).back(), kAsk9);
     const auto report = lines_of(d.read("quorvel.out"));
@@ -189,7 +189,7 @@ TEST_F(InputsFixture, LogThatCannotBeCreatedAbortsOnTheReport) {
 
 TEST_F(InputsFixture, LetterInRecordOneStopsNamingFileRecordAndColumns) {
     d.write("general.inp", "   0   0   x   0\n");
-    const ProcessResult r = d.run(answers("general.inp  ", "wind.dat", "table.dat", "engine.dat"));
+    const ProcessResult r = d.prompted(answers("general.inp  ", "wind.dat", "table.dat", "engine.dat"));
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("'general.inp'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("record 1"), std::string::npos) << r.err;
@@ -203,7 +203,7 @@ TEST_F(InputsFixture, LetterInRecordOneStopsNamingFileRecordAndColumns) {
 // received up to then.
 TEST_F(InputsFixture, ReadErrorKeepsTheLogWrittenSoFar) {
     d.write("general.inp", "   1   0   0   0   3   0   0\n");
-    const ProcessResult r = d.run(answers("general.inp", "wind.dat", "table.dat", "engine.dat"));
+    const ProcessResult r = d.prompted(answers("general.inp", "wind.dat", "table.dat", "engine.dat"));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("'engine.dat'"), std::string::npos) << r.err;
     const auto log = lines_of(d.read("quorvel.log"));
@@ -230,7 +230,7 @@ TEST_F(InputsFixture, CruiseTableFileThatIsAnInputIsNotWritten) {
     const std::string general_before = d.read("general.inp");
     const std::string wind_before = d.read("wind.dat");
     for (const auto& c : cases) {
-        const ProcessResult r = d.run(c.answers);
+        const ProcessResult r = d.prompted(c.answers);
         EXPECT_EQ(r.status, 4) << c.answers;
         const std::string expected = "The cruise table file " + c.table_name + " is the same file as the " + c.role +
                                      " " + c.other_name + "; this run would write the cruise table over it. Stopping.";
@@ -246,7 +246,7 @@ TEST_F(InputsFixture, CruiseTableFileThatIsAnInputIsNotWritten) {
 
 TEST_F(InputsFixture, ReadingTheTableBackFromAnInputIsAllowed) {
     d.write("general.inp", "   1   0   0   0   0   0   0\n");
-    const ProcessResult r = d.run(answers("general.inp", "wind.dat", "general.inp", "engine.dat"));
+    const ProcessResult r = d.prompted(answers("general.inp", "wind.dat", "general.inp", "engine.dat"));
     // The run goes on to the engine data (an empty file here).
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("'engine.dat'"), std::string::npos) << r.err;
@@ -257,7 +257,7 @@ TEST_F(InputsFixture, InputNamedAsTheReportOrLogIsNotReplaced) {
     const std::string text = "   1   0   0   0   0   0   0\n";
     for (const std::string out : {"quorvel.out", "quorvel.log"}) {
         d.write(out, text);
-        const ProcessResult r = d.run(answers("wind.dat", "wind.dat", "table.dat", out));
+        const ProcessResult r = d.prompted(answers("wind.dat", "wind.dat", "table.dat", out));
         EXPECT_EQ(r.status, 4) << out;
         EXPECT_EQ(console(r).back(), "The input file " + out + " is the file " + out +
                                          ", which this run would replace. Stopping.");

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "io/stop.h"
-#include "tests/robust/runner.h"
+#include "tests/support/process.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel::robust {
@@ -25,6 +25,10 @@ namespace {
 
 using quorvel::testing::read_file;
 using quorvel::testing::source_path;
+using quorvel::testing::RunCase;
+using quorvel::testing::RunOutcome;
+using quorvel::testing::run_all;
+using quorvel::testing::lines_of;
 
 constexpr int kParallel = 4;
 constexpr std::chrono::seconds kLimit{20};

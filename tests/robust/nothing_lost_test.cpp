@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/robust/runner.h"
+#include "tests/support/process.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel::robust {
@@ -17,6 +17,10 @@ namespace {
 
 using quorvel::testing::read_file;
 using quorvel::testing::source_path;
+using quorvel::testing::RunCase;
+using quorvel::testing::RunOutcome;
+using quorvel::testing::run_one;
+using quorvel::testing::lines_of;
 
 std::string example(const std::string& name) {
     const std::string t = read_file(source_path("examples/" + name));

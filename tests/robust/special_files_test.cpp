@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/robust/runner.h"
+#include "tests/support/process.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel::robust {
@@ -24,6 +24,11 @@ namespace {
 
 using quorvel::testing::read_file;
 using quorvel::testing::source_path;
+using quorvel::testing::RunCase;
+using quorvel::testing::RunOutcome;
+using quorvel::testing::run_all;
+using quorvel::testing::run_one;
+using quorvel::testing::lines_of;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;

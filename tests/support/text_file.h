@@ -25,4 +25,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// A free-form console or log line without its one leading blank.
+inline std::string free_text(const std::string& line) { return line.empty() || line[0] != ' ' ? line : line.substr(1); }
+
 }  // namespace quorvel::testing

@@ -24,7 +24,7 @@
 #include "state/result.h"
 #include "state/state.h"
 #include "sweep/sweep.h"
-#include "tests/driver/process.h"
+#include "tests/support/process.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel::sweep {

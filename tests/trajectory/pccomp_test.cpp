@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -314,14 +315,6 @@ TEST_F(Iteration, EqualDistancesInTheFitStopTheRun) {
     EXPECT_TRUE(report_has("COST ITERATION STOPPED: TWO FLIGHTS OF THE FIT HAVE THE SAME DISTANCE"));
 }
 
-TEST_F(Iteration, DistanceOutOfOrderStopsTheRun) {
-    // The pc between 450 and 560 NM flies 600 NM.
-    call(450.0f);
-    call(560.0f);
-    testing::expect_stop(exit_no_result, Ending::stopped, [&] { call(600.0f); });
-    EXPECT_TRUE(report_has("COST ITERATION STOPPED: THE NEW DISTANCE BREAKS THE ORDER"));
-}
-
 TEST_F(Iteration, DistanceThatIsNotANumberStopsTheRun) {
     call(450.0f);
     testing::expect_stop(exit_no_result, Ending::stopped, [&] { call(std::numeric_limits<float>::quiet_NaN()); });
@@ -360,6 +353,178 @@ TEST(IterationEnds, AreNamedAndTheFlightsTaken) {
         }
         EXPECT_TRUE(run.st.result.trajectory.taken);
         EXPECT_EQ(run.st.result.trajectory.iterations, run.ipc - 2);
+    }
+}
+
+// A whole iteration against a stand-in for the flight: each pc flown gives
+// model(pc) NM, and the final pass fills the range.
+struct Flown {
+    Ending ending = Ending::unspecified;
+    std::string message;       // the stop's message
+    float last = 0;            // NM, the last flight
+    int32_t ipc = 0;
+    std::vector<IterationStep> steps;
+    std::vector<float> pcs;
+    std::string report, log;
+    float long_side_pc = 0, short_side_pc = 0;  // the bracket at the end
+};
+
+Flown fly(bool bracketed, float trip, float start_pc, float cap, const std::function<float(float)>& model) {
+    CostRun run;
+    run.trip = trip;
+    run.pc = start_pc;
+    run.st.pccomp.bracketed = bracketed ? 1 : 0;
+    run.st.pccomp.pc_cap = cap;
+    Flown f;
+    for (int32_t n = 0; n < 100; ++n) {
+        f.last = run.more == 0 ? trip : model(run.pc);
+        f.pcs.push_back(run.pc);
+        try {
+            run.call(f.last);
+        } catch (const OrderlyStop& stop) {
+            f.ending = stop.ending;
+            f.message = stop.message;
+            break;
+        }
+    }
+    f.ipc = run.ipc;
+    for (const IterationResult& it : run.st.result.iterations) f.steps.push_back(it.step);
+    f.report = run.h.report.str();
+    f.log = run.h.log.str();
+    f.long_side_pc = run.st.pccomp.long_side_pc;
+    f.short_side_pc = run.st.pccomp.short_side_pc;
+    return f;
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+bool has_step(const Flown& f, IterationStep s) { return std::find(f.steps.begin(), f.steps.end(), s) != f.steps.end(); }
+
+// Each safeguard, reached on purpose by a stand-in whose distances are
+// chosen for it, with the ending it must give with and without the
+// bracketed iteration.
+TEST(SafeguardedIteration, EachRuleOnAStandInFlight) {
+    // 30 % flies 300 NM, 1 % 680 NM; the plain interpolation then gives
+    // 30 - 29 * 200 / 380 = 14.74 %, which the stand-in flies 250 NM: below
+    // the 300 NM flight, out of order. The middle of the bracket, 7.87 %,
+    // flies 498 NM.
+    const auto dip = [](float pc) { return pc >= 25 ? 300.0f : pc >= 10 ? 250.0f : pc >= 5 ? 498.0f : 680.0f; };
+    // Distance falling linearly with pc: 550 - 5 pc.
+    const auto line = [](float pc) { return 550.0f - 5.0f * pc; };
+    // A jump at 10 %: no pc flies the 500 NM trip.
+    const auto jump = [](float pc) { return pc < 10.0f ? 600.0f : 400.0f; };
+    const struct Case {
+        const char* what;
+        bool bracketed;
+        float trip, start, cap;
+        std::function<float(float)> model;
+        Ending ending;
+        bool met;               // the last flight within 5 NM of the trip
+        const char* note;       // the rule's report line, "" for none
+        IterationStep step;     // a step the iteration must have taken (fit: any)
+        int32_t last_ipc;       // 0: not checked
+    } cases[] = {
+        {"order broken, fitted iteration", false, 500, 30, 0, dip, Ending::converged, true,
+         "THE NEW DISTANCE BREAKS THE ORDER", IterationStep::bisection, 0},
+        {"order broken, bracketed", true, 500, 30, 60, dip, Ending::converged, true,
+         "THE NEW DISTANCE BREAKS THE ORDER", IterationStep::bisection, 0},
+        {"first flight too long, fitted", false, 300, 30, 0, line, Ending::first_flight_longer, false, "",
+         IterationStep::start, 1},
+        // Raised to 60 %: 250 NM; the linear fit then gives 50 %, 300 NM.
+        {"first flight too long, raised", true, 300, 30, 80, line, Ending::converged, true,
+         "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED", IterationStep::raised, 0},
+        // Raised to the 45 % cap: 325 NM, still too long for 100 NM.
+        {"shorter than any flyable flight", true, 100, 30, 45, line, Ending::first_flight_longer, false,
+         "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED", IterationStep::raised, 1},
+        {"a jump, fitted: ten flights", false, 500, 30, 0, jump, Ending::iteration_limit, false, "",
+         IterationStep::fit, 10},
+        {"a jump, bracketed: thirty flights", true, 500, 30, 60, jump, Ending::iteration_limit, false, "",
+         IterationStep::bisection, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Flown f = fly(c.bracketed, c.trip, c.start, c.cap, c.model);
+        EXPECT_EQ(f.ending, c.ending);
+        EXPECT_EQ(std::fabs(f.last - c.trip) <= 5.0f, c.met) << f.last;
+        EXPECT_LE(count_of(f.report, " BRACKETED STEP: "), 1u);
+        if (*c.note != '\0') EXPECT_EQ(count_of(f.report, std::string(" BRACKETED STEP: ") + c.note), 1u);
+        EXPECT_TRUE(has_step(f, c.step));
+        if (c.last_ipc != 0) EXPECT_EQ(f.ipc, c.last_ipc);
+    }
+}
+
+TEST(SafeguardedIteration, BisectionHalvesTheBracketEveryStepDownToTheJump) {
+    // Every flight after the bracket is found either narrows it or is a
+    // fit inside it; bisection steps halve it. At the limit the bracket
+    // holds the jump at 10 %.
+    const Flown f = fly(true, 500, 30, 60, [](float pc) { return pc < 10.0f ? 600.0f : 400.0f; });
+    ASSERT_EQ(f.ending, Ending::iteration_limit);
+    EXPECT_LT(f.long_side_pc, 10.0f);
+    EXPECT_GE(f.short_side_pc, 10.0f);
+    EXPECT_LT(f.short_side_pc - f.long_side_pc, 1e-3f);
+    EXPECT_EQ(count_of(f.report, " BRACKETED STEP: "), 1u);
+    // Each bisection's pc is the exact middle of the bracket it was taken in:
+    // the pcs flown after a bisection step lie strictly inside (1, 30).
+    for (size_t i = 0; i < f.steps.size(); ++i)
+        if (f.steps[i] == IterationStep::bisection) EXPECT_TRUE(f.pcs[i] > 1.0f && f.pcs[i] < 30.0f) << i;
+}
+
+TEST(SafeguardedIteration, RaisedPastTheCapNamesTheShortestFlight) {
+    // 550 - 5 pc: 30 % flies 400 NM, the 45 % cap 325 NM; a 100 NM trip is
+    // shorter than both.
+    const Flown f = fly(true, 100, 30, 45, [](float pc) { return 550.0f - 5.0f * pc; });
+    EXPECT_EQ(f.ending, Ending::first_flight_longer);
+    EXPECT_NE(f.message.find("shorter than the shortest flight (325 NM)"), std::string::npos) << f.message;
+    ASSERT_EQ(f.pcs.size(), 2u);
+    EXPECT_EQ(f.pcs[1], 45.0f);  // doubled to 60, held at the cap
+}
+
+TEST(SafeguardedIteration, FittedPercentageRepeatedAtTheBracketsEndIsBisected) {
+    // As in AFlightFarAboveTheRangeLeavesThePointsBelowInPlace: the two
+    // points below give the same pc after every 650 NM flight. Bracketed,
+    // that pc is the bracket's long end after the first 650 NM flight, so
+    // the next pc is the middle between it and the 30 % flight below.
+    for (const bool bracketed : {false, true}) {
+        SCOPED_TRACE(bracketed);
+        CostRun run;
+        set_tables(run, {{40.0f, 400.0f}, {30.0f, 0.0f}, {1.0f, 700.0f}}, 2);
+        auto& p = run.st.pccomp;
+        p.fit_method = 2;
+        p.bracketed = bracketed ? 1 : 0;
+        p.has_bracket = 1;
+        p.long_side_pc = 1.0f, p.long_side_dist = 700.0f;
+        p.short_side_pc = 40.0f, p.short_side_dist = 400.0f;
+        run.call(470.0f);
+        const float first = run.pc;
+        run.call(650.0f);
+        if (bracketed) {
+            EXPECT_EQ(run.pc, 0.5f * (first + 30.0f));
+            EXPECT_EQ(run.st.result.iterations.size(), 2u);
+            EXPECT_TRUE(run.report_has(" BRACKETED STEP: FITTED COST PERCENTAGE OUTSIDE THE BRACKET"));
+        } else {
+            EXPECT_EQ(run.pc, first);
+            EXPECT_FALSE(run.report_has("BRACKETED"));
+        }
+    }
+}
+
+TEST(SafeguardedIteration, NoRuleFiredPrintsWhatTheFittedIterationPrints) {
+    const std::function<float(float)> models[] = {
+        [](float p) { return 2000.0f / (1.0f + 0.3f * p); },
+        [](float p) { return 900.0f - 25.0f * p; },
+        [](float p) { return 460.0f + 0.0f * p; },  // short at 1 %: the final pass
+    };
+    for (const auto& m : models) {
+        const Flown plain = fly(false, 500, 30, 0, m);
+        const Flown bracketed = fly(true, 500, 30, 60, m);
+        EXPECT_EQ(bracketed.report, plain.report);
+        EXPECT_EQ(bracketed.log, plain.log);
+        EXPECT_EQ(bracketed.ending, plain.ending);
+        EXPECT_FALSE(has_step(bracketed, IterationStep::bisection));
     }
 }
 

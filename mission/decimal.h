@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel::sweep {
+namespace quorvel::mission {
 
 // mantissa / 10^scale, scale >= 0, with no trailing zero digit in the
 // mantissa when the scale is positive.
@@ -39,4 +39,4 @@ double decimal_value(const Decimal& d);
 // positive, B below A, or a grid of more than max_values values.
 bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string& error, size_t max_values);
 
-}  // namespace quorvel::sweep
+}  // namespace quorvel::mission

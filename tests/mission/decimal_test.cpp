@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "sweep/decimal.h"
+#include "mission/decimal.h"
 
-namespace quorvel::sweep {
+namespace quorvel::mission {
 namespace {
 
 std::vector<std::string> texts(const std::vector<Decimal>& v) {
@@ -83,4 +83,4 @@ TEST(Grid, RefusesAnOptionThatIsNotAGrid) {
 }
 
 }  // namespace
-}  // namespace quorvel::sweep
+}  // namespace quorvel::mission

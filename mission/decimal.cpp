@@ -1,10 +1,10 @@
-#include "sweep/decimal.h"
+#include "mission/decimal.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
-namespace quorvel::sweep {
+namespace quorvel::mission {
 
 namespace {
 
@@ -190,4 +190,4 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     return true;
 }
 
-}  // namespace quorvel::sweep
+}  // namespace quorvel::mission
