@@ -70,6 +70,11 @@ public:
     void count_only() { count_only_ = true; }
     bool text_wanted() const { return !count_only_; }
     void count_line() { ++lines_; }
+    // n lines counted on a channel that keeps only its count; nothing on any
+    // other (a channel that keeps its text is given the lines themselves).
+    void count_lines(int64_t n) {
+        if (count_only_) lines_ += n;
+    }
 
     // Empty while every write, flush and close has succeeded; otherwise the
     // first failure, naming the file and the system's reason, e.g.

@@ -18,8 +18,11 @@ namespace quorvel::sweep {
 
 class SeedCache {
 public:
-    SeedCache(std::string general_name, std::string wind, std::string engine)
-        : general_name_(std::move(general_name)), wind_(std::move(wind)), engine_(std::move(engine)) {}
+    // keep_text: the seeds keep the text of their report, log and table
+    // (false when every case keeps only its outputs' count of lines).
+    SeedCache(std::string general_name, std::string wind, std::string engine, bool keep_text = true)
+        : general_name_(std::move(general_name)), wind_(std::move(wind)), engine_(std::move(engine)),
+          keep_text_(keep_text) {}
 
     // Counts one more case that will ask for the seed of `key` (so that the
     // seed is kept until that case has taken it).
@@ -41,6 +44,7 @@ private:
         int64_t waiting = 0;  // cases still to take it
     };
     std::string general_name_, wind_, engine_;
+    bool keep_text_ = true;
     mutable std::mutex m_;
     std::map<std::string, std::shared_ptr<Entry>> entries_;
     int64_t computed_ = 0;

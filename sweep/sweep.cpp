@@ -304,7 +304,9 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
     std::vector<int64_t> numbers;
     for (int64_t n = 1; n <= list.size(); ++n)
         if (shard.has(n)) numbers.push_back(n);
-    SeedCache seeds(o.general, o.wind, o.engine);
+    // Without kept reports every case's report, log and table keep only
+    // their count of lines, and so do the seeds.
+    SeedCache seeds(o.general, o.wind, o.engine, !o.keep_reports.empty());
     for (int64_t n : numbers) {
         const Case c = list.at(n);
         if (c.error.empty()) seeds.expect(GeneralText(case_general(base, c)).head(3));
