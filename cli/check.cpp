@@ -15,6 +15,8 @@
 #include "io/channel.h"
 #include "io/reader.h"
 #include "io/stop.h"
+#include "mission/fields.h"
+#include "mission/mission.h"
 #include "state/state.h"
 #include "wind/wind.h"
 
@@ -207,9 +209,9 @@ int32_t read_input(const std::string& name, const char* role, InChannel Units::*
 
 }  // namespace
 
-CheckResult check_general(const std::string& name) {
-    InChannel in;
-    if (!in.open(name, name)) throw std::runtime_error("cannot open the general input file '" + name + "' for input");
+namespace {
+
+CheckResult check_channel(InChannel& in) {
     CheckResult res;
     read_record(in, 1, record1, res.fields);
     const bool computes = res.fields[0].value == 0.0;
@@ -228,11 +230,99 @@ CheckResult check_general(const std::string& name) {
     return res;
 }
 
-int run_check(const CheckRequest& req, std::ostream& out, std::ostream& err) {
+}  // namespace
+
+std::string field_location(const GeneralField& f) { return where(f); }
+
+CheckResult check_general(const std::string& name) {
+    InChannel in;
+    if (!in.open(name, name)) throw std::runtime_error("cannot open the general input file '" + name + "' for input");
+    return check_channel(in);
+}
+
+CheckResult check_general_text(const std::string& text, const std::string& name) {
+    std::istringstream is(text);
+    InChannel in;
+    in.attach(is, name);
+    return check_channel(in);
+}
+
+namespace {
+
+// Where a field of a mission's general input comes from: "m.toml, line 7,
+// key mission.range_nm"; a field the mission left to its default says so,
+// a time cost made from a cost index names the cost index.
+std::string mission_location(const mission::Mission& m, const GeneralField& f) {
+    const mission::KeySpec* k = mission::field_at(f.record, f.col_first);
+    if (k == nullptr) return field_location(f);
+    if (k->field == mission::Field::time_cost && m.cost_index()) {
+        const mission::KeySpec& ci = *mission::find_key("cost_index");
+        return m.name() + ", line " + std::to_string(m.line_of(ci)) + ", key " + mission::full_name(ci) +
+               " (the time cost it makes)";
+    }
+    const int32_t line = m.line_of(*k);
+    return m.name() + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ", key " +
+           mission::full_name(*k) + (line > 0 ? "" : " (not given: its default)");
+}
+
+// The check of a mission names keys and lines of the mission file, not the
+// records and columns of the general input it stands for.
+void name_by_key(const mission::Mission& m, CheckResult& res) {
+    for (std::string& w : res.warnings) {
+        const std::string weights = "record 3, cruise weights: ";
+        if (w.rfind(weights, 0) == 0) {
+            std::string keys = m.name() + ", keys";
+            for (const char* key : {"max_lb", "min_lb", "step_lb"}) {
+                const mission::KeySpec& k = *mission::find_key("cruise", key);
+                const int32_t line = m.line_of(k);
+                keys += std::string(std::string_view(key) == "max_lb" ? " " : ", ") + mission::full_name(k) + " (" +
+                        (line > 0 ? "line " + std::to_string(line) : std::string("default")) + ")";
+            }
+            w = keys + ": " + w.substr(weights.size());
+            continue;
+        }
+        for (const GeneralField& f : res.fields) {
+            const std::string at = field_location(f) + ":";
+            if (w.rfind(at, 0) == 0) {
+                w = mission_location(m, f) + w.substr(at.size() - 1);
+                break;
+            }
+        }
+    }
+    for (GeneralField& f : res.fields)
+        if (const mission::KeySpec* k = mission::field_at(f.record, f.col_first)) f.name = mission::full_name(*k);
+}
+
+}  // namespace
+
+int run_check(const CheckRequest& given, std::ostream& out, std::ostream& err) {
+    CheckRequest req = given;
+    mission::Mission m;
+    std::string general;
+    if (!req.mission.empty()) {
+        try {
+            m = mission::read_mission(req.mission);
+            general = mission::to_general_input(m);
+            mission::check_files(m);
+        } catch (const mission::MissionError& e) {
+            err << "quorvel check: " << e.what() << '\n';
+            return exit_read_error;
+        }
+        // The mission names the engine and wind data files a run of it reads.
+        const mission::MissionFiles files = mission::files_of(m);
+        req.engine = files.engine;
+        req.wind = files.wind;
+    }
     CheckResult res;
     try {
-        res = check_general(req.general);
-        out << "general input file " << req.general << '\n';
+        if (req.mission.empty()) {
+            res = check_general(req.general);
+            out << "general input file " << req.general << '\n';
+        } else {
+            res = check_general_text(general, req.mission);
+            name_by_key(m, res);
+            out << "mission file " << req.mission << ", as the general input it stands for\n";
+        }
         out << "record columns  field                                                      unit         value  "
                "as written\n";
         for (const GeneralField& f : res.fields) list_field(out, f);
@@ -261,11 +351,17 @@ void add_check_command(CLI::App& app, Action& chosen) {
     auto req = std::make_shared<CheckRequest>();
     CLI::App* sub = app.add_subcommand(
         "check", "Reads the input files as a run would, lists the general input's fields and warns about doubtful values");
-    sub->add_option("--general", req->general, "general input file")->required();
+    sub->add_option("MISSION", req->mission,
+                    "mission file (its engine and wind data files are read too); in place of --general");
+    sub->add_option("--general", req->general, "general input file");
     sub->add_option("--engine", req->engine, "engine data file");
     sub->add_option("--wind", req->wind, "wind data file");
     sub->footer("Exit status: 0 clean, 2 read error, 6 warned.");
-    sub->callback([req, &chosen] {
+    sub->callback([req, &chosen, sub] {
+        if (req->mission.empty() == req->general.empty())
+            throw CLI::ValidationError("check", "give a mission file or --general, one of them");
+        if (!req->mission.empty() && (sub->count("--engine") > 0 || sub->count("--wind") > 0))
+            throw CLI::ValidationError("check", "a mission file names its engine and wind data files itself");
         chosen = [req](std::ostream& out, std::ostream& err) { return run_check(*req, out, err); };
     });
 }

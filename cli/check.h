@@ -12,7 +12,8 @@
 namespace quorvel::cli {
 
 struct CheckRequest {
-    std::string general;  // general input file (required)
+    std::string mission;  // mission file, in place of the general input
+    std::string general;  // general input file (this or the mission)
     std::string engine;   // engine data file; empty = not checked
     std::string wind;     // wind data file; empty = not checked
 };
@@ -43,6 +44,12 @@ struct CheckResult {
 // Reads the general input file `name` and judges its values; ReadError on a
 // missing or unreadable record, std::runtime_error when it cannot be opened.
 CheckResult check_general(const std::string& name);
+// The same for a general input given as text; `name` names it in messages.
+CheckResult check_general_text(const std::string& text, const std::string& name);
+
+// Where a field is: "record R, columns A-B, NAME" (with the line when it is
+// not the record's number), as each warning about the field begins.
+std::string field_location(const GeneralField& f);
 
 // The whole check: the listing and the warnings on out, a read error on err.
 // Returns exit_orderly when clean, exit_read_error on a read error,

@@ -20,6 +20,11 @@ using Action = std::function<int(std::ostream& out, std::ostream& err)>;
 // quorvel check --general G [--engine E] [--wind W] (cli/check.cpp).
 void add_check_command(CLI::App& app, Action& chosen);
 
+// quorvel run MISSION.toml [-C DIR] [-q] [--bracketed] and
+// quorvel convert IN -o OUT (cli/mission_command.cpp).
+void add_run_command(CLI::App& app, Action& chosen);
+void add_convert_command(CLI::App& app, Action& chosen);
+
 // quorvel sweep --general G --wind W --engine E [grids | --cases FILE] -o OUT.csv
 // (cli/sweep_command.cpp).
 void add_sweep_command(CLI::App& app, Action& chosen);

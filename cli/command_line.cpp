@@ -20,6 +20,11 @@ namespace quorvel::cli {
 namespace {
 
 constexpr const char* usage_example = R"(Examples:
+  quorvel run examples/mission_compute.toml
+      runs the mission file (every value by name and unit, docs/input-format.md);
+      the outputs go to the current folder
+  quorvel convert mission.inp -o mission.toml
+      writes the general input as a mission file (and back: quorvel convert m.toml -o m.inp)
   quorvel mission.inp wind.dat mission.table engine.dat
       runs the mission without prompts; quorvel.out, quorvel.log, quorvel.json and
       quorvel_profile.csv are written to the current folder, the cruise table file
@@ -67,7 +72,9 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
                  "bracketed cost iteration: every step kept inside the bracket of the range, up to 30 flights");
 
     Action chosen;
+    add_run_command(app, chosen);
     add_check_command(app, chosen);
+    add_convert_command(app, chosen);
     add_sweep_command(app, chosen);
 
     try {

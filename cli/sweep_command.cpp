@@ -16,12 +16,15 @@ constexpr const char* sweep_footer = R"(Each grid A:B:STEP gives the values A, A
 step beyond B ends it when B is off the grid); a single number is one value. The
 cases are all combinations, in the order of the options above, the last fastest.
 --cases FILE.csv lists the cases instead: a header of input columns (range_nm,
-takeoff_weight_lb, time_cost_usd_per_hr, fuel_cost_usd_per_lb, temp_dev_k), one
-row per case. Every value is written into its field of the base general input as
-typed, with its decimal point. The base must compute its cruise table (first run
-option 0); cases sharing costs and temperature deviation share one cruise table.
+takeoff_weight_lb, time_cost_usd_per_hr or cost_index, fuel_cost_usd_per_lb,
+temp_dev_k, heading_deg), one row per case. Every value is written into its field
+of the base general input as typed, with its decimal point; a cost index makes
+the time cost (cost index x fuel cost in cents per lb). The base must compute its
+cruise table (first run option 0); cases sharing costs, temperature deviation
+and heading share one cruise table.
 
-Example:
+Examples:
+  quorvel sweep --mission examples/mission_compute.toml --cost-index 0:200:10 -o ci.csv
   quorvel sweep --general mission.inp --wind wind.dat --engine engine.dat \
       --range 300:3000:100 --time-cost 1000:4000:500 -o sweep.csv
 
@@ -34,17 +37,21 @@ output is one of the inputs.)";
 void add_sweep_command(CLI::App& app, Action& chosen) {
     auto o = std::make_shared<sweep::SweepOptions>();
     CLI::App* sub = app.add_subcommand(
-        "sweep", "Runs many missions from one base general input on every core, one CSV row per mission");
-    sub->add_option("--general", o->general, "base general input file (computes its cruise table)")->required();
-    sub->add_option("--wind", o->wind, "wind data file")->required();
-    sub->add_option("--engine", o->engine, "engine data file")->required();
+        "sweep", "Runs many missions from one base mission file or general input on every core, one CSV row per mission");
+    sub->add_option("--mission", o->mission,
+                    "base mission file (computes its cruise table; names the wind and engine data files)");
+    sub->add_option("--general", o->general, "base general input file (computes its cruise table)");
+    sub->add_option("--wind", o->wind, "wind data file (with --general)");
+    sub->add_option("--engine", o->engine, "engine data file (with --general)");
     for (sweep::Input in : sweep::kAllInputs) {
         const std::string name = std::string("--") + sweep::option_name(in);
+        const sweep::Field f = sweep::field_of(in);
         sub->add_option(name, o->grids[static_cast<size_t>(in)],
-                        std::string("A:B:STEP of ") + sweep::column_name(in) + " (record " +
-                            std::to_string(sweep::field_of(in).record) + ", columns " +
-                            std::to_string(sweep::field_of(in).first_column) + "-" +
-                            std::to_string(sweep::field_of(in).first_column + sweep::field_of(in).width - 1) + ")");
+                        std::string("A:B:STEP of ") + sweep::column_name(in) +
+                            (f.record == 0 ? std::string(" (time cost = cost index x fuel cost in cents per lb)")
+                                           : " (record " + std::to_string(f.record) + ", columns " +
+                                                 std::to_string(f.first_column) + "-" +
+                                                 std::to_string(f.first_column + f.width - 1) + ")"));
     }
     sub->add_option("--cases", o->cases, "CSV file of the cases, in place of the grids");
     sub->add_option("-j,--jobs", o->threads, "threads (default: every core)")->check(CLI::PositiveNumber);

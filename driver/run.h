@@ -91,8 +91,9 @@ struct RunRequest {
     // Argument mode: the general input's text, read in place of the file
     // `general` names (which still names it in messages). Null: the file.
     const std::string* general_text = nullptr;
-    // Asks for the bracketed cost iteration (quorvel run --bracketed, a
-    // mission's [options] bracketed = true).
+    // The bracketed cost iteration (see trajectory/pccomp.h; --bracketed, a
+    // mission file's bracketed = true); off, the iteration is the fitted one
+    // alone.
     bool bracketed = false;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).

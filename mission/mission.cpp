@@ -1,6 +1,7 @@
 #include "mission/mission.h"
 
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -168,6 +169,56 @@ std::optional<Decimal> decimal_of_float(float f, std::string_view field) {
     }
     if (const auto d = field_decimal(field, 2); d && reads_back(*d)) return d;
     return std::nullopt;
+}
+
+// The first line holding a byte beyond ASCII outside a comment and a
+// one-line string, and the column of that byte; 0 when there is none. TOML
+// allows such characters nowhere else (bare keys are ASCII), and toml++ 3.3
+// must not see them there: its test for non-ASCII blanks is undefined for
+// some of them.
+std::pair<int32_t, size_t> stray_non_ascii(std::string_view text) {
+    enum class In { value, comment, basic, literal, multi_basic, multi_literal } in = In::value;
+    int32_t line = 1;
+    size_t column = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+            if (in == In::comment || in == In::basic || in == In::literal) in = In::value;
+            continue;
+        }
+        const bool wide = static_cast<unsigned char>(c) >= 0x80;
+        switch (in) {
+            case In::value:
+                if (wide) return {line, column};
+                if (c == '#') in = In::comment;
+                else if (text.substr(i, 3) == "\"\"\"") { in = In::multi_basic; i += 2; column += 2; }
+                else if (text.substr(i, 3) == "'''") { in = In::multi_literal; i += 2; column += 2; }
+                else if (c == '"') in = In::basic;
+                else if (c == '\'') in = In::literal;
+                break;
+            case In::comment: break;
+            case In::basic:
+                if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') { ++i; ++column; }
+                else if (c == '"') in = In::value;
+                break;
+            case In::literal:
+                if (c == '\'') in = In::value;
+                break;
+            case In::multi_basic:
+                if (wide) return {line, column};
+                if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') { ++i; ++column; }
+                else if (text.substr(i, 3) == "\"\"\"") { in = In::value; i += 2; column += 2; }
+                break;
+            case In::multi_literal:
+                if (wide) return {line, column};
+                if (text.substr(i, 3) == "'''") { in = In::value; i += 2; column += 2; }
+                break;
+        }
+    }
+    return {0, 0};
 }
 
 }  // namespace
@@ -346,6 +397,13 @@ std::optional<Decimal> time_cost_of_index(const Decimal& cost_index, const Decim
 Mission parse_mission(std::string_view text, const std::string& name) {
     Mission m;
     m.set_name(name);
+    if (const auto [line, column] = stray_non_ascii(text); line > 0) {
+        std::string found = line_of_text(text, line);
+        if (found.size() > 60) found = found.substr(0, 57) + "...";
+        throw MissionError(name, line, "", "'" + found + "'",
+                           "not TOML: a character beyond ASCII in column " + std::to_string(column) +
+                               ", outside a comment or a one-line string");
+    }
     toml::table root;
     try {
         root = toml::parse(text, std::string_view(name));
@@ -362,7 +420,8 @@ Mission parse_mission(std::string_view text, const std::string& name) {
         const toml::node* node;
     };
     std::vector<Entry> entries;
-    for (auto&& [tk, tv] : root) {
+    for (auto&& [table_key, tv] : root) {
+        const toml::key& tk = table_key;  // a structured binding is not captured by a lambda in C++17 terms
         const int32_t tline = static_cast<int32_t>(tk.source().begin.line);
         const toml::table* t = tv.as_table();
         const bool known = t != nullptr && std::any_of(key_table().begin(), key_table().end(), [&](const KeySpec& k) {
@@ -444,6 +503,27 @@ MissionFiles files_of(const Mission& m) {
             resolved(m.file("engine"), "engine.dat")};
 }
 
+void check_files(const Mission& m) {
+    const MissionFiles f = files_of(m);
+    const std::pair<const char*, const std::string*> files[] = {
+        {"wind", &f.wind}, {"cruise_table", &f.cruise_table}, {"engine", &f.engine}};
+    for (const auto& [key, path] : files) {
+        const bool may_be_missing = std::string_view(key) == "cruise_table" && !m.reads_table_back();
+        errno = 0;
+        const int fd = open_input(*path, Access::read);
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        if (may_be_missing && errno == ENOENT) continue;
+        const KeySpec* k = find_key("files", key);
+        const std::string given = m.file(key);
+        throw MissionError(m.name(), m.line_of(*k), full_name(*k), given.empty() ? "" : "\"" + given + "\"",
+                           "cannot open " + *path + (given.empty() ? " (the default)" : "") + ": " +
+                               system_reason(errno));
+    }
+}
+
 std::string to_general_input(const Mission& m) {
     m.validate();
     std::string out;
@@ -504,8 +584,27 @@ Mission mission_of_general(std::string_view text, const std::string& name) {
     return m;
 }
 
+// The comment after a key in a mission file written: the unit, or what the
+// values of an option mean.
+std::string key_comment(const KeySpec& k) {
+    static const std::pair<const char*, const char*> options[] = {
+        {"read_cruise_table", "0 = compute the cruise table, else read it back"},
+        {"trace", "nonzero = trace the searches (with the table read back)"},
+        {"optimise_power", "0 = over speed only, else over speed and power setting"},
+        {"wind_run", "0 = no wind, else fly in the wind data"},
+        {"fuel_model", "1 = maker's curves, 2 = tabulated TSFC"},
+        {"engine_echo", "nonzero = print the engine data"},
+        {"limit_250_kias", "nonzero = 250 KIAS below 10,000 ft in the climb"},
+        {"bracketed", "true = the bracketed cost iteration"},
+        {"cost_index", "time cost = cost index x fuel cost in cents per lb"},
+    };
+    for (const auto& [key, text] : options)
+        if (std::string_view(k.key) == key) return text;
+    return k.unit;
+}
+
 std::string to_toml(const Mission& m) {
-    std::string out = "# quorvel mission (docs/input-format.md lists every key)\n";
+    std::string out = "# quorvel mission file: every key, its unit and default in docs/input-format.md\n";
     const char* tables[] = {"options", "costs", "mission", "cruise", "files"};
     const MissionFiles defaults = [&] {
         Mission bare;
@@ -542,10 +641,12 @@ std::string to_toml(const Mission& m) {
                 }
             }
             body += std::string(k.key) + " = " + value;
-            if (*k.unit != '\0') body += "  # " + std::string(k.unit);
+            if (const std::string c = key_comment(k); !c.empty()) body += "  # " + c;
             body += '\n';
         }
-        if (!body.empty()) out += std::string("\n[") + table + "]\n" + body;
+        if (!body.empty())
+            out += std::string("\n[") + table + "]" +
+                   (std::string_view(table) == "files" ? "  # relative to this file's folder" : "") + "\n" + body;
     }
     return out;
 }

@@ -143,6 +143,12 @@ struct MissionFiles {
 };
 MissionFiles files_of(const Mission& m);
 
+// MissionError naming the [files] key (and its line) of the first file of
+// files_of(m) that a run could not open: the wind and engine data files must
+// open for reading, and so must the cruise table file of a mission that
+// reads it back (a computing run creates a missing one).
+void check_files(const Mission& m);
+
 // The general input text a run of the mission reads: records 1 to 5 (1, 4
 // and 5 when it reads its cruise table back), each field right-justified in
 // its columns, every real with its decimal point, lines ending in "\n".

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "mission/mission.h"
+
 namespace quorvel::sweep {
 
 namespace {
@@ -19,8 +21,10 @@ constexpr std::array<InputInfo, kInputs> kInfo = {{
     {Input::range, {4, 11, 10}, "range_nm", "range"},
     {Input::takeoff_weight, {4, 1, 10}, "takeoff_weight_lb", "takeoff-weight"},
     {Input::time_cost, {2, 11, 10}, "time_cost_usd_per_hr", "time-cost"},
+    {Input::cost_index, {0, 0, 20}, "cost_index", "cost-index"},
     {Input::fuel_cost, {2, 1, 10}, "fuel_cost_usd_per_lb", "fuel-cost"},
     {Input::temp_dev, {2, 21, 10}, "temp_dev_k", "temp-dev"},
+    {Input::heading, {2, 31, 10}, "heading_deg", "heading"},
 }};
 
 const InputInfo& info(Input in) { return kInfo[static_cast<size_t>(in)]; }
@@ -88,9 +92,39 @@ std::string case_general(const GeneralText& base, const Case& c) {
         const auto& t = c.text[static_cast<size_t>(in)];
         if (!t) continue;
         const Field f = field_of(in);
-        g.put(f.record, f.first_column, *t);
+        if (f.record > 0) g.put(f.record, f.first_column, *t);
     }
     return g.str();
+}
+
+Case with_time_cost(const GeneralText& base, Case c, const std::optional<Decimal>& base_cost_index) {
+    auto& index = c.text[static_cast<size_t>(Input::cost_index)];
+    auto& time = c.text[static_cast<size_t>(Input::time_cost)];
+    if (!index && !time && base_cost_index) index = field_text(*base_cost_index, field_of(Input::cost_index).width);
+    if (!index || !c.error.empty()) return c;
+    Decimal ci;
+    if (!parse_decimal(*index, ci)) {
+        c.error = "the cost index '" + std::string(trimmed(*index)) + "' is not a number";
+        return c;
+    }
+    const auto& own_fuel = c.text[static_cast<size_t>(Input::fuel_cost)];
+    const Field ff = field_of(Input::fuel_cost);
+    const std::string fuel_text = own_fuel ? *own_fuel : base.columns(ff.record, ff.first_column, ff.width);
+    const auto fuel = field_decimal(fuel_text, 2);
+    if (!fuel) {
+        c.error = "the fuel cost '" + std::string(trimmed(fuel_text)) + "' is not a number to make the time cost of "
+                  "the cost index " + decimal_text(ci) + " from";
+        return c;
+    }
+    const auto cost = mission::time_cost_of_index(ci, *fuel);
+    const auto t = cost ? field_text(*cost, field_of(Input::time_cost).width) : std::nullopt;
+    if (!t) {
+        c.error = "the time cost of the cost index " + decimal_text(ci) + " at a fuel cost of " +
+                  decimal_text(*fuel) + " $/lb does not fit the 10 columns of its field";
+        return c;
+    }
+    time = t;
+    return c;
 }
 
 bool CaseList::from_grids(const std::array<std::vector<Decimal>, kInputs>& grids, int64_t max_cases, CaseList& out,
@@ -145,7 +179,8 @@ bool CaseList::from_csv(std::string_view text, const std::string& name, CaseList
                 const auto in = input_of_column(c);
                 if (!in) {
                     error = where + ": '" + c + "' is not an input column; the columns are range_nm, " +
-                            "takeoff_weight_lb, time_cost_usd_per_hr, fuel_cost_usd_per_lb and temp_dev_k";
+                            "takeoff_weight_lb, time_cost_usd_per_hr, cost_index, fuel_cost_usd_per_lb, temp_dev_k " +
+                            "and heading_deg";
                     return false;
                 }
                 if (seen[static_cast<size_t>(*in)]) {
@@ -154,6 +189,11 @@ bool CaseList::from_csv(std::string_view text, const std::string& name, CaseList
                 }
                 seen[static_cast<size_t>(*in)] = true;
                 header.push_back(in);
+            }
+            if (seen[static_cast<size_t>(Input::time_cost)] && seen[static_cast<size_t>(Input::cost_index)]) {
+                error = where + ": the columns time_cost_usd_per_hr and cost_index both give the time cost; give "
+                                "one of them";
+                return false;
             }
             continue;
         }

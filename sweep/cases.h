@@ -1,4 +1,4 @@
-// The cases of a sweep: the five inputs a sweep can vary, the field of the
+// The cases of a sweep: the inputs a sweep can vary, the field of the
 // general input that holds each, the editing of a general input to a case's
 // values, and the list of cases, from a grid of option values or from a CSV
 // file, with the cases of one shard.
@@ -23,16 +23,21 @@ using mission::field_text;
 using mission::GeneralText;
 using mission::parse_decimal;
 using mission::parse_grid;
+using mission::field_decimal;
 
 // The inputs in grid order (the last varies fastest), which is also the
-// order of their columns in the output.
-enum class Input : int32_t { range = 0, takeoff_weight, time_cost, fuel_cost, temp_dev };
-inline constexpr size_t kInputs = 5;
-inline constexpr std::array<Input, kInputs> kAllInputs = {Input::range, Input::takeoff_weight, Input::time_cost,
-                                                          Input::fuel_cost, Input::temp_dev};
+// order of their columns in the output. The cost index is no field of its
+// own: it stands in the time cost's place (the two are never swept
+// together) and makes the case's time cost from its fuel cost.
+enum class Input : int32_t { range = 0, takeoff_weight, time_cost, cost_index, fuel_cost, temp_dev, heading };
+inline constexpr size_t kInputs = 7;
+inline constexpr std::array<Input, kInputs> kAllInputs = {Input::range,     Input::takeoff_weight, Input::time_cost,
+                                                          Input::cost_index, Input::fuel_cost,     Input::temp_dev,
+                                                          Input::heading};
 
 // Where an input lives in a general input that computes its cruise table:
 // record (1-based line), first column (1-based) and width of its real field.
+// The cost index has record 0 (no field) and the width its value may take.
 struct Field {
     int32_t record;
     int32_t first_column;
@@ -59,6 +64,14 @@ struct Case {
 // The general input of a case: the base with the case's fields written.
 std::string case_general(const GeneralText& base, const Case& c);
 
+// The case with the time cost its cost index makes, written into the time
+// cost's field: the index times the fuel cost in cents per lb, the fuel cost
+// being the case's own or the base's (mission::time_cost_of_index rounds
+// it). A case without a time cost or cost index of its own takes
+// `base_cost_index` when there is one (a mission file that gives a cost
+// index). A time cost that cannot be made is the case's error.
+Case with_time_cost(const GeneralText& base, Case c, const std::optional<Decimal>& base_cost_index = std::nullopt);
+
 // The case list: the combinations of the grids of the inputs (an input
 // without a grid keeps its base value), in grid order, or the rows of a
 // cases file.
@@ -74,8 +87,9 @@ public:
     // decimal point; an empty value keeps the base's; any other text is
     // written as it stands, so the run reads it and reports what it finds.
     // False, with the reason in `error` (naming `name` and the line), for a
-    // header that is not made of distinct input column names, a row of the
-    // wrong number of values, or a file without a row.
+    // header that is not made of distinct input column names (or that has
+    // both a time cost and a cost index), a row of the wrong number of
+    // values, or a file without a row.
     static bool from_csv(std::string_view text, const std::string& name, CaseList& out, std::string& error);
 
     int64_t size() const { return size_; }

@@ -19,6 +19,7 @@
 #include "driver/run.h"
 #include "io/reader.h"
 #include "io/stop.h"
+#include "mission/mission.h"
 #include "results/number.h"
 #include "results/outputs.h"
 #include "state/result.h"
@@ -79,6 +80,26 @@ std::string field_of_case(const GeneralText& base, const Case& c, Input in) {
     return base.columns(f.record, f.first_column, f.width);
 }
 
+// The cost index of a case: the one it was given, as given ("45", "12.5");
+// otherwise its time cost over its fuel cost in cents per lb, as quorvel.json
+// computes it from the values the run reads (empty for a fuel cost of 0 or
+// a field that does not read).
+std::string cost_index_of_case(const GeneralText& base, const Case& c) {
+    const auto& t = c.text[static_cast<size_t>(Input::cost_index)];
+    if (t) {
+        Decimal d;
+        if (!parse_decimal(*t, d)) return trimmed(*t);
+        std::string text = decimal_text(d);
+        if (text.back() == '.') text.pop_back();
+        return text;
+    }
+    float time = 0, fuel = 0;
+    if (!parse_real_field(field_of_case(base, c, Input::time_cost), 2, time) ||
+        !parse_real_field(field_of_case(base, c, Input::fuel_cost), 2, fuel) || fuel == 0.0f)
+        return {};
+    return result_number(static_cast<double>(time) / (100.0 * static_cast<double>(fuel)));
+}
+
 struct Row {
     std::string line;
     bool has_result = false;
@@ -92,7 +113,8 @@ Row make_row(const GeneralText& base, const Case& c, const std::string& status, 
     row.has_result = r != nullptr;
     std::string& l = row.line;
     l = std::to_string(c.number);
-    for (Input in : kAllInputs) l += "," + cell(input_value(field_of_case(base, c, in)));
+    for (Input in : kAllInputs)
+        l += "," + cell(in == Input::cost_index ? cost_index_of_case(base, c) : input_value(field_of_case(base, c, in)));
     l += "," + cell(status) + "," + cell(message);
     if (r == nullptr) {
         for (size_t k = 2; k < std::size(kValueColumns); ++k) l += ",";
@@ -128,6 +150,7 @@ struct Context {
     const SweepOptions& o;
     const GeneralText& base;
     SeedCache& seeds;
+    std::optional<Decimal> base_cost_index;  // of a mission file that gives one
 };
 
 Row run_case(const Context& cx, const Case& c) {
@@ -196,8 +219,10 @@ std::string seconds_text(double s) {
 }
 
 // Checks the base general input: readable, five records, first run option 0.
-bool check_base(const SweepOptions& o, std::string& text, std::string& error) {
-    if (!read_whole(o.general, text)) {
+bool check_base(const SweepOptions& o, const std::string* given_text, std::string& text, std::string& error) {
+    if (given_text != nullptr) {
+        text = *given_text;
+    } else if (!read_whole(o.general, text)) {
         error = "cannot read the general input file '" + o.general + "'";
         return false;
     }
@@ -237,7 +262,7 @@ bool make_cases(const SweepOptions& o, CaseList& list, std::string& error) {
     if (!o.cases.empty()) {
         if (any_grid) {
             error = "--cases gives the list of cases: it does not go with --range, --takeoff-weight, --time-cost, "
-                    "--fuel-cost or --temp-dev";
+                    "--cost-index, --fuel-cost, --temp-dev or --heading";
             return false;
         }
         std::string text;
@@ -246,6 +271,11 @@ bool make_cases(const SweepOptions& o, CaseList& list, std::string& error) {
             return false;
         }
         return CaseList::from_csv(text, o.cases, list, error);
+    }
+    if (!o.grids[static_cast<size_t>(Input::time_cost)].empty() &&
+        !o.grids[static_cast<size_t>(Input::cost_index)].empty()) {
+        error = "--time-cost and --cost-index both give the time cost; give one of them";
+        return false;
     }
     std::array<std::vector<Decimal>, kInputs> grids;
     for (Input in : kAllInputs) {
@@ -269,14 +299,47 @@ std::string csv_header() {
     return h;
 }
 
-int run_sweep(const SweepOptions& o, std::ostream& err) {
+int run_sweep(const SweepOptions& given, std::ostream& err) {
     const auto fail = [&](int status, const std::string& message) {
         err << "quorvel sweep: " << message << '\n';
         err.flush();
         return status;
     };
+    // A mission file as the base stands for its general input and names the
+    // wind and engine data files; it names the base in messages and rows.
+    SweepOptions o = given;
+    std::optional<Decimal> base_cost_index;
+    std::string mission_text;
+    if (!o.mission.empty()) {
+        if (!o.general.empty() || !o.wind.empty() || !o.engine.empty())
+            return fail(exit_read_error, "--mission names the base and its wind and engine data files: it does not go "
+                                         "with --general, --wind or --engine");
+        try {
+            const mission::Mission m = mission::read_mission(o.mission);
+            mission_text = mission::to_general_input(m);
+            mission::check_files(m);
+            if (m.reads_table_back()) {
+                const int32_t line = m.line_of(*mission::find_key("read_cruise_table"));
+                return fail(exit_read_error, o.mission + (line > 0 ? ", line " + std::to_string(line) : "") +
+                                                 ", key options.read_cruise_table: the mission reads its cruise "
+                                                 "table back; a sweep computes the cruise table: its base must "
+                                                 "have read_cruise_table = 0");
+            }
+            const mission::MissionFiles files = mission::files_of(m);
+            o.general = o.mission;
+            o.wind = files.wind;
+            o.engine = files.engine;
+            base_cost_index = m.cost_index();
+            o.bracketed = o.bracketed || m.bracketed();
+        } catch (const mission::MissionError& e) {
+            return fail(exit_read_error, e.what());
+        }
+    } else if (o.general.empty() || o.wind.empty() || o.engine.empty()) {
+        return fail(exit_read_error, "a sweep needs a base: --mission MISSION.toml, or --general, --wind and --engine");
+    }
     std::string base_text, error;
-    if (!check_base(o, base_text, error)) return fail(exit_read_error, error);
+    if (!check_base(o, o.mission.empty() ? nullptr : &mission_text, base_text, error))
+        return fail(exit_read_error, error);
     CaseList list;
     if (!make_cases(o, list, error)) return fail(exit_read_error, error);
     Shard shard;
@@ -308,10 +371,10 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
     // their count of lines, and so do the seeds.
     SeedCache seeds(o.general, o.wind, o.engine, !o.keep_reports.empty());
     for (int64_t n : numbers) {
-        const Case c = list.at(n);
+        const Case c = with_time_cost(base, list.at(n), base_cost_index);
         if (c.error.empty()) seeds.expect(GeneralText(case_general(base, c)).head(3));
     }
-    const Context cx{o, base, seeds};
+    const Context cx{o, base, seeds, base_cost_index};
 
     const int64_t total = static_cast<int64_t>(numbers.size());
     const auto start = std::chrono::steady_clock::now();
@@ -344,7 +407,10 @@ int run_sweep(const SweepOptions& o, std::ostream& err) {
     bool write_failed = false;
     try {
         run_in_order<Row>(
-            total, threads, [&](int64_t i) { return run_case(cx, list.at(numbers[static_cast<size_t>(i)])); },
+            total, threads,
+            [&](int64_t i) {
+                return run_case(cx, with_time_cost(base, list.at(numbers[static_cast<size_t>(i)]), cx.base_cost_index));
+            },
             [&](int64_t i, Row&& row) {
                 out << row.line << '\n';
                 if (row.has_result)

@@ -1,7 +1,7 @@
-// quorvel sweep: many missions from one base general input in one process.
-// The base must compute its cruise table; each case is the base with some of
-// its range, take-off weight, time cost, fuel cost and temperature deviation
-// written in, run in its own State on one of the threads, with the cruise
+// quorvel sweep: many missions from one base general input (or a mission
+// file) in one process. The base must compute its cruise table; each case is
+// the base with some of its range, take-off weight, time cost (or cost
+// index), fuel cost, temperature deviation and heading written in, run in its own State on one of the threads, with the cruise
 // table computed once for all cases that share it. One CSV row per case, in
 // case order.
 #pragma once
@@ -16,6 +16,7 @@ namespace quorvel::sweep {
 
 struct SweepOptions {
     std::string general, wind, engine;  // the base general input, wind and engine data files
+    std::string mission;       // a mission file as the base, in place of the three above
     std::array<std::string, kInputs> grids;  // A:B:STEP (or one value) by input; empty = not swept
     std::string cases;         // cases file, in place of the grids
     int threads = 0;           // 0 = every core

@@ -3,7 +3,7 @@
 # in build-fuzz, seeds each corpus from examples/ and fuzzes every target for
 # the given number of seconds. Fails when any target finds a crash, a leak, a
 # sanitizer report or an input that runs longer than the time-out.
-#   tools/fuzz.sh <seconds> [target ...]      targets: general engine wind table run
+#   tools/fuzz.sh <seconds> [target ...]      targets: general engine wind table run mission
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_PARALLEL
 # (1 = run the targets side by side; default when the machine has 5 cores or
 # more), FUZZ_TIMEOUT (seconds one input may run, default 10).
@@ -14,7 +14,7 @@ root=$(pwd)
 seconds=${1:?usage: tools/fuzz.sh <seconds> [target ...]}
 shift
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(general engine wind table run)
+((${#targets[@]} > 0)) || targets=(general engine wind table run mission)
 build=${FUZZ_BUILD:-build-fuzz}
 timeout=${FUZZ_TIMEOUT:-10}
 if [[ -z ${FUZZ_PARALLEL:-} ]]; then
@@ -32,6 +32,7 @@ seed() {
     engine) cp examples/engine.dat "$dir"/ ;;
     wind) cp examples/wind.dat "$dir"/ ;;
     table) cp examples/*.table "$dir"/ ;;
+    mission) cp examples/*.toml "$dir"/ ;;
   esac
 }
 

@@ -24,8 +24,8 @@ TEST(SweepCommand, RunsTheGridAndSumsUpOnStandardError) {
     EXPECT_NE(err[0].find("2 cruise tables computed"), std::string::npos) << err[0];
     const auto rows = lines_of(d.read("out.csv"));
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0].rfind("case,range_nm,takeoff_weight_lb,time_cost_usd_per_hr,fuel_cost_usd_per_lb,temp_dev_k,"
-                            "status,message,distance_nm,fuel_lb,time_s,cost_usd,",
+    EXPECT_EQ(rows[0].rfind("case,range_nm,takeoff_weight_lb,time_cost_usd_per_hr,cost_index,fuel_cost_usd_per_lb,"
+                            "temp_dev_k,heading_deg,status,message,distance_nm,fuel_lb,time_s,cost_usd,",
                             0),
               0u)
         << rows[0];

@@ -179,5 +179,40 @@ TEST(Keywords, SetByNameWithTheFieldNamedInEveryError) {
     EXPECT_THROW(to_general_input(none), MissionError) << "the take-off weight has no default";
 }
 
+TEST(MissionFile, FilesAreRelativeToItsFolderAndOptionsKeepEveryValue) {
+    const Mission m = parse_mission(
+        "[options]\nbracketed = true\noptimise_power = -7\nwind_run = true\n"
+        "[mission]\ntakeoff_weight_lb = 1.6e5\nrange_nm = 2_200\n"
+        "[files]\nwind = \"../data/w.dat\"\nengine = \"/abs/e.dat\"\n",
+        "flights/m1.toml");
+    EXPECT_TRUE(m.bracketed());
+    const MissionFiles f = files_of(m);
+    EXPECT_EQ(f.wind, "flights/../data/w.dat");
+    EXPECT_EQ(f.engine, "/abs/e.dat");
+    EXPECT_EQ(f.cruise_table, "flights/m1.table") << "the default: the mission file's name";
+    EXPECT_EQ(m.line_of(*find_key("range_nm")), 7);
+    EXPECT_EQ(m.line_of(*find_key("temp_dev_k")), 0) << "not given";
+    EXPECT_EQ(to_general_input(m).substr(0, 29), "   0   0  -7   1   1   0   1\n");
+    EXPECT_NE(to_general_input(m).find("   160000.     2200.\n"), std::string::npos);
+}
+
+TEST(MissionFile, CharactersBeyondAsciiOnlyInCommentsAndStrings) {
+    // Bare keys are ASCII; a key such as "rangé_nm" (or U+0420 in a key, the
+    // input that once reached undefined behaviour in the TOML library) is a
+    // syntax error naming its line. Comments and file names may hold them.
+    const std::string trip = "[mission]  # trajet, données\ntakeoff_weight_lb = 185000.0\nrange_nm = 1500.0\n";
+    const Mission m = parse_mission(trip + "[files]\nwind = \"données/vent.dat\"\n", "m.toml");
+    EXPECT_EQ(files_of(m).wind, "données/vent.dat");
+    for (const std::string& bad : {trip + "rangé_nm = 1.0\n", trip + "limit_25\xd0\xa0 = 0\n",
+                                   trip + "x = \"\"\"é\"\"\"\n"}) {
+        try {
+            parse_mission(bad, "m.toml");
+            ADD_FAILURE() << bad;
+        } catch (const MissionError& e) {
+            EXPECT_EQ(e.line(), 4) << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::mission

@@ -1,25 +1,27 @@
 """quorvel-plot on a structured result and a sweep CSV: each command writes a
 figure that parses, with its labels and marks where the numbers put them, and
-a bad input ends in one line on standard error with exit 2."""
+a bad input ends in one line on standard error with exit 2, leaving any
+earlier output as it was; outputs are replaced whole or written in place."""
 import json
 import os
+import signal
 import struct
 import subprocess
+import time
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
 import pytest
 
-HERE = Path(__file__).resolve().parent
-TOOL = os.environ.get("QUORVEL_PLOT", str(HERE.parents[1] / "tools" / "quorvel-plot"))
-RESULT = HERE / "quorvel.json"  # mission_compute as the program writes it, its rows sampled
+from conftest import HERE, RESULT, TOOL, run_tool, variant
+
 # quorvel sweep --general mission_compute.inp --wind wind.dat --engine engine.dat
 #   --range 500:2000:500 --takeoff-weight 180000:200000:10000: the 200,000 lb cases stop without a result.
 SWEEP = HERE / "sweep.csv"
 
 
-def run(*args, cwd=None):
-    return subprocess.run([TOOL, *map(str, args)], capture_output=True, text=True, cwd=cwd, timeout=120)
+def run(*args, cwd=None, timeout=120):
+    return run_tool(*args, cwd=cwd, timeout=timeout)
 
 
 def svg_texts(path):
@@ -97,18 +99,10 @@ def test_sweep_leaves_out_cases_without_a_result(tmp_path):
     assert {"500", "1,000", "1,500", "2,000"} <= texts
 
 
-def variant(tmp_path, **changes):
-    doc = json.loads(RESULT.read_text())
-    doc.update(changes)
-    path = tmp_path / "quorvel.json"
-    path.write_text(json.dumps(doc))
-    return path
-
-
 BAD = {
     "missing result": (lambda t: ["profile", t / "absent.json"], "absent.json: no such file"),
     "missing sweep": (lambda t: ["sweep", t / "absent.csv", "--x", "range_nm", "--y", "fuel_lb"], "no such file"),
-    "other schema": (lambda t: ["cruise", variant(t, schema_version=2)], "schema_version 2, this tool reads 1"),
+    "other schema": (lambda t: ["cruise", variant(t, schema_version=3)], "schema_version 3, this tool reads 1 and 2"),
     "not JSON": (lambda t: ["profile", SWEEP], "not a JSON file"),
     "no profile": (lambda t: ["profile", variant(t, status="stopped", message="CRUISE TABLE EMPTY", profile=[])],
                    "no profile to draw (status stopped: CRUISE TABLE EMPTY)"),
@@ -119,21 +113,109 @@ BAD = {
     "no plottable rows": (lambda t: ["sweep", SWEEP, "--x", "range_nm", "--y", "message"], "no row has a number"),
     "unknown format": (lambda t: ["profile", RESULT, "--dpi", "50"], None),
     "bad size": (lambda t: ["profile", RESULT, "--size", "10by8"], "--size 10by8"),
+    # Sizes beyond the pixel budget of 25 million pixels, or below an inch.
+    "too many pixels": (lambda t: ["profile", RESULT, "--size", "100x100", "--dpi", "2000"],
+                        "40,000 million pixels, more than the 25 million"),
+    "just too many pixels": (lambda t: ["cruise", RESULT, "--size", "50x50", "--dpi", "101"],
+                             "is 26 million pixels, more than the 25 million"),
+    "tiny size": (lambda t: ["profile", RESULT, "--size", "1e-300x1"], "between 1 and 100 inches"),
+    "not a size": (lambda t: ["profile", RESULT, "--size", "nanx5"], "between 1 and 100 inches"),
+    "endless CSV": (lambda t: ["sweep", "/dev/zero", "--x", "range_nm", "--y", "fuel_lb"], "line 1 is longer than 1 MB"),
+    "FIFO CSV": (lambda t: ["sweep", fifo(t), "--x", "range_nm", "--y", "fuel_lb"],
+                 "not a regular file or a character device"),
+    "one result to compare": (lambda t: ["compare", RESULT], "give two results or more"),
+    "output is the input": (lambda t: ["report", RESULT, "--format", "html", "-o", RESULT], "is the input"),
     "unknown option": (lambda t: ["profile", RESULT, "--colour"], "unrecognized arguments: --colour"),
 }
+
+
+def fifo(folder):
+    path = folder / "fifo"
+    os.mkfifo(path)
+    return path
+
+
+def deep(folder):
+    return variant(folder, text='{"schema_version": 1, "inputs": ' + "[" * 200_000 + "]" * 200_000 + "}")
+
+
+def changed(doc, path, value):
+    """doc with the value at a path of keys and indices replaced."""
+    *head, last = path
+    at = doc
+    for k in head:
+        at = at[k]
+    at[last] = value
+    return doc
+
+
+def broken(folder, path, value):
+    return variant(folder, text=json.dumps(changed(json.loads(RESULT.read_text()), path, value)))
+
+
+# A result file that is not a run of the schema, or no file at all: each is
+# refused with one line naming what is wrong, by every command that reads one.
+BAD_RESULTS = {
+    "missing": (lambda t: t / "absent.json", "absent.json: no such file"),
+    "a folder": (lambda t: t, "is a folder"),
+    "FIFO": (fifo, "not a regular file or a character device"),
+    "endless": (lambda t: "/dev/zero", "larger than 16 MB"),
+    "not JSON": (lambda t: SWEEP, "not a JSON file"),
+    "no schema_version": (lambda t: variant(t, text="[1, 2]"), "no schema_version"),
+    "schema_version 0": (lambda t: variant(t, schema_version=0), "schema_version 0, this tool reads 1 and 2"),
+    "schema_version text": (lambda t: variant(t, schema_version="1"), 'schema_version "1"'),
+    "inputs a list": (lambda t: variant(t, inputs=[1, 2]), "'inputs' is a list, not an object"),
+    "weights a number": (lambda t: broken(t, ["cruise_table", "weights"], 3),
+                         "'cruise_table.weights' is a number, not a list"),
+    "time_s Infinity": (lambda t: variant(t, text=RESULT.read_text().replace('"time_s": 749.1951904296875',
+                                                                             '"time_s": Infinity', 1)),
+                        "'Infinity' is not a JSON number"),
+    "time_s 1e400": (lambda t: variant(t, text=RESULT.read_text().replace('"time_s": 749.1951904296875',
+                                                                          '"time_s": 1e400', 1)),
+                     "beyond the range of a number"),
+    "beyond single precision": (lambda t: broken(t, ["trajectory", "total", "fuel_lb"], 1e39),
+                                "'trajectory.total.fuel_lb' is 1e+39, beyond single precision"),
+    "status a number": (lambda t: variant(t, status=5), "'status' is a number, not a string"),
+    "a profile row without its altitude": (lambda t: broken(t, ["profile", 2], {"segment": "climb"}),
+                                           "'profile[2]' has no 'distance_nm'"),
+    "idle a string": (lambda t: broken(t, ["climb_rows", 0, "idle"], "no"),
+                      "'climb_rows[0].idle' is a string, not true or false"),
+    "200,000 deep": (deep, "nested too deep"),
+}
+
+
+@pytest.mark.parametrize("command", ["profile", "cruise", "report", "compare"])
+@pytest.mark.parametrize("case", BAD_RESULTS)
+def test_bad_result_is_one_line_and_exit_2(case, command, tmp_path):
+    make, text = BAD_RESULTS[case]
+    bad = make(tmp_path)
+    args = [command, RESULT, bad] if command == "compare" else [command, bad]
+    out = tmp_path / ("page.html" if command in ("report", "compare") else "figure.svg")
+    out.write_text("an earlier output")
+    r = run(*args, "-o", out, timeout=30)
+    assert r.returncode == 2, r.stderr
+    assert r.stdout == ""
+    lines = r.stderr.splitlines()
+    assert len(lines) == 1 and lines[0].startswith("quorvel-plot: "), r.stderr
+    assert text in lines[0]
+    # The earlier output stands as it was, and no temporary file is left.
+    assert out.read_text() == "an earlier output"
+    assert not list(tmp_path.glob(".quorvel-plot-*"))
 
 
 @pytest.mark.parametrize("case", BAD)
 def test_bad_input_is_one_line_and_exit_2(case, tmp_path):
     make_args, text = BAD[case]
     out = tmp_path / ("figure.eps" if case == "unknown format" else "figure.svg")
-    r = run(*make_args(tmp_path), "-o", out)
+    args = make_args(tmp_path)
+    r = run(*args, *([] if "-o" in args else ["-o", out]), timeout=30)
     assert r.returncode == 2, r.stderr
     assert r.stdout == ""
     lines = r.stderr.splitlines()
     assert len(lines) == 1 and lines[0].startswith("quorvel-plot: "), r.stderr
     assert text is None or text in lines[0]
     assert not out.exists()
+    assert json.loads(RESULT.read_text())["schema_version"] == 1
 
 
 def test_unwritable_output_is_exit_1(tmp_path):
@@ -141,3 +223,54 @@ def test_unwritable_output_is_exit_1(tmp_path):
     r = run("profile", RESULT, "-o", out)
     assert r.returncode == 1
     assert len(r.stderr.splitlines()) == 1 and "cannot write" in r.stderr
+
+
+def test_output_is_replaced_whole_not_rewritten(tmp_path):
+    # Written under another name and renamed: a second link to the old file
+    # keeps the old bytes, and no temporary file is left beside it.
+    out = tmp_path / "report.html"
+    out.write_text("old")
+    os.link(out, tmp_path / "old.html")
+    r = run("report", RESULT, "-o", out)
+    assert r.returncode == 0, r.stderr
+    assert out.read_text().startswith("<!DOCTYPE html>")
+    assert (tmp_path / "old.html").read_text() == "old"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["old.html", "report.html"]
+
+
+def test_devices_and_pipes_are_written_in_place(tmp_path):
+    r = run("profile", RESULT, "-o", "/dev/stdout", "--format", "svg")
+    assert r.returncode == 0, r.stderr
+    assert "Altitude (ft)" in {"".join(t.itertext()) for t in ET.fromstring(r.stdout).iter("{http://www.w3.org/2000/svg}text")}
+    r = run("report", RESULT, "-o", "/dev/null", "--format", "html")
+    assert r.returncode == 0, r.stderr
+    assert Path("/dev/null").is_char_device()
+    # A FIFO that no one reads is an error at once, not a wait.
+    r = run("report", RESULT, "-o", fifo(tmp_path), "--format", "html", timeout=30)
+    assert r.returncode == 1 and "fifo: cannot write: no one reads it" in r.stderr
+
+
+def test_folder_as_output_is_exit_1(tmp_path):
+    (tmp_path / "page.html").mkdir()
+    r = run("report", RESULT, "-o", tmp_path / "page.html")
+    assert r.returncode == 1 and len(r.stderr.splitlines()) == 1 and "is a folder" in r.stderr
+
+
+@pytest.mark.parametrize("delay", [0.3, 0.8, 1.3])
+def test_sigterm_leaves_the_whole_figure_or_none(delay, tmp_path):
+    # A figure of 25 million pixels, the most the budget allows, takes a
+    # second or two; whenever SIGTERM comes, the name asked for holds the
+    # whole PNG or nothing.
+    out = tmp_path / "big.png"
+    p = subprocess.Popen([TOOL, "profile", str(RESULT), "-o", str(out), "--size", "50x50", "--dpi", "100"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(delay)
+    p.send_signal(signal.SIGTERM)
+    _, err = p.communicate(timeout=60)
+    assert p.returncode in (0, 128 + signal.SIGTERM, -signal.SIGTERM), err
+    if p.returncode == 0:
+        data = out.read_bytes()
+        assert struct.unpack(">II", data[16:24]) == (5000, 5000) and data.endswith(b"IEND\xaeB`\x82")
+    else:
+        assert not out.exists()
+    assert not list(tmp_path.glob(".quorvel-plot-*"))

@@ -157,5 +157,30 @@ TEST(Shard, TheShardsTogetherHoldEveryCaseOnce) {
     EXPECT_TRUE(s.has(2) && s.has(5) && s.has(8) && !s.has(1) && !s.has(3));
 }
 
+TEST(CostIndex, MakesTheCaseTimeCostFromItsOwnFuelCostOrTheBases) {
+    // 50 x 37 c = 1850 $/hr; at the case's 0.4 $/lb, 2000 $/hr; a mission's
+    // cost index applies to a case without a time cost of its own.
+    const GeneralText base(kBase);
+    Case c;
+    c.text[static_cast<size_t>(Input::cost_index)] = *field_text(dec("50"), 20);
+    EXPECT_EQ(with_time_cost(base, c).text[static_cast<size_t>(Input::time_cost)], "     1850.");
+    c.text[static_cast<size_t>(Input::fuel_cost)] = *field_text(dec("0.4"), 10);
+    EXPECT_EQ(with_time_cost(base, c).text[static_cast<size_t>(Input::time_cost)], "     2000.");
+    Case plain;
+    EXPECT_EQ(with_time_cost(base, plain, dec("10")).text[static_cast<size_t>(Input::time_cost)], "      370.");
+    Case own;
+    own.text[static_cast<size_t>(Input::time_cost)] = *field_text(dec("999"), 10);
+    EXPECT_EQ(with_time_cost(base, own, dec("10")).text[static_cast<size_t>(Input::time_cost)], "      999.")
+        << "a case's own time cost is not replaced";
+    Case bad;
+    bad.text[static_cast<size_t>(Input::fuel_cost)] = "     abc  ";
+    bad.text[static_cast<size_t>(Input::cost_index)] = *field_text(dec("5"), 20);
+    EXPECT_NE(with_time_cost(base, bad).error.find("fuel cost 'abc'"), std::string::npos);
+    CaseList list;
+    std::string error;
+    EXPECT_FALSE(CaseList::from_csv("time_cost_usd_per_hr,cost_index\n1,2\n", "c.csv", list, error));
+    EXPECT_NE(error.find("both"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace quorvel::sweep

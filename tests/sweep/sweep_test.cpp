@@ -19,6 +19,7 @@
 
 #include "driver/run.h"
 #include "io/stop.h"
+#include "mission/mission.h"
 #include "results/number.h"
 #include "results/outputs.h"
 #include "state/result.h"
@@ -162,8 +163,11 @@ Row expected_row(int64_t number, const Single& s) {
           {"range_nm", n(in.range)},
           {"takeoff_weight_lb", n(in.takeoff_weight)},
           {"time_cost_usd_per_hr", n(in.time_cost)},
+          // Not swept: the cost index quorvel.json gives for the run's costs.
+          {"cost_index", result_number(static_cast<double>(in.time_cost) / (100.0 * static_cast<double>(in.fuel_cost)))},
           {"fuel_cost_usd_per_lb", n(in.fuel_cost)},
           {"temp_dev_k", n(in.temp_dev)},
+          {"heading_deg", n(in.heading)},
           {"status", status_name(r.status)},
           {"message", r.message}};
     const bool result = s.status == exit_orderly && r.has_trajectory;
@@ -251,6 +255,38 @@ TEST(Sweep, RowsAreTheSingleRunsResultsWhateverTheThreadsAndReportsAreTheirs) {
                     ASSERT_TRUE(kept_json.is_object()) << name;
                     EXPECT_EQ(kept_json, without_file_names(s.json)) << name << ": the kept result differs";
                 }
+}
+
+TEST(Sweep, CostIndexRowsAreTheSingleRunsOfTheMissionsWithThatIndex) {
+    // The main example as a mission file; each case is the mission with
+    // cost_index = N in place of its time cost, whose field then holds
+    // N x 37 cents ($/hr).
+    Folder f;
+    const std::string mission = read_file(source_path("examples/mission_compute.toml"));
+    f.d.write("base.toml", mission);
+    SweepOptions o;
+    o.mission = f.p("base.toml");
+    o.out = f.p("ci.csv");
+    o.grids[static_cast<size_t>(Input::cost_index)] = "0:200:10";
+    std::string err;
+    ASSERT_EQ(f.sweep(o, &err), exit_orderly) << err;
+    const auto rows = rows_of(f.d.read("ci.csv"));
+    ASSERT_EQ(rows.size(), 21u);
+    const size_t at = mission.find("time_cost_usd_per_hr = 2500.0");
+    ASSERT_NE(at, std::string::npos);
+    for (int index = 0; index <= 200; index += 10) {
+        const size_t number = static_cast<size_t>(index / 10 + 1);
+        const Row& row = rows[number - 1];
+        EXPECT_EQ(row.at("cost_index"), std::to_string(index));
+        EXPECT_EQ(row.at("time_cost_usd_per_hr"), n(static_cast<float>(37 * index)));
+        std::string text = mission;
+        text.replace(at, std::string("time_cost_usd_per_hr = 2500.0").size(), "cost_index = " + std::to_string(index));
+        const std::string general = mission::to_general_input(mission::parse_mission(text, f.p("single.toml")));
+        const Single s = single_run(f, general, "ci-" + std::to_string(index));
+        Row expected = expected_row(static_cast<int64_t>(number), s);
+        expected["cost_index"] = std::to_string(index);  // as asked
+        EXPECT_EQ(row, expected) << "cost index " << index;
+    }
 }
 
 TEST(Sweep, TheShardsSortedByCaseAreTheWholeSweep) {

@@ -1,0 +1,193 @@
+// quorvel run MISSION.toml and quorvel convert IN -o OUT: a mission file run
+// as the general input it stands for, and the two forms turned into each other.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "cli/command.h"
+#include "cli/summary.h"
+#include "driver/run.h"
+#include "io/channel.h"
+#include "io/file.h"
+#include "io/stop.h"
+#include "io/version.h"
+#include "mission/mission.h"
+#include "results/outputs.h"
+#include "state/state.h"
+
+namespace quorvel::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunOptions {
+    std::string mission;
+    std::string out_dir;
+    bool quiet = false;
+    bool bracketed = false;
+};
+
+int mission_error(std::ostream& err, const std::exception& e) {
+    err << program_name << ": " << e.what() << '\n';
+    err.flush();
+    return exit_read_error;
+}
+
+int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
+    mission::Mission m;
+    std::string general;
+    try {
+        m = mission::read_mission(o.mission);
+        general = mission::to_general_input(m);
+        mission::check_files(m);
+    } catch (const mission::MissionError& e) {
+        return mission_error(err, e);
+    }
+    const mission::MissionFiles files = mission::files_of(m);
+    // The run of the general input the mission stands for; the mission file
+    // names it in messages and in quorvel.json.
+    RunRequest req;
+    req.given = true;
+    req.general = o.mission;
+    req.general_text = &general;
+    req.wind = files.wind;
+    req.table = files.cruise_table;
+    req.engine = files.engine;
+    req.out_dir = o.out_dir;
+    req.create_table = true;
+    req.bracketed = o.bracketed || m.bracketed();
+    req.on_end = write_result_files;
+    auto st = std::make_unique<State>();
+    std::istringstream no_console_input;
+    const int status = run_program(*st, req, no_console_input, err);
+    if (!o.quiet) out << summary_line(*st, status) << '\n';
+    out.flush();
+    return status;
+}
+
+struct ConvertOptions {
+    std::string in, out;
+    std::string wind, table, engine;
+};
+
+bool is_mission_name(const std::string& path) { return fs::path(path).extension() == ".toml"; }
+
+// The records of a general input as the run reads them (at most five), each
+// with a line end.
+std::string read_general(const std::string& path) {
+    InChannel in;
+    if (!in.open(path, path))
+        throw std::runtime_error("cannot open the general input file '" + path + "' for input: " +
+                                 system_reason(errno));
+    std::string text;
+    for (int r = 0; r < 5 && !in.at_end(); ++r) text += in.next().line() + "\n";
+    return text;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+int convert(const ConvertOptions& o, std::ostream& err) {
+    const bool from_mission = is_mission_name(o.in);
+    if (from_mission == is_mission_name(o.out)) {
+        err << program_name << ": convert turns a general input into a mission file (OUT ending in .toml) or a "
+            << "mission file (IN ending in .toml) into a general input; '" << o.in << "' and '" << o.out
+            << "' are " << (from_mission ? "both" : "neither") << " .toml (see '" << program_name
+            << " convert --help')\n";
+        return exit_read_error;
+    }
+    if (from_mission && !(o.wind.empty() && o.table.empty() && o.engine.empty())) {
+        err << program_name << ": --wind, --table and --engine name the files of a mission file written from a "
+            << "general input; a general input names none (see '" << program_name << " convert --help')\n";
+        return exit_read_error;
+    }
+    std::string text;
+    try {
+        if (from_mission) {
+            text = mission::to_general_input(mission::read_mission(o.in));
+        } else {
+            mission::Mission m = mission::mission_of_general(read_general(o.in), o.in);
+            // The default cruise table is named after the mission file written.
+            m.set_name(o.out);
+            if (!o.wind.empty()) m.set("files.wind", o.wind);
+            if (!o.table.empty()) m.set("files.cruise_table", o.table);
+            if (!o.engine.empty()) m.set("files.engine", o.engine);
+            text = mission::to_toml(m);
+        }
+    } catch (const std::exception& e) {
+        return mission_error(err, e);
+    }
+    if (same_file(o.in, o.out)) {
+        err << program_name << ": the output '" << o.out << "' is the input '" << o.in
+            << "', which convert would replace\n";
+        return exit_file_clash;
+    }
+    OutChannel out;
+    bool ok = out.open(o.out);
+    if (ok) {
+        out.line(text.substr(0, text.size() - 1));  // the channel ends the last line itself
+        out.close();
+        ok = out.failure().empty();
+    }
+    if (!ok) {
+        const std::string why = out.failure().empty() ? "cannot create the file '" + o.out + "'" : out.failure();
+        std::error_code ec;
+        if (out.lines_written() > 0) fs::remove(o.out, ec);  // no file that looks whole
+        err << program_name << ": " << why << '\n';
+        return exit_no_output;
+    }
+    return exit_orderly;
+}
+
+}  // namespace
+
+void add_run_command(CLI::App& app, Action& chosen) {
+    auto o = std::make_shared<RunOptions>();
+    CLI::App* sub = app.add_subcommand("run", "Runs a mission file (TOML, docs/input-format.md)");
+    sub->add_option("MISSION", o->mission, "mission file")->required();
+    sub->add_option("-C,--out-dir", o->out_dir,
+                    "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
+    sub->add_flag("-q,--quiet", o->quiet, "no summary line on standard output");
+    sub->add_flag("--bracketed", o->bracketed, "the bracketed cost iteration (as [options] bracketed = true)");
+    sub->footer(
+        "The run is the run of the general input the mission stands for (quorvel convert writes it); the files "
+        "of [files] are named relative to the mission file's folder. A mission file that cannot be used is exit "
+        "status 2 with one message naming the file, the line, the key and the value found; nothing is written "
+        "then.");
+    sub->callback([o, &chosen] {
+        chosen = [o](std::ostream& out, std::ostream& err) { return run_mission(*o, out, err); };
+    });
+}
+
+void add_convert_command(CLI::App& app, Action& chosen) {
+    auto o = std::make_shared<ConvertOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "convert", "Turns a general input into a mission file (OUT.toml) or a mission file (IN.toml) into a general input");
+    sub->add_option("IN", o->in, "general input, or mission file ending in .toml")->required();
+    sub->add_option("-o,--out", o->out, "mission file ending in .toml, or general input")->required();
+    sub->add_option("--wind", o->wind, "[files] wind of the mission file written (default wind.dat)");
+    sub->add_option("--table", o->table,
+                    "[files] cruise_table of the mission file written (default: OUT's name with .table)");
+    sub->add_option("--engine", o->engine, "[files] engine of the mission file written (default engine.dat)");
+    sub->footer(
+        "A general input becomes a mission file of every field as the run reads it; a mission file becomes the "
+        "general input a run of it reads (its [files], bracketed and the cost index, as the time cost it makes, "
+        "are not part of a general input). Exit status: 0 written, 2 an input that cannot be read, 1 the output "
+        "cannot be written, 4 the output is the input.");
+    sub->callback([o, &chosen] {
+        chosen = [o](std::ostream&, std::ostream& err) { return convert(*o, err); };
+    });
+}
+
+}  // namespace quorvel::cli

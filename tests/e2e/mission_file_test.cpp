@@ -1,0 +1,118 @@
+// Every example mission as a mission file: its run is the run of the general
+// input it stands for, byte for byte, and quorvel convert turns each form
+// into the other without changing a value.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/missions.h"
+#include "tests/support/process.h"
+
+namespace quorvel::e2e {
+namespace {
+
+using testing::ExampleDir;
+using testing::ProcessResult;
+
+// What a run of the built program left in a fresh copy of examples/, its
+// outputs in out/.
+struct Outputs {
+    ProcessResult run;
+    std::string report, log, json, profile, table;
+};
+
+Outputs run_in_copy(const std::vector<std::string>& args, const std::string& table_name) {
+    ExampleDir d;
+    Outputs o;
+    o.run = d.run(args);
+    o.report = d.read("out/quorvel.out");
+    o.log = d.read("out/quorvel.log");
+    o.json = d.read("out/quorvel.json");
+    o.profile = d.read("out/quorvel_profile.csv");
+    o.table = d.read(table_name);
+    return o;
+}
+
+std::vector<std::string> fixed_column_args(const Mission& m) {
+    return {"-C", "out", m.answers[0], m.answers[1], m.answers[2], m.answers[3]};
+}
+
+TEST(MissionFile, EveryExampleRunsByteForByteAsItsFixedColumnInput) {
+    // quorvel.json names the input file as given: the mission file in one
+    // run, the general input in the other; everything else is the same.
+    for (const std::string& name : mission_names()) {
+        const Mission m = read_mission(name);
+        const Outputs fixed = run_in_copy(fixed_column_args(m), m.table_name());
+        const Outputs toml = run_in_copy({"run", name + ".toml", "-C", "out"}, m.table_name());
+        EXPECT_EQ(fixed.run.status, expected_exit_status(name)) << name << ": " << fixed.run.err;
+        EXPECT_EQ(toml.run.status, fixed.run.status) << name << ": " << toml.run.err;
+        EXPECT_EQ(toml.run.out, fixed.run.out) << name << ": the summary line";
+        EXPECT_EQ(toml.run.err, fixed.run.err) << name;
+        EXPECT_FALSE(fixed.report.empty()) << name;
+        EXPECT_EQ(first_difference(fixed.report, toml.report), "") << name << ": quorvel.out";
+        EXPECT_EQ(first_difference(fixed.log, toml.log), "") << name << ": quorvel.log";
+        EXPECT_EQ(first_difference(fixed.profile, toml.profile), "") << name << ": quorvel_profile.csv";
+        EXPECT_EQ(fixed.table, toml.table) << name << ": the cruise table file";
+        nlohmann::ordered_json a = nlohmann::ordered_json::parse(fixed.json);
+        nlohmann::ordered_json b = nlohmann::ordered_json::parse(toml.json);
+        EXPECT_EQ(a["inputs"]["files"]["general"], m.answers[0]) << name;
+        EXPECT_EQ(b["inputs"]["files"]["general"], name + ".toml") << name;
+        a["inputs"]["files"].erase("general");
+        b["inputs"]["files"].erase("general");
+        EXPECT_EQ(a.dump(1), b.dump(1)) << name << ": quorvel.json beyond the input's name";
+    }
+}
+
+TEST(MissionFile, BracketedInTheFileOrOnTheCommandIsTheBracketedRun) {
+    // The 150 NM trip, whose first flight is too long: the bracketed
+    // iteration flies on where the plain one stops.
+    const Mission m = read_mission("mission_longer");
+    std::vector<std::string> fixed_args = fixed_column_args(m);
+    fixed_args.insert(fixed_args.begin(), "--bracketed");
+    const Outputs fixed = run_in_copy(fixed_args, m.table_name());
+    ASSERT_EQ(fixed.run.status, 0) << fixed.run.err;
+    const Outputs flag = run_in_copy({"run", "--bracketed", "mission_longer.toml", "-C", "out"}, m.table_name());
+    EXPECT_EQ(first_difference(fixed.report, flag.report), "");
+    EXPECT_NE(run_in_copy({"run", "mission_longer.toml", "-C", "out"}, m.table_name()).report, fixed.report);
+    ExampleDir d;
+    std::string text = d.read("mission_longer.toml");
+    const size_t at = text.find("bracketed = false");
+    ASSERT_NE(at, std::string::npos);
+    d.write("mission_longer.toml", text.replace(at, 17, "bracketed = true"));
+    ASSERT_EQ(d.run({"run", "mission_longer.toml", "-C", "out"}).status, 0);
+    EXPECT_EQ(first_difference(fixed.report, d.read("out/quorvel.out")), "");
+    EXPECT_EQ(nlohmann::json::parse(d.read("out/quorvel.json"))["inputs"]["bracketed"], true);
+}
+
+TEST(MissionFile, ConvertTurnsEachExampleIntoTheOtherFormAndBack) {
+    // The shipped mission file is what convert writes for the general input
+    // (with the files of the mission's answers), and converted back it is
+    // the general input byte for byte: the same values, the same report.
+    for (const std::string& name : mission_names()) {
+        const Mission m = read_mission(name);
+        ExampleDir d;
+        const ProcessResult a = d.run({"convert", m.answers[0], "-o", "x.toml", "--wind", m.answers[1], "--table",
+                                       m.answers[2], "--engine", m.answers[3]});
+        ASSERT_EQ(a.status, 0) << name << ": " << a.err;
+        EXPECT_EQ(d.read("x.toml"), slurp(examples_dir() / (name + ".toml"))) << name << ": examples/" << name << ".toml";
+        const ProcessResult b = d.run({"convert", name + ".toml", "-o", "x.inp"});
+        ASSERT_EQ(b.status, 0) << name << ": " << b.err;
+        EXPECT_EQ(d.read("x.inp"), slurp(examples_dir() / m.answers[0])) << name;
+    }
+    // And a general input converted there and back runs as the original.
+    const Mission m = read_mission("mission_compute");
+    const Outputs original = run_in_copy(fixed_column_args(m), m.table_name());
+    ExampleDir d;
+    ASSERT_EQ(d.run({"convert", "mission_compute.inp", "-o", "x.toml"}).status, 0);
+    ASSERT_EQ(d.run({"convert", "x.toml", "-o", "x.inp"}).status, 0);
+    const ProcessResult twice = d.run({"-C", "out", "x.inp", "wind.dat", "mission_compute.table", "engine.dat"});
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(first_difference(original.report, d.read("out/quorvel.out")), "");
+}
+
+}  // namespace
+}  // namespace quorvel::e2e

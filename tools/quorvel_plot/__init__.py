@@ -1,0 +1,1 @@
+"""quorvel-plot: figures and report pages of quorvel's results."""
