@@ -37,6 +37,13 @@ constexpr int real_width = 10;
 constexpr int implied_decimals = 2;
 constexpr int max_cruise_weights = 10;  // the cruise optimiser computes at most ten weights
 
+// A record's line as read, for the text after its last field.
+struct RecordText {
+    int record = 0, line = 0;
+    int last_column = 0;  // last column of its last field
+    std::string text;
+};
+
 constexpr FieldSpec record1[] = {
     {"cruise table option (0 = compute, else read back)", "", Kind::option},
     {"trace printing (0 = off)", "", Kind::option},
@@ -68,16 +75,12 @@ constexpr FieldSpec record5[] = {
     {"final speed", "KIAS", Kind::speed},
 };
 
-// Bounds outside which a value is almost certainly a typing error.
-struct Bounds {
-    Kind kind;
-    double low, high;
-};
-constexpr Bounds bounds[] = {
-    {Kind::weight, 50000.0, 300000.0}, {Kind::range, 50.0, 6000.0},      {Kind::altitude, -2000.0, 45000.0},
-    {Kind::speed, 100.0, 450.0},       {Kind::temp_dev, -40.0, 40.0},    {Kind::fuel_cost, 0.0, 10.0},
-    {Kind::time_cost, 0.0, 100000.0},
-};
+// The bounds of a field, from the key table: outside them a value is almost
+// certainly a typing error (the reasons are in docs/input-format.md).
+const mission::KeySpec* bounds_of(const GeneralField& f) {
+    const mission::KeySpec* k = mission::field_at(f.record, f.col_first);
+    return k != nullptr && (k->bounded || k->positive) ? k : nullptr;
+}
 
 // A value as the run holds it (single precision), in its shortest form.
 std::string number(double v) {
@@ -86,16 +89,30 @@ std::string number(double v) {
     return std::string(buf, r.ptr);
 }
 
+std::string columns_text(int first, int last) { return std::to_string(first) + "-" + std::to_string(last); }
+
 std::string where(const GeneralField& f) {
     std::string w = "record " + std::to_string(f.record);
     if (f.line != f.record) w += " (line " + std::to_string(f.line) + ")";
-    return w + ", columns " + std::to_string(f.col_first) + "-" + std::to_string(f.col_last) + ", " + f.name;
+    return w + ", columns " + columns_text(f.col_first, f.col_last) + ", " + f.name;
 }
 
 std::string with_unit(double v, const GeneralField& f) { return number(v) + (f.unit.empty() ? "" : " " + f.unit); }
 
-void read_record(InChannel& in, int record_no, std::span<const FieldSpec> specs, std::vector<GeneralField>& out) {
+// The field's columns of its line, padded with blanks to the field's width.
+std::string padded(const GeneralField& f) {
+    std::string t = f.text;
+    t.resize(static_cast<size_t>(f.col_last - f.col_first + 1), ' ');
+    return t;
+}
+
+void read_record(InChannel& in, int record_no, std::span<const FieldSpec> specs, std::vector<GeneralField>& out,
+                 std::vector<RecordText>& records) {
     Record r = in.next();
+    RecordText rt;
+    rt.record = record_no;
+    rt.line = r.number();
+    rt.text = r.line();
     for (const FieldSpec& s : specs) {
         GeneralField f;
         f.record = record_no;
@@ -106,13 +123,13 @@ void read_record(InChannel& in, int record_no, std::span<const FieldSpec> specs,
         f.unit = s.unit;
         const int width = f.integer() ? int_width : real_width;
         f.col_last = f.col_first + width - 1;
-        const std::string& line = r.line();
-        const size_t first = static_cast<size_t>(f.col_first - 1);
-        f.text = first < line.size() ? line.substr(first, static_cast<size_t>(width)) : "";
+        f.text = std::string(r.columns(f.col_first, width));
         f.value = f.integer() ? static_cast<double>(r.integer(width))
                             : static_cast<double>(r.real(width, implied_decimals));
         out.push_back(f);
     }
+    rt.last_column = out.back().col_last;
+    records.push_back(rt);
 }
 
 bool has_digits_without_point(const std::string& text) {
@@ -124,23 +141,122 @@ bool has_digits_without_point(const std::string& text) {
     return digit;
 }
 
-void judge_field(const GeneralField& f, std::vector<std::string>& warnings) {
-    const Kind k = f.kind;
-    const bool measured = k == Kind::weight || k == Kind::step || k == Kind::range || k == Kind::altitude ||
-                          k == Kind::speed;
-    if (measured && f.value != 0.0 && has_digits_without_point(f.text))
-        warnings.push_back(where(f) + ": \"" + f.text + "\" has no decimal point, so its last two digits are " +
-                           "decimals: read as " + with_unit(f.value, f) + " (write a point, as in \"" +
-                           number(f.value * 100.0) + ".\", for " + with_unit(f.value * 100.0, f) + ")");
-    const bool positive = k == Kind::range || k == Kind::fuel_cost || k == Kind::time_cost;
-    if (positive && f.value <= 0.0) {
-        warnings.push_back(where(f) + ": " + with_unit(f.value, f) + " is zero or below");
-        return;
+// What looks wrong with one field, before the words are put to it.
+struct Doubt {
+    bool pointless = false;      // a real with digits, no point, not zero
+    bool out_of_bounds = false;  // outside its physical bounds, or not above zero where it must be
+    bool left_blank_gap = false; // an integer option with blanks after its digits
+    bool joined_prev = false;    // its text and the previous field's meet across their boundary
+    bool joined_next = false;
+    bool text_after = false;     // the last field of its record, with text after it
+    bool looks_wrong() const {
+        return pointless || out_of_bounds || left_blank_gap || joined_prev || joined_next || text_after;
     }
-    for (const Bounds& b : bounds)
-        if (b.kind == k && (f.value < b.low || f.value > b.high))
-            warnings.push_back(where(f) + ": " + with_unit(f.value, f) + " is outside " + number(b.low) + " to " +
-                               number(b.high) + (f.unit.empty() ? "" : " " + f.unit));
+};
+
+bool out_of_bounds(const GeneralField& f) {
+    const mission::KeySpec* k = bounds_of(f);
+    if (k == nullptr) return false;
+    if (k->positive && f.value <= 0.0) return true;
+    return k->bounded && (f.value < k->low || f.value > k->high);
+}
+
+bool blank(char c) { return c == ' '; }
+
+// Where the non-blank text after a record's last field starts (0-based), or
+// npos when there is none.
+size_t text_after_start(const RecordText& r) {
+    const size_t after = static_cast<size_t>(r.last_column);
+    if (r.text.size() <= after) return std::string::npos;
+    const size_t first = r.text.find_first_not_of(' ', after);
+    return first;
+}
+
+std::vector<Doubt> doubts_of(const std::vector<GeneralField>& fields, const std::vector<RecordText>& records) {
+    std::vector<Doubt> d(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const GeneralField& f = fields[i];
+        const std::string t = padded(f);
+        if (f.integer()) {
+            const size_t last = t.find_last_not_of(' ');
+            d[i].left_blank_gap = last != std::string::npos && last + 1 < t.size();
+        } else {
+            d[i].pointless = f.value != 0.0 && has_digits_without_point(f.text);
+        }
+        d[i].out_of_bounds = out_of_bounds(f);
+        if (i > 0 && fields[i - 1].record == f.record) {
+            const std::string prev = padded(fields[i - 1]);
+            if (!blank(prev.back()) && !blank(t.front())) d[i].joined_prev = d[i - 1].joined_next = true;
+        }
+        const bool last_of_record = i + 1 == fields.size() || fields[i + 1].record != f.record;
+        if (last_of_record)
+            for (const RecordText& r : records)
+                if (r.record == f.record && text_after_start(r) != std::string::npos) d[i].text_after = true;
+    }
+    return d;
+}
+
+// The hint of a field that looks wrong: a shifted column when a neighbour
+// in its record looks wrong too, else the field's own likely fix.
+bool neighbour_looks_wrong(const std::vector<GeneralField>& fields, const std::vector<Doubt>& d, size_t i) {
+    if (d[i].joined_prev || d[i].joined_next || d[i].text_after) return true;
+    for (size_t j : {i - 1, i + 1})
+        if (j < fields.size() && fields[j].record == fields[i].record && d[j].looks_wrong()) return true;
+    return false;
+}
+
+const char* const shifted_hint =
+    " (likely a shifted column: a value typed a column or more to the left or right runs into its neighbour; "
+    "line the fields up with their columns)";
+
+void judge_fields(const std::vector<GeneralField>& fields, const std::vector<RecordText>& records,
+                  std::vector<std::string>& warnings) {
+    const std::vector<Doubt> d = doubts_of(fields, records);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const GeneralField& f = fields[i];
+        const bool shifted = neighbour_looks_wrong(fields, d, i);
+        if (d[i].joined_next) {
+            const GeneralField& g = fields[i + 1];
+            warnings.push_back("record " + std::to_string(f.record) + ", columns " +
+                               columns_text(f.col_last, g.col_first) + ", " + f.name + " and " + g.name + ": \"" +
+                               padded(f) + "\" and \"" + padded(g) +
+                               "\" meet across the boundary of their fields, so one number may be split between "
+                               "them" + shifted_hint);
+        }
+        if (d[i].left_blank_gap)
+            warnings.push_back(where(f) + ": \"" + padded(f) + "\" is not right-justified in its columns, so read as " +
+                               number(f.value) +
+                               " (likely an extra blank before it, which shifts every option after it one column "
+                               "to the right; write each option in the last columns of its four)");
+        if (d[i].pointless) {
+            const double meant = f.value * 100.0;
+            warnings.push_back(where(f) + ": \"" + f.text + "\" has no decimal point, so its last two digits are " +
+                               "decimals: read as " + with_unit(f.value, f) + "; with a point (\"" + number(meant) +
+                               ".\") it would be " + with_unit(meant, f) +
+                               (shifted ? shifted_hint : " (likely a missing decimal point: write it)"));
+        }
+        if (d[i].out_of_bounds) {
+            const mission::KeySpec& k = *bounds_of(f);
+            std::string w = where(f) + ": " + with_unit(f.value, f);
+            if (k.positive && f.value <= 0.0)
+                w += " is zero or below";
+            else
+                w += " is outside " + number(k.low) + " to " + number(k.high) + (f.unit.empty() ? "" : " " + f.unit);
+            if (shifted && !d[i].pointless) w += shifted_hint;
+            warnings.push_back(w);
+        }
+    }
+    for (const RecordText& r : records) {
+        const size_t first = text_after_start(r);
+        if (first == std::string::npos) continue;
+        const int col = static_cast<int>(first) + 1;
+        std::string w = "record " + std::to_string(r.record);
+        if (r.line != r.record) w += " (line " + std::to_string(r.line) + ")";
+        w += ", columns " + columns_text(col, static_cast<int>(r.text.size())) + ": \"" + r.text.substr(first) +
+             "\" after the last field (which ends in column " + std::to_string(r.last_column) +
+             "), ignored by the run" + shifted_hint;
+        warnings.push_back(w);
+    }
 }
 
 // Lightest weight the cruise optimiser computes, in its own arithmetic: from
@@ -178,6 +294,14 @@ void judge_cruise_weights(const std::vector<GeneralField>& fields, size_t r3, si
             warnings.push_back(rec + "the weight step " + with_unit(step.value, step) + " does not divide the span " +
                                number(first.value) + " - " + number(lowest.value) + " = " + with_unit(span, step));
     }
+    if (takeoff.value > first.value) {
+        warnings.push_back(where(takeoff) + ": " + with_unit(takeoff.value, takeoff) +
+                           " is above the heaviest cruise weight " + with_unit(first.value, first) +
+                           " (record 3): the climb fuel estimate then looks outside its table of cruise weights, "
+                           "and the run may stop without a result (raise the first cruise weight to at least the "
+                           "take-off weight)");
+        return;
+    }
     const float lightest = lightest_cruise_weight(static_cast<float>(first.value), static_cast<float>(lowest.value),
                                                   static_cast<float>(step.value));
     if (takeoff.value < lightest)
@@ -213,19 +337,20 @@ namespace {
 
 CheckResult check_channel(InChannel& in) {
     CheckResult res;
-    read_record(in, 1, record1, res.fields);
+    std::vector<RecordText> records;
+    read_record(in, 1, record1, res.fields, records);
     const bool computes = res.fields[0].value == 0.0;
     size_t r3 = 0;
     if (computes) {
-        read_record(in, 2, record2, res.fields);
+        read_record(in, 2, record2, res.fields, records);
         r3 = res.fields.size();
-        read_record(in, 3, record3, res.fields);
+        read_record(in, 3, record3, res.fields, records);
     }
     const size_t r4 = res.fields.size();
-    read_record(in, 4, record4, res.fields);
-    read_record(in, 5, record5, res.fields);
+    read_record(in, 4, record4, res.fields, records);
+    read_record(in, 5, record5, res.fields, records);
 
-    for (const GeneralField& f : res.fields) judge_field(f, res.warnings);
+    judge_fields(res.fields, records, res.warnings);
     if (computes) judge_cruise_weights(res.fields, r3, r4, res.warnings);
     return res;
 }

@@ -12,8 +12,8 @@ namespace quorvel::cli {
 
 namespace {
 
-constexpr const char* sweep_footer = R"(Each grid A:B:STEP gives the values A, A+STEP, ... up to B (a value within half a
-step beyond B ends it when B is off the grid); a single number is one value. The
+constexpr const char* sweep_footer = R"(Each grid A:B:STEP gives the values A, A+STEP, A+2*STEP, ... up to B and never past
+it, exactly in decimal (2300:3000:250 ends at 2800); a single number is one value. The
 cases are all combinations, in the order of the options above, the last fastest.
 --cases FILE.csv lists the cases instead: a header of input columns (range_nm,
 takeoff_weight_lb, time_cost_usd_per_hr or cost_index, fuel_cost_usd_per_lb,

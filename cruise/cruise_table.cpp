@@ -88,7 +88,7 @@ void write_table_record(OutChannel& out, std::initializer_list<float> values) {
 
 void write_table_count(OutChannel& out, int32_t n) { out.line(Line().I(kCountWidth, n)); }
 
-int32_t read_table_record(InChannel& in, std::span<float> values) {
+int32_t read_table_record(InChannel& in, std::span<float> values, std::vector<FieldDecimal>* typed) {
     const size_t n = values.size();
     int32_t record = 0;
     for (size_t first = 0; first < n; first += kValuesPerLine) {
@@ -96,7 +96,18 @@ int32_t read_table_record(InChannel& in, std::span<float> values) {
         if (record == 0) record = r.number();
         const size_t last = std::min(n, first + kValuesPerLine);
         refuse_cut(in, r, (last - first) * kRealWidth);
-        for (size_t i = first; i < last; ++i) values[i] = r.real(kRealWidth, kRealDigits);
+        for (size_t i = first; i < last; ++i) {
+            const int32_t column = r.column();
+            values[i] = r.real(kRealWidth, kRealDigits);
+            if (typed == nullptr) continue;
+            FieldDecimal d;
+            if (!parse_real_decimal(r.columns(column, kRealWidth), kRealDigits, d)) {
+                typed->clear();
+                typed = nullptr;
+                continue;
+            }
+            typed->push_back(d);
+        }
     }
     return record;
 }
@@ -220,7 +231,8 @@ void read_cruise_table(State& st, int32_t itrace) {
 
     log.line(Free().a("reading from 8 in crutbl 1"));
     std::array<float, 4> header{};
-    read_table_record(in, header);
+    std::vector<FieldDecimal> typed;
+    read_table_record(in, header, &typed);
     st.cost.fuel_cost = header[0];
     st.cost.time_cost = header[1];
     st.cost.temp_dev = header[2];
@@ -232,6 +244,11 @@ void read_cruise_table(State& st, int32_t itrace) {
         in_r.time_cost = header[1];
         in_r.temp_dev = header[2];
         in_r.heading = header[3];
+        in_r.has_typed_costs = typed.size() == header.size();
+        if (in_r.has_typed_costs) {
+            in_r.fuel_cost_typed = typed[0];
+            in_r.time_cost_typed = typed[1];
+        }
     }
 
     if (st.windy.wind_flag == 0) {

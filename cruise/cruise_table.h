@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
+#include "io/reader.h"
 #include "state/state.h"
 
 namespace quorvel {
@@ -34,7 +36,7 @@ void write_table_count(OutChannel& out, int32_t n);
 // number of its first line. ReadError when a line is missing, a field is not
 // a number, or the file ends inside the record (a last line without line end
 // shorter than its fields: the file is cut).
-int32_t read_table_record(InChannel& in, std::span<float> values);
+int32_t read_table_record(InChannel& in, std::span<float> values, std::vector<FieldDecimal>* typed = nullptr);
 // Reads the integer record (the same errors).
 int32_t read_table_count(InChannel& in);
 

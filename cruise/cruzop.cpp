@@ -132,6 +132,8 @@ void cruzop(State& st) {
         in_r.time_cost = st.cost.time_cost;
         in_r.temp_dev = st.cost.temp_dev;
         in_r.heading = st.windy.heading;
+        in_r.has_typed_costs = parse_real_decimal(r2.columns(1, 10), 2, in_r.fuel_cost_typed) &&
+                               parse_real_decimal(r2.columns(11, 10), 2, in_r.time_cost_typed);
     }
     log.line(Free()
                  .a("reading #1 in cruzop")

@@ -51,11 +51,17 @@ int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& mes
         st->units.table_out.count_only();
     }
     seed.has_text = in.keep_text;
-    if (!st->units.wind.open(in.wind, in.wind)) {
+    std::istringstream wind_text(in.wind_text != nullptr ? *in.wind_text : std::string());
+    std::istringstream engine_text(in.engine_text != nullptr ? *in.engine_text : std::string());
+    if (in.wind_text != nullptr) {
+        st->units.wind.attach(wind_text, in.wind);
+    } else if (!st->units.wind.open(in.wind, in.wind)) {
         message = "cannot open the wind data file " + in.wind;
         return exit_read_error;
     }
-    if (!st->units.engine.open(in.engine, in.engine)) {
+    if (in.engine_text != nullptr) {
+        st->units.engine.attach(engine_text, in.engine);
+    } else if (!st->units.engine.open(in.engine, in.engine)) {
         message = "cannot open the engine data file " + in.engine;
         return exit_read_error;
     }

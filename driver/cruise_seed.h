@@ -47,12 +47,15 @@ struct CruiseSeed {
 };
 
 // Where the inputs of a seed come from: the general input as text (named
-// general_name in messages), and the wind and engine data files.
+// general_name in messages), and the wind and engine data files, or their
+// texts when given (the names then only name them).
 struct SeedInputs {
     std::string general_name;
     std::string general_text;
     std::string wind;    // wind data file
     std::string engine;  // engine data file
+    const std::string* wind_text = nullptr;
+    const std::string* engine_text = nullptr;
     // False for seeds only given to runs whose report, log and table keep
     // only their count of lines (a sweep that keeps no reports): the text is
     // then not made.

@@ -208,6 +208,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         status = exit_read_error;
         message = e.what();
         result.message = message;
+        result.unopened_file = e.file;
     } catch (const ReadError& e) {
         status = exit_read_error;
         message = e.message();
@@ -231,6 +232,16 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         if (!out->failure().empty()) output_failed = true;
     }
     if (output_failed && (status == exit_orderly || status == exit_no_result)) status = exit_no_output;
+    // A flight flown to its end that misses the trip range is no result:
+    // the run keeps its report, log and ending, and exits 5 saying so.
+    if (status == exit_orderly && is_flight_status(run_status_of(status, ending)) && result.has_trajectory &&
+        !result.range_met()) {
+        const std::string why =
+            !result.message.empty() ? result.message : ending_message(run_status_of(status, ending));
+        result.message = range_missed_message(result.trajectory.total.distance, result.inputs.range, why);
+        message = result.message;
+        status = exit_no_result;
+    }
     result.status = run_status_of(status, ending);
     result.exit_status = status;
     if (result.message.empty()) result.message = ending_message(result.status);

@@ -60,7 +60,7 @@ struct RunState {
 
     // Streams the run reads or writes in place of files: the general input
     // given as text, the sink of outputs that are discarded.
-    std::shared_ptr<std::istream> general_text;
+    std::shared_ptr<std::istream> general_text, wind_text, engine_text;
     std::shared_ptr<std::ostream> discarded;
 };
 
@@ -91,6 +91,11 @@ struct RunRequest {
     // Argument mode: the general input's text, read in place of the file
     // `general` names (which still names it in messages). Null: the file.
     const std::string* general_text = nullptr;
+    // Argument mode: the wind and engine data as text, read in place of the
+    // files `wind` and `engine` name (which still name them in messages).
+    // Null: the files.
+    const std::string* wind_text = nullptr;
+    const std::string* engine_text = nullptr;
     // The bracketed cost iteration (see trajectory/pccomp.h; --bracketed, a
     // mission file's bracketed = true); off, the iteration is the fitted one
     // alone.
@@ -101,6 +106,10 @@ struct RunRequest {
     // Write no report and no log (nor, without on_end, any other output):
     // the run keeps only what it leaves in its State.
     bool discard_outputs = false;
+    // With discard_outputs: the report and the log are written into these
+    // streams instead (each may be null: that output goes nowhere).
+    std::ostream* report_stream = nullptr;
+    std::ostream* log_stream = nullptr;
     // Where the messages of a read error or an internal fault go. Null:
     // standard error.
     std::ostream* error_out = nullptr;

@@ -153,7 +153,7 @@ namespace {
 void open_given(State& st, RunState& rs, const RunRequest& req) {
     const auto open_or_stop = [](InputFile& file, const std::string& name, const char* role, bool opened,
                                  const char* mode = "for input") {
-        if (!opened) throw InputNotOpened("cannot open the " + std::string(role) + " '" + name + "' " + mode);
+        if (!opened) throw InputNotOpened("cannot open the " + std::string(role) + " '" + name + "' " + mode, name);
         file.name = name;
         file.id = identity(name);
     };
@@ -165,7 +165,18 @@ void open_given(State& st, RunState& rs, const RunRequest& req) {
     } else {
         open_or_stop(rs.general, req.general, "general input file", open_read_only(st.units.general, req.general));
     }
-    open_or_stop(rs.wind, req.wind, "wind data file", open_read_only(st.units.wind, req.wind));
+    // A file given as text is named as given and read from the text.
+    const auto from_text = [&](InputFile& file, InChannel& ch, std::shared_ptr<std::istream>& stream,
+                               const std::string& name, const std::string& text) {
+        stream = std::make_shared<std::istringstream>(text);
+        ch.attach(*stream, name);
+        file.name = name;
+        file.id = identity(name);
+    };
+    if (req.wind_text != nullptr)
+        from_text(rs.wind, st.units.wind, rs.wind_text, req.wind, *req.wind_text);
+    else
+        open_or_stop(rs.wind, req.wind, "wind data file", open_read_only(st.units.wind, req.wind));
     std::error_code ec;
     if (req.no_table_file) {
         // No cruise table file: table_out stays closed and drops its lines.
@@ -175,7 +186,10 @@ void open_given(State& st, RunState& rs, const RunRequest& req) {
     } else {
         open_or_stop(rs.table, req.table, "cruise table file", open_table(st, req.table), "for reading and writing");
     }
-    open_or_stop(rs.engine, req.engine, "engine data file", open_read_only(st.units.engine, req.engine));
+    if (req.engine_text != nullptr)
+        from_text(rs.engine, st.units.engine, rs.engine_text, req.engine, *req.engine_text);
+    else
+        open_or_stop(rs.engine, req.engine, "engine data file", open_read_only(st.units.engine, req.engine));
 }
 
 // A stream that takes everything and keeps nothing.
@@ -224,10 +238,11 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
 
     if (req.discard_outputs) {
         rs.discarded = std::make_shared<DiscardStream>();
-        st.units.report.attach(*rs.discarded);
-        st.units.log.attach(*rs.discarded);
-        st.units.report.count_only();
-        st.units.log.count_only();
+        st.units.report.attach(req.report_stream != nullptr ? *req.report_stream : *rs.discarded);
+        st.units.log.attach(req.log_stream != nullptr ? *req.log_stream : *rs.discarded);
+        // Without a stream of its own, an output keeps only its count of lines.
+        if (req.report_stream == nullptr) st.units.report.count_only();
+        if (req.log_stream == nullptr) st.units.log.count_only();
         return;
     }
     make_output_folder(st);
@@ -323,7 +338,8 @@ void read_options(State& st, RunState& rs) {
                           .i(st.epsiln.kias250));
 
     if (rs.table_pending) {
-        if (rs.itable != 0) throw InputNotOpened("cannot open the cruise table file '" + rs.table.name + "' for input");
+        if (rs.itable != 0)
+            throw InputNotOpened("cannot open the cruise table file '" + rs.table.name + "' for input", rs.table.name);
         create_table_file(st, rs);
     }
     if (rs.itable != 0) return;

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state/state.h"
@@ -13,7 +14,8 @@ namespace quorvel {
 // An input of argument mode that cannot be opened: the run ends with
 // exit_read_error and this message on standard error.
 struct InputNotOpened : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    InputNotOpened(const std::string& what, std::string name) : std::runtime_error(what), file(std::move(name)) {}
+    std::string file;  // the input, as named
 };
 
 // Flushes and closes every channel; returns the failures of the outputs

@@ -235,9 +235,61 @@ bool parse_real_field(std::string_view text, int implied_decimals, float& out) {
     return parse_real_general(text, implied_decimals, out);
 }
 
+bool parse_real_decimal(std::string_view text, int implied_decimals, FieldDecimal& out) {
+    float check = 0.0f;
+    if (!parse_real_field(text, implied_decimals, check)) return false;
+    std::string s;
+    for (char c : text)
+        if (c != ' ') s += c;
+    if (s.empty()) {
+        out = {};
+        return true;
+    }
+    size_t i = 0;
+    bool neg = false;
+    if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+    int64_t digits = 0;
+    int significant = 0;
+    long exponent = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!is_digit(c)) break;
+        if (digits == 0 && c == '0') {
+            if (point) --exponent;
+            continue;
+        }
+        if (++significant > 18) return false;
+        digits = digits * 10 + (c - '0');
+        if (point) --exponent;
+    }
+    if (i < s.size()) {
+        if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd') ++i;
+        bool eneg = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+        long e = 0;
+        for (; i < s.size() && is_digit(s[i]); ++i) e = e * 10 + (s[i] - '0');
+        exponent += eneg ? -e : e;
+    }
+    if (!point) exponent -= implied_decimals;
+    out.digits = neg ? -digits : digits;
+    out.exponent = digits == 0 ? 0 : static_cast<int32_t>(exponent);
+    return true;
+}
+
 std::string_view Record::field(int width) const {
     if (width <= 0 || static_cast<size_t>(col_) >= text_.size()) return {};
     return std::string_view(text_).substr(static_cast<size_t>(col_), static_cast<size_t>(width));
+}
+
+std::string_view Record::columns(int first_column, int width) const {
+    const size_t first = static_cast<size_t>(first_column > 0 ? first_column - 1 : 0);
+    if (width <= 0 || first >= text_.size()) return {};
+    return std::string_view(text_).substr(first, static_cast<size_t>(width));
 }
 
 int32_t Record::integer(int width) {

@@ -51,6 +51,16 @@ private:
 bool parse_int_field(std::string_view text, int32_t& out);
 bool parse_real_field(std::string_view text, int implied_decimals, float& out);
 
+// A real field's value exactly as typed: digits x 10^exponent, with the
+// field's implied decimals applied by the same rules ("2500" with two
+// implied decimals is 2500 x 10^-2, "0.37" is 37 x 10^-2). False when the
+// text is not a number or has more than 18 significant digits.
+struct FieldDecimal {
+    int64_t digits = 0;  // signed
+    int32_t exponent = 0;
+};
+bool parse_real_decimal(std::string_view text, int implied_decimals, FieldDecimal& out);
+
 class Record {
 public:
     // `ended` is false for a last line that the file ends inside, without
@@ -63,6 +73,9 @@ public:
     // Text field of exactly `width` columns, padded with blanks.
     std::string text(int width);
     void skip(int width) { col_ += width; }
+    // The text of `width` columns from `first_column` (1-based), without
+    // moving the cursor; shorter, or empty, past the end of the line.
+    std::string_view columns(int first_column, int width) const;
     // Column (1-based) where the next field starts.
     int32_t column() const { return col_ + 1; }
     int32_t number() const { return number_; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -17,7 +19,54 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A single-precision value, held as the double it widens to: json_text
+// writes it back as the float's shortest decimal.
 Json num(float x) { return static_cast<double>(x); }
+
+// The values computed in double, which json_text writes in their shortest
+// double form: the keys that hold them.
+constexpr std::string_view double_keys[] = {"cost_index"};
+
+bool holds_double(std::string_view key) { return json_holds_double(key); }
+
+// |a| <= 2^53: a double holds the integer exactly.
+bool exact_in_double(__int128 a) { return (a < 0 ? -a : a) <= (static_cast<__int128>(1) << 53); }
+
+__int128 gcd128(__int128 a, __int128 b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b != 0) {
+        const __int128 t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+// time / (100 fuel) for the costs as typed: the exact quotient of two
+// integers, rounded once by the division when both fit a double, so that
+// 1850 $/hr at 0.37 $/lb is 185000 / 3700 = 50 exactly. Without a typed form
+// (or past the integers a double holds), the quotient of the values read.
+Json cost_index(const InputsResult& in) {
+    if (in.has_typed_costs && in.fuel_cost_typed.digits != 0) {
+        const int32_t p = in.time_cost_typed.exponent - in.fuel_cost_typed.exponent - 2;
+        if (p >= -18 && p <= 18) {
+            __int128 scale = 1;
+            for (int32_t i = 0; i < (p < 0 ? -p : p); ++i) scale *= 10;
+            __int128 n = in.time_cost_typed.digits, d = in.fuel_cost_typed.digits;
+            if (p > 0) n *= scale; else d *= scale;
+            const __int128 g = gcd128(n, d);
+            if (g > 1) {
+                n /= g;
+                d /= g;
+            }
+            if (exact_in_double(n) && exact_in_double(d)) return static_cast<double>(n) / static_cast<double>(d);
+        }
+    }
+    const double fuel_cents = 100.0 * static_cast<double>(in.fuel_cost);
+    if (fuel_cents == 0.0) return Json(nullptr);
+    return static_cast<double>(in.time_cost) / fuel_cents;
+}
 
 // An object of the members in their order, put straight into the object's
 // member list: a brace list of key-value pairs would first build each pair
@@ -99,8 +148,7 @@ Json inputs(const InputsResult& in) {
     j["fuel_cost_usd_per_lb"] = in.has_costs ? num(in.fuel_cost) : none;
     j["time_cost_usd_per_hr"] = in.has_costs ? num(in.time_cost) : none;
     // $/hr over cents/lb: the cost index of fleets that count fuel in pounds.
-    const double fuel_cents = 100.0 * static_cast<double>(in.fuel_cost);
-    j["cost_index"] = in.has_costs && fuel_cents != 0.0 ? Json(static_cast<double>(in.time_cost) / fuel_cents) : none;
+    j["cost_index"] = in.has_costs ? cost_index(in) : none;
     j["temp_dev_k"] = in.has_costs ? num(in.temp_dev) : none;
     j["heading_deg"] = in.has_costs ? num(in.heading) : none;
     j["cruise_weights"] = in.has_weights ? object_of({{"max_lb", num(in.max_weight)},
@@ -131,7 +179,7 @@ void write_key(std::string& out, const std::string& key) {
     }
 }
 
-void write_value(std::string& out, const Json& v, int depth) {
+void write_value(std::string& out, const Json& v, int depth, bool as_double = false) {
     const auto indent = [&out](int d) { out.append(2 * static_cast<size_t>(d), ' '); };
     switch (v.type()) {
         case Json::value_t::object: {
@@ -147,7 +195,7 @@ void write_value(std::string& out, const Json& v, int depth) {
                 indent(depth + 1);
                 write_key(out, it.key());
                 out += ": ";
-                write_value(out, it.value(), depth + 1);
+                write_value(out, it.value(), depth + 1, holds_double(it.key()));
             }
             out += '\n';
             indent(depth);
@@ -173,8 +221,14 @@ void write_value(std::string& out, const Json& v, int depth) {
             return;
         }
         case Json::value_t::number_float: {
+            // A single-precision value widens to a double that narrows back
+            // to it exactly; a value computed in double is written as one.
             const double x = v.get<double>();
-            if (std::isfinite(x)) append_result_number(out, x); else out += "null";
+            const bool single = !as_double && std::fabs(x) <= std::numeric_limits<float>::max() &&
+                                static_cast<double>(static_cast<float>(x)) == x;
+            if (!std::isfinite(x)) out += "null";
+            else if (single) append_result_number(out, static_cast<float>(x));
+            else append_result_number(out, x);
             return;
         }
         default:
@@ -206,7 +260,12 @@ public:
         return *this;
     }
 
-    void number(float x) { real(static_cast<double>(x)); }
+    // A single-precision value as the shortest decimal that reads back as
+    // that float; a value computed in double (real) as that double.
+    void number(float x) {
+        next();
+        if (std::isfinite(x)) append_result_number(out_, x); else out_ += "null";
+    }
     void real(double x) {
         next();
         if (std::isfinite(x)) append_result_number(out_, x); else out_ += "null";
@@ -369,9 +428,9 @@ void put_inputs(Writer& w, const InputsResult& in) {
     }
     w.number_or_null("fuel_cost_usd_per_lb", in.has_costs, in.fuel_cost);
     w.number_or_null("time_cost_usd_per_hr", in.has_costs, in.time_cost);
-    const double fuel_cents = 100.0 * static_cast<double>(in.fuel_cost);
     w.key("cost_index");
-    if (in.has_costs && fuel_cents != 0.0) w.real(static_cast<double>(in.time_cost) / fuel_cents); else w.null();
+    const Json index = in.has_costs ? cost_index(in) : Json(nullptr);
+    if (index.is_number()) w.real(index.get<double>()); else w.null();
     w.number_or_null("temp_dev_k", in.has_costs, in.temp_dev);
     w.number_or_null("heading_deg", in.has_costs, in.heading);
     w.key("cruise_weights");
@@ -432,6 +491,9 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
     }
     w.number_or_null("range_nm", r.inputs.has_mission, r.inputs.range);
     w.number_or_null("distance_nm", r.has_trajectory, r.trajectory.total.distance);
+    w.key("range_met");
+    if (r.has_trajectory) w.boolean(r.range_met()); else w.null();
+    w.number_or_null("range_error_nm", r.has_trajectory, r.range_error());
     w.key("exit_status").integer(r.exit_status);
     w.key("program").begin_object();
     w.key("name").string(program_name);
@@ -514,6 +576,8 @@ Json result_json(const RunResult& r) {
                                        : none;
     j["range_nm"] = r.inputs.has_mission ? num(r.inputs.range) : none;
     j["distance_nm"] = r.has_trajectory ? num(r.trajectory.total.distance) : none;
+    j["range_met"] = r.has_trajectory ? Json(r.range_met()) : none;
+    j["range_error_nm"] = r.has_trajectory ? num(r.range_error()) : none;
     j["exit_status"] = r.exit_status;
     j["program"] = object_of({{"name", program_name}, {"version", program_version}});
     j["inputs"] = inputs(r.inputs);
@@ -576,6 +640,10 @@ std::string json_text(const Json& v) {
     write_value(out, v, 0);
     out += '\n';
     return out;
+}
+
+bool json_holds_double(std::string_view key) {
+    return std::find(std::begin(double_keys), std::end(double_keys), key) != std::end(double_keys);
 }
 
 }  // namespace quorvel

@@ -5,15 +5,18 @@
 
 namespace quorvel {
 
-// x in the shortest decimal form that reads back as exactly x (std::to_chars
-// of the double), written as a plain decimal for 1e-5 <= |x| < 1e16 and 0
-// (200000, never 2e+05) and with an exponent otherwise. A single-precision value is widened to double first, so it
-// is written as the double it is (1.065f as 1.065000057220459), and rounding
-// it as the report prints it gives the report's text. Non-finite values are
-// written "nan", "inf" and "-inf".
+// x in the shortest decimal form that reads back as exactly x: a
+// single-precision value as the shortest decimal that reads back as that
+// float (0.37f as "0.37", not the "0.3700000047683716" of the double it
+// widens to), a value computed in double as the shortest that reads back as
+// that double. Written as a plain decimal for 1e-5 <= |x| < 1e16 and 0
+// (200000, never 2e+05) and with an exponent otherwise. Non-finite values
+// are written "nan", "inf" and "-inf".
+std::string result_number(float x);
 std::string result_number(double x);
 
-// The same text appended to out.
+// The same texts appended to out.
+void append_result_number(std::string& out, float x);
 void append_result_number(std::string& out, double x);
 
 }  // namespace quorvel

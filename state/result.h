@@ -6,10 +6,14 @@
 // Reals are the single-precision values of the run, exactly as computed.
 #pragma once
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "io/reader.h"
 #include "io/stop.h"
 
 namespace quorvel {
@@ -47,16 +51,20 @@ inline const char* status_name(RunStatus s) {
 
 // The status of a run that ended with exit status `exit_status`, an orderly
 // stop of that status having named `ending`. An exit status other than 0
-// names the status by itself; an orderly end of a run that opened its report
-// is one of the four results when the iteration named it, and otherwise a
-// stop without a result.
+// and 5 names the status by itself; an orderly end of a run that opened its
+// report is one of the four results when the iteration named it, and
+// otherwise a stop without a result. A run that ends as one of the four but
+// misses the trip range exits 5 and keeps the name of its ending.
 inline RunStatus run_status_of(int exit_status, Ending ending) {
     switch (exit_status) {
         case exit_no_output: return RunStatus::output_error;
         case exit_read_error: return RunStatus::read_error;
         case exit_fault: return RunStatus::internal_error;
         case exit_file_clash: return RunStatus::input_protected;
-        case exit_no_result: return RunStatus::stopped;
+        case exit_no_result:
+            if (ending == Ending::unspecified || ending == Ending::stopped || ending == Ending::blank_answer)
+                return RunStatus::stopped;
+            break;
         case exit_orderly: break;
         default: return RunStatus::internal_error;
     }
@@ -87,6 +95,11 @@ struct InputsResult {
     float time_cost = 0;       // $/hr
     float temp_dev = 0;        // K
     float heading = 0;         // deg
+    // The fuel and time costs exactly as their fields were typed, when the
+    // text is a decimal of at most 18 digits (the cost index is formed from
+    // these, so that 1850 $/hr at 0.37 $/lb gives 50 exactly).
+    bool has_typed_costs = false;
+    FieldDecimal fuel_cost_typed, time_cost_typed;
     bool has_weights = false;  // record 3, read only by a run that computes the cruise table
     float max_weight = 0, min_weight = 0, weight_step = 0;  // lb
     bool has_mission = false;  // records 4 and 5
@@ -205,12 +218,24 @@ struct IterationResult {
     IterationStep step = IterationStep::fit;
 };
 
+// The status names of a run that flew its flight to the end: the four
+// endings of the cost iteration.
+inline bool is_flight_status(RunStatus s) {
+    return s == RunStatus::converged || s == RunStatus::final_pass || s == RunStatus::first_flight_longer ||
+           s == RunStatus::iteration_limit;
+}
+
+// How far the final trajectory may be off the trip range and still meet it,
+// NM: the tolerance the cost iteration converges to.
+inline constexpr float range_tolerance_nm = 5.0f;
+
 struct RunResult {
     RunStatus status = RunStatus::none;
     int32_t exit_status = 0;
     std::string message;  // why a run without a result ended (the report's or the error's text)
     bool has_read_error = false;
     ReadErrorResult read_error;
+    std::string unopened_file;  // the input that could not be opened, when that ended the run
 
     InputsResult inputs;
     CruiseTableResult cruise_table;
@@ -219,6 +244,26 @@ struct RunResult {
     TrajectoryResult trajectory;  // the last one printed
     // The profiles last flown (the trajectory keeps its own copies).
     std::vector<ProfileRowResult> climb_rows, descent_rows;
+
+    // The last trajectory's distance less the trip range, NM (single
+    // precision, as the run would form it); 0 without a trajectory.
+    float range_error() const { return has_trajectory ? trajectory.total.distance - inputs.range : 0.0f; }
+    // The last trajectory meets the trip range within range_tolerance_nm;
+    // false without a trajectory.
+    bool range_met() const { return has_trajectory && std::fabs(range_error()) <= range_tolerance_nm; }
 };
+
+// The message of a run whose flight misses its trip range:
+// "the flight covers D NM, not the trip range of R NM: WHY", the distances
+// as the shortest decimals that read back as the run's values.
+inline std::string range_missed_message(float distance_nm, float range_nm, std::string_view why) {
+    const auto text = [](float v) {
+        char b[32];
+        const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed);
+        return std::string(b, r.ptr);
+    };
+    return "the flight covers " + text(distance_nm) + " NM, not the trip range of " + text(range_nm) +
+           " NM: " + std::string(why);
+}
 
 }  // namespace quorvel

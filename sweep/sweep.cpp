@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -41,7 +42,7 @@ constexpr const char* kValueColumns[] = {
     "cruise_fuel_lb", "cruise_time_s", "cruise_distance_nm",
     "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
     "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
-    "landing_weight_lb", "pc", "iterations",
+    "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm",
 };
 
 // A CSV cell: quoted when it holds a comma, a quote or a line end.
@@ -56,7 +57,7 @@ std::string cell(std::string_view s) {
     return q;
 }
 
-std::string num(float x) { return result_number(static_cast<double>(x)); }
+std::string num(float x) { return result_number(x); }
 
 std::string trimmed(std::string s) {
     const size_t a = s.find_first_not_of(' ');
@@ -100,17 +101,14 @@ std::string cost_index_of_case(const GeneralText& base, const Case& c) {
     return result_number(static_cast<double>(time) / (100.0 * static_cast<double>(fuel)));
 }
 
-struct Row {
-    std::string line;
-    bool has_result = false;
-    std::string status;
-};
-
-Row make_row(const GeneralText& base, const Case& c, const std::string& status, const std::string& message,
-             const RunResult* r) {
-    Row row;
+// A row of the case; r is the run's result when it flew its flight to the
+// end (its numbers are written), has_result whether that flight is a result
+// (it meets the trip range).
+SweepRow make_row(const GeneralText& base, const Case& c, const std::string& status, const std::string& message,
+                  const RunResult* r, bool has_result) {
+    SweepRow row;
     row.status = status;
-    row.has_result = r != nullptr;
+    row.has_result = has_result;
     std::string& l = row.line;
     l = std::to_string(c.number);
     for (Input in : kAllInputs)
@@ -128,6 +126,7 @@ Row make_row(const GeneralText& base, const Case& c, const std::string& status, 
                     t.landing_weight, t.pc})
         l += "," + num(x);
     l += "," + (t.taken ? std::to_string(t.iterations) : std::string());
+    l += std::string(",") + (r->range_met() ? "true" : "false") + "," + num(r->range_error());
     return row;
 }
 
@@ -147,14 +146,14 @@ std::string message_of(const std::string& text) {
 }
 
 struct Context {
-    const SweepOptions& o;
+    const SweepInputs& in;
+    const std::string& keep_reports;
     const GeneralText& base;
     SeedCache& seeds;
-    std::optional<Decimal> base_cost_index;  // of a mission file that gives one
 };
 
-Row run_case(const Context& cx, const Case& c) {
-    if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr);
+SweepRow run_case(const Context& cx, const Case& c) {
+    if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
     const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(g.head(3), general);
@@ -162,19 +161,21 @@ Row run_case(const Context& cx, const Case& c) {
     auto st = std::make_unique<State>();
     RunRequest req;
     req.given = true;
-    req.general = cx.o.general;
-    req.wind = cx.o.wind;
-    req.engine = cx.o.engine;
+    req.general = cx.in.general;
+    req.wind = cx.in.wind;
+    req.engine = cx.in.engine;
     req.general_text = &general;
+    req.wind_text = cx.in.wind_text;
+    req.engine_text = cx.in.engine_text;
     req.no_table_file = true;
     req.seed = seed.get();
-    req.bracketed = cx.o.bracketed;
-    if (cx.o.keep_reports.empty()) {
+    req.bracketed = cx.in.bracketed;
+    if (cx.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {
         char name[32];
         std::snprintf(name, sizeof name, "case-%05lld", static_cast<long long>(c.number));
-        req.out_dir = (fs::path(cx.o.keep_reports) / name).string();
+        req.out_dir = (fs::path(cx.keep_reports) / name).string();
         req.on_end = write_result_files;
     }
     std::ostringstream errors, console;
@@ -188,8 +189,11 @@ Row run_case(const Context& cx, const Case& c) {
     std::string message = r.message;
     if (message.empty()) message = message_of(errors.str());
     if (message.empty()) message = message_of(console.str());
-    const bool result = status == exit_orderly && r.has_trajectory;
-    return make_row(cx.base, c, status_name(s), message, result ? &r : nullptr);
+    // A flight flown to its end keeps its numbers; it is a result only when
+    // the run ended well (it meets the trip range).
+    const bool flown = is_flight_status(s) && r.has_trajectory && (status == exit_orderly || status == exit_no_result);
+    const bool result = flown && status == exit_orderly;
+    return make_row(cx.base, c, status_name(s), message, flown ? &r : nullptr, result);
 }
 
 bool read_whole(const std::string& path, std::string& text) {
@@ -218,7 +222,37 @@ std::string seconds_text(double s) {
     return b;
 }
 
-// Checks the base general input: readable, five records, first run option 0.
+}  // namespace
+
+bool check_base_text(const std::string& name, const std::string& text, std::string& error) {
+    const GeneralText g(text);
+    const std::string r1 = g.columns(1, 1, 4);
+    int32_t itable = 0;
+    if (g.records() < 1 || !parse_int_field(r1, itable)) {
+        error = "read error in file '" + name + "', record 1, columns 1-4: found '" + r1 +
+                "': not an integer";
+        return false;
+    }
+    if (itable != 0) {
+        error = "the general input '" + name + "' reads its cruise table back (first run option " +
+                std::to_string(itable) +
+                " in columns 1-4 of record 1); a sweep computes the cruise table: its base must have option 0 and "
+                "records 2 and 3 (costs and cruise weights)";
+        return false;
+    }
+    if (g.records() < 5) {
+        error = "the general input '" + name + "' has " + std::to_string(g.records()) +
+                " records; one that computes its cruise table has 5";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Checks the base general input (the file, or given_text when given):
+// readable, five records, first run option 0; and the wind and engine data
+// files: readable.
 bool check_base(const SweepOptions& o, const std::string* given_text, std::string& text, std::string& error) {
     if (given_text != nullptr) {
         text = *given_text;
@@ -226,26 +260,7 @@ bool check_base(const SweepOptions& o, const std::string* given_text, std::strin
         error = "cannot read the general input file '" + o.general + "'";
         return false;
     }
-    const GeneralText g(text);
-    const std::string r1 = g.columns(1, 1, 4);
-    int32_t itable = 0;
-    if (g.records() < 1 || !parse_int_field(r1, itable)) {
-        error = "read error in file '" + o.general + "', record 1, columns 1-4: found '" + r1 +
-                "': not an integer";
-        return false;
-    }
-    if (itable != 0) {
-        error = "the general input '" + o.general + "' reads its cruise table back (first run option " +
-                std::to_string(itable) +
-                " in columns 1-4 of record 1); a sweep computes the cruise table: its base must have option 0 and "
-                "records 2 and 3 (costs and cruise weights)";
-        return false;
-    }
-    if (g.records() < 5) {
-        error = "the general input '" + o.general + "' has " + std::to_string(g.records()) +
-                " records; one that computes its cruise table has 5";
-        return false;
-    }
+    if (!check_base_text(o.general, text, error)) return false;
     for (const auto& [path, role] : {std::pair{o.wind, "wind data file"}, std::pair{o.engine, "engine data file"}}) {
         std::string unused;
         if (!read_whole(path, unused)) {
@@ -297,6 +312,30 @@ std::string csv_header() {
     for (Input in : kAllInputs) h += std::string(",") + column_name(in);
     for (const char* c : kValueColumns) h += std::string(",") + c;
     return h;
+}
+
+int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
+                  const std::string& keep_reports, const std::function<void(int64_t, SweepRow&&)>& emit,
+                  const std::function<void(int64_t)>& idle) {
+    const GeneralText base(in.general_text);
+    // Without kept reports every case's report, log and table keep only
+    // their count of lines, and so do the seeds.
+    SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text, !keep_reports.empty());
+    for (int64_t n : numbers) {
+        const Case c = with_time_cost(base, list.at(n), in.base_cost_index);
+        if (c.error.empty()) seeds.expect(GeneralText(case_general(base, c)).head(3));
+    }
+    const Context cx{in, keep_reports, base, seeds};
+    run_in_order<SweepRow>(
+        static_cast<int64_t>(numbers.size()), threads,
+        [&](int64_t i) {
+            const int64_t n = numbers[static_cast<size_t>(i)];
+            SweepRow row = run_case(cx, with_time_cost(base, list.at(n), in.base_cost_index));
+            row.number = n;
+            return row;
+        },
+        [&](int64_t i, SweepRow&& row) { emit(i, std::move(row)); }, [&](int64_t done) { idle(done); });
+    return seeds.computed();
 }
 
 int run_sweep(const SweepOptions& given, std::ostream& err) {
@@ -363,18 +402,16 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
             return fail(exit_no_output, "cannot create the reports folder '" + o.keep_reports + "'");
     }
 
-    const GeneralText base(base_text);
     std::vector<int64_t> numbers;
     for (int64_t n = 1; n <= list.size(); ++n)
         if (shard.has(n)) numbers.push_back(n);
-    // Without kept reports every case's report, log and table keep only
-    // their count of lines, and so do the seeds.
-    SeedCache seeds(o.general, o.wind, o.engine, !o.keep_reports.empty());
-    for (int64_t n : numbers) {
-        const Case c = with_time_cost(base, list.at(n), base_cost_index);
-        if (c.error.empty()) seeds.expect(GeneralText(case_general(base, c)).head(3));
-    }
-    const Context cx{o, base, seeds, base_cost_index};
+    SweepInputs inputs;
+    inputs.general = o.general;
+    inputs.wind = o.wind;
+    inputs.engine = o.engine;
+    inputs.general_text = base_text;
+    inputs.base_cost_index = base_cost_index;
+    inputs.bracketed = o.bracketed;
 
     const int64_t total = static_cast<int64_t>(numbers.size());
     const auto start = std::chrono::steady_clock::now();
@@ -403,15 +440,13 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
 
     progress(0, true);
     int64_t with_result = 0;
+    int64_t tables = 0;
     std::map<std::string, int64_t> without;
     bool write_failed = false;
     try {
-        run_in_order<Row>(
-            total, threads,
-            [&](int64_t i) {
-                return run_case(cx, with_time_cost(base, list.at(numbers[static_cast<size_t>(i)]), cx.base_cost_index));
-            },
-            [&](int64_t i, Row&& row) {
+        tables = run_cases(
+            inputs, list, numbers, threads, o.keep_reports,
+            [&](int64_t i, SweepRow&& row) {
                 out << row.line << '\n';
                 if (row.has_result)
                     ++with_result;
@@ -442,7 +477,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     err << "quorvel sweep: " << total << " cases";
     if (!o.shard.empty()) err << " (shard " << shard.k << "/" << shard.n << " of " << list.size() << ")";
     err << " in " << rate << " on " << std::min<int64_t>(threads, std::max<int64_t>(total, 1)) << " threads, "
-        << seeds.computed() << " cruise tables computed: " << with_result << " with a result";
+        << tables << " cruise tables computed: " << with_result << " with a result";
     if (!without.empty()) {
         int64_t n = 0;
         std::string kinds;

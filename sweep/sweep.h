@@ -7,8 +7,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sweep/cases.h"
 
@@ -26,6 +30,46 @@ struct SweepOptions {
     bool progress = false;     // rewrite a progress line on `err` while it runs
     bool bracketed = false;    // every case with the bracketed cost iteration
 };
+
+// The inputs of a sweep as its runs read them: each file's name as given
+// (it names the file in messages and result files), the base general input's
+// text, and the texts of the wind and engine data when held in memory (null:
+// the runs read the named files). The texts must outlive the sweep.
+struct SweepInputs {
+    std::string general, wind, engine;
+    std::string general_text;
+    const std::string* wind_text = nullptr;
+    const std::string* engine_text = nullptr;
+    // The cost index of a mission file base that gives one: a case that
+    // varies the fuel cost gets the time cost of this index at its fuel cost.
+    std::optional<Decimal> base_cost_index;
+    bool bracketed = false;  // every case with the bracketed cost iteration
+};
+
+// One output row: the case number, the CSV line (without its line end),
+// whether the case produced a result, and its status name.
+struct SweepRow {
+    int64_t number = 0;
+    std::string line;
+    bool has_result = false;
+    std::string status;
+};
+
+// False, with the reason, when the base general input `text` (named `name`)
+// cannot be the base of a sweep: fewer than five records, or a first run
+// option that is not 0.
+bool check_base_text(const std::string& name, const std::string& text, std::string& error);
+
+// Runs the cases numbered `numbers` (ascending) of `list` on `threads`
+// threads, each from the base with its fields written, cases of the same
+// records 1 to 3 sharing one cruise table; emit(i, row) gets the row of
+// numbers[i] on the calling thread, in order; idle(done) is called while it
+// waits. With keep_reports (an existing folder) each case writes its files
+// in keep_reports/case-NNNNN. Returns the number of cruise tables computed.
+// An exception from emit stops the sweep and is rethrown.
+int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
+                  const std::string& keep_reports, const std::function<void(int64_t, SweepRow&&)>& emit,
+                  const std::function<void(int64_t)>& idle);
 
 // Most cases a sweep takes.
 inline constexpr int64_t kMaxCases = 1'000'000;

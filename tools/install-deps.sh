@@ -2,14 +2,17 @@
 # Installs, from Debian's packages, what building and testing quorvel needs
 # and this machine lacks: the compiler and CMake, GoogleTest and Google
 # Benchmark, nlohmann-json, CLI11 and toml++, Matplotlib, Jinja2 and pytest for the
-# figures, the report pages and their tests, and Chromium and poppler-utils
-# (pdftotext) for the tests that open the pages in a browser. With --ci also what continuous integration uses
+# figures, the report pages and their tests, Chromium and poppler-utils
+# (pdftotext) for the tests that open the pages in a browser, and pybind11,
+# Python's headers, numpy, pandas and Dask's distributed for the Python
+# module and its tests. With --ci also what continuous integration uses
 # besides: clang and its sanitizer runtimes for fuzzing, dpkg-dev and file
 # for the Debian package. Nothing is done when everything is there.
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev libtomlplusplus-dev
-          python3-matplotlib python3-pytest python3-jinja2 chromium poppler-utils)
+          python3-matplotlib python3-pytest python3-jinja2 chromium poppler-utils
+          pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed)
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(clang libclang-rt-14-dev dpkg-dev file)
 fi

@@ -37,8 +37,8 @@ run() {
     status=0
     (cd "$dir" && "$build/quorvel" <"$mission.answers" >"$scratch/$mission.stdout" 2>"$scratch/$mission.stderr") || status=$?
     # A mission may stop without a result (status 5) by design; its report
-    # up to the stop is its reference.
-    if { [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; } || [ -s "$scratch/$mission.stderr" ]; then
+    # up to the stop is its reference, and standard error says why.
+    if { [ "$status" -ne 0 ] && [ "$status" -ne 5 ]; } || { [ "$status" -eq 0 ] && [ -s "$scratch/$mission.stderr" ]; }; then
         echo "$mission: exit status $status" >&2
         cat "$scratch/$mission.stderr" >&2
         exit 1

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "io/version.h"
+#include "results/number.h"
 #include "tests/support/process.h"
 #include "tests/e2e/missions.h"
 
@@ -59,7 +62,17 @@ TEST_P(EveryMission, ArgumentModeWritesWhatThePromptedRunWrites) {
     ASSERT_EQ(out.size(), 1u) << g.out;
     const auto items = summary_items(out[0]);
     EXPECT_EQ(items.at("status"), !ending.empty() ? ending : m.name == "mission_short" ? "converged" : "final_pass");
-    if (ending == "stopped") return;  // no trajectory, so no numbers on the line
+    if (ending == "stopped") {
+        // No result, so no numbers on the line: its message only.
+        EXPECT_EQ(out[0].rfind("status=stopped message=\"", 0), 0u) << out[0];
+        EXPECT_EQ(items.count("distance_nm"), 0u) << out[0];
+        return;
+    }
+    // A flight that misses its range keeps its numbers and says so.
+    EXPECT_EQ(items.count("range_met"), want_status == exit_no_result ? 1u : 0u) << out[0];
+    if (want_status == exit_no_result) {
+        EXPECT_EQ(items.at("range_met"), "false");
+    }
     const auto total = last_total(given.read("quorvel.out"));
     ASSERT_TRUE(total);
     EXPECT_NEAR(std::stod(items.at("distance_nm")), total->distance, 0.005 + 1e-9);
@@ -120,7 +133,42 @@ TEST(ArgumentMode, MissingTableOfAReadBackRunIsExitTwoNamingIt) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cruise table file 'nowhere.table'"), std::string::npos) << r.err;
     EXPECT_FALSE(d.exists("nowhere.table"));
-    EXPECT_EQ(r.out, "status=read_error\n");
+    EXPECT_EQ(r.out, "status=read_error message=\"cannot open the cruise table file 'nowhere.table' for input\"\n");
+}
+
+// The main example for 300 NM at 161,000 lb and 4,000 $/hr: the cost
+// iteration ends on its limit with a flight about twice the trip. It keeps
+// its report, log, status name and trajectory, but is no result.
+TEST(ArgumentMode, AFlightThatMissesItsRangeExitsFiveSayingByHowMuch) {
+    ExampleDir d;
+    d.write("m300.inp",
+            "   0   0   0   0   1   0   1\n"
+            "      0.37     4000.        0.       90.\n"
+            "   190000.   120000.    10000.\n"
+            "   161000.      300.\n"
+            "     1500.      250.     1500.      250.\n");
+    const ProcessResult r = d.run({"m300.inp", "wind.dat", "m300.table", "engine.dat"});
+    EXPECT_EQ(r.status, exit_no_result) << r.err;
+    const auto total = last_total(d.read("quorvel.out"));
+    ASSERT_TRUE(total);
+    EXPECT_GT(std::fabs(total->distance - 300.0), 5.0) << "the report's last flight misses the trip";
+
+    const nlohmann::json j = nlohmann::json::parse(d.read("quorvel.json"), nullptr, false);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["status"], "iteration_limit");
+    EXPECT_EQ(j["exit_status"], exit_no_result);
+    EXPECT_EQ(j["range_met"], false);
+    ASSERT_TRUE(j["trajectory"].is_object()) << "the flight is kept";
+    const std::string distance = result_number(j["distance_nm"].get<double>());  // the text of the file
+    EXPECT_NEAR(std::stod(distance), total->distance, 0.005 + 1e-9);
+    const std::string message = "the flight covers " + distance +
+                                " NM, not the trip range of 300 NM: the cost iteration reached its limit of iterations";
+    EXPECT_EQ(j["message"], message);
+    EXPECT_EQ(r.err, "quorvel: " + message + "\n");
+    const auto items = summary_items(lines_of(r.out).at(0));
+    EXPECT_EQ(items.at("status"), "iteration_limit");
+    EXPECT_EQ(items.at("distance_nm"), distance);
+    EXPECT_EQ(items.at("range_met"), "false");
 }
 
 TEST(ArgumentMode, MissingTableNamedAsTheReportIsNotWrittenOverIt) {

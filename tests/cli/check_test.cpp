@@ -3,6 +3,7 @@
 // inclusive, read errors, and the exit statuses 0, 2 and 6.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,13 +74,93 @@ TEST(Check, CleanInputListsEveryFieldWithNameUnitAndValue) {
     EXPECT_EQ(lines.back(), "no warnings");
 }
 
-TEST(Check, EveryExampleMissionIsClean) {
+// Every shipped example is clean but mission_heavy_takeoff, whose take-off
+// weight lies above its heaviest cruise weight on purpose.
+TEST(Check, EveryExampleMissionIsCleanButTheHeavyTakeOff) {
     ExampleDir d;
-    for (const char* name : {"mission_compute.inp", "mission_readback.inp", "mission_short.inp",
-                             "mission_tenweights.inp", "mission_vpi.inp", "mission_vpi_readback.inp",
-                             "mission_wind.inp"}) {
+    size_t checked = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.dir())) {
+        if (e.path().extension() != ".inp") continue;
+        const std::string name = e.path().filename().string();
         const Checked c = check(d, d.read(name), "engine.dat", "wind.dat");
-        EXPECT_EQ(c.status, exit_orderly) << name << "\n" << c.out << c.err;
+        ++checked;
+        if (name == "mission_heavy_takeoff.inp") {
+            EXPECT_EQ(c.status, exit_check_warned) << c.out;
+            ASSERT_EQ(c.warnings.size(), 1u) << c.out;
+            EXPECT_NE(c.warnings[0].find("take-off weight: 182000 lb is above the heaviest cruise weight 180000 lb"),
+                      std::string::npos)
+                << c.warnings[0];
+        } else {
+            EXPECT_EQ(c.status, exit_orderly) << name << "\n" << c.out << c.err;
+        }
+    }
+    EXPECT_GE(checked, 11u);
+}
+
+// Typing mistakes in a clean general input, each of which a run reads
+// without complaint: the three that once passed the check (a time cost
+// shifted three columns to the right, read as 0.25 $/hr; a time cost
+// without its point, read as 25 $/hr; an extra blank in record 1, which
+// turns the engine data echo on and the 250-knot limit off), then eight
+// more of a trial. Each must warn with the field, its text and the likely
+// cause.
+struct Mistake {
+    const char* what;
+    int record;
+    const char* text;
+    std::vector<const char*> says;  // each in some warning
+};
+
+const Mistake kMistakes[] = {
+    {"time cost shifted three columns right", 2, "      0.37        2500.        0.       90.",
+     {"time cost: \"        25\" has no decimal point, so its last two digits are decimals: read as 0.25 $/hr; with "
+      "a point (\"25.\") it would be 25 $/hr (likely a shifted column",
+      "columns 20-21, time cost and temperature deviation: \"        25\" and \"00.       \" meet"}},
+    {"time cost without its point", 2, "      0.37      2500        0.       90.",
+     {"time cost: \"      2500\" has no decimal point, so its last two digits are decimals: read as 25 $/hr; with a "
+      "point (\"2500.\") it would be 2500 $/hr (likely a missing decimal point"}},
+    {"extra blank in record 1", 1, "   0   0   0   0    1   0   1",
+     {"columns 21-24, engine data echo print code (0 = no echo): \"1   \" is not right-justified",
+      "columns 25-28, 250-knot limit below 10,000 ft (0 = off): \"0   \" is not right-justified",
+      "likely an extra blank before it", "columns 29-29: \"1\" after the last field"}},
+    {"take-off weight without its point", 4, "    185000     1500.",
+     {"take-off weight: \"    185000\" has no decimal point, so its last two digits are decimals: read as 1850 lb; "
+      "with a point (\"185000.\") it would be 185000 lb (likely a missing decimal point"}},
+    {"range with an extra zero", 4, "   185000.    15000.", {"trip range: 15000 NM is outside 50 to 6000 NM"}},
+    {"initial altitude with an extra zero", 5, "   150000.      250.     1500.      250.",
+     {"initial altitude: 150000 ft is outside -2000 to 45000 ft"}},
+    {"fuel cost in cents", 2, "       37.     2500.        0.       90.", {"fuel cost: 37 $/lb is outside 0 to 10 $/lb"}},
+    {"heading past a full turn", 2, "      0.37     2500.        0.      450.",
+     {"aircraft heading: 450 deg is outside 0 to 360 deg"}},
+    {"speed typed as a Mach number", 5, "     1500.       0.8     1500.      250.",
+     {"initial speed: 0.8 KIAS is outside 100 to 450 KIAS"}},
+    {"weight step one column to the right", 3, "   190000.   120000.     10000.",
+     {"cruise weight step: \"     10000\" has no decimal point, so its last two digits are decimals: read as 100 "
+      "lb; with a point (\"10000.\") it would be 10000 lb (likely a shifted column",
+      "columns 31-31: \".\" after the last field"}},
+    {"heaviest cruise weight below the take-off weight", 3, "   180000.   120000.    10000.",
+     {"take-off weight: 185000 lb is above the heaviest cruise weight 180000 lb"}},
+};
+
+TEST(Check, EachTypingMistakeIsCaughtWithItsLikelyCause) {
+    ExampleDir d;
+    for (const Mistake& m : kMistakes) {
+        General g;
+        std::string* records[] = {&g.r1, &g.r2, &g.r3, &g.r4, &g.r5};
+        *records[m.record - 1] = m.text;
+        const Checked c = check(d, g.text());
+        EXPECT_EQ(c.status, exit_check_warned) << m.what << "\n" << c.out << c.err;
+        for (const char* want : m.says) {
+            bool found = false;
+            for (const std::string& w : c.warnings) found = found || w.find(want) != std::string::npos;
+            EXPECT_TRUE(found) << m.what << ": no warning says\n  " << want << "\n" << c.out;
+        }
+        // A missing point is never blamed on a shift, nor a shift on a point.
+        if (std::string(m.what).find("without its point") != std::string::npos) {
+            for (const std::string& w : c.warnings) {
+                EXPECT_EQ(w.find("shifted"), std::string::npos) << w;
+            }
+        }
     }
 }
 
@@ -103,7 +184,7 @@ const WarnCase kWarnCases[] = {
      "initial altitude: \"    150000\" has no decimal point"},
     {"speed without its point", 5, "     1500.      250.     1500.     25000", 1,
      "columns 31-40, final speed: \"     25000\" has no decimal point"},
-    {"cruise weights rising", 3, "   120000.   190000.    10000.", 1,
+    {"cruise weights rising", 3, "   120000.   190000.    10000.", 2,
      "the first weight 120000 lb is not above the lowest weight 190000 lb"},
     {"step that does not divide the span", 3, "   190000.   120000.    30000.", 1,
      "the weight step 30000 lb does not divide the span 190000 - 120000 = 70000 lb"},
@@ -151,6 +232,25 @@ TEST(Check, EachDoubtfulValueIsAWarningAndExitSix) {
         EXPECT_NE(c.warnings.front().find("record " + std::to_string(w.record)), std::string::npos) << w.what;
         EXPECT_EQ(lines_of(c.out).back(), std::to_string(w.warnings) + (w.warnings == 1 ? " warning" : " warnings"));
     }
+}
+
+// 280,000 down to 50,000 lb by 10,000 lb would be 24 weights, but the
+// cruise optimiser computes ten: the tenth, 190,000 lb, is the lightest, so a
+// take-off at it is clean and one 5,000 lb below it is warned about.
+TEST(Check, LightestCruiseWeightIsTheTenthOfALongerSeries) {
+    ExampleDir d;
+    General g;
+    g.r3 = "   280000.    50000.    10000.";
+    g.r4 = "   190000.     1500.";
+    const Checked at = check(d, g.text());
+    EXPECT_EQ(at.status, exit_orderly) << at.out;
+    g.r4 = "   185000.     1500.";
+    const Checked below = check(d, g.text());
+    EXPECT_EQ(below.status, exit_check_warned) << below.out;
+    ASSERT_EQ(below.warnings.size(), 1u) << below.out;
+    EXPECT_NE(below.warnings[0].find("take-off weight: 185000 lb is below the lightest cruise weight 190000 lb"),
+              std::string::npos)
+        << below.warnings[0];
 }
 
 TEST(Check, ValuesOnTheBoundsAreClean) {

@@ -40,9 +40,24 @@ TEST(Summary, LineCarriesTheLastTrajectoryTotals) {
     // The totals as the run's result holds them; 412.25 and 2500 are exact in
     // single precision, so the shortest form is the decimal itself.
     st->result.has_trajectory = true;
+    st->result.inputs.range = 410.0f;  // 2.25 NM off: within 5 NM
     st->result.trajectory.total = {1000.0f, 3600.0f, 412.25f, 2500.0f, 0.0f};
     EXPECT_EQ(cli::summary_line(*st, exit_orderly),
               "status=converged distance_nm=412.25 fuel_lb=1000 time_s=3600 cost_usd=2500");
+
+    // A flight that misses its range keeps its numbers and says so.
+    st->result.status = RunStatus::iteration_limit;
+    st->result.inputs.range = 300.0f;
+    st->result.trajectory.total = {9000.5f, 5400.0f, 605.5f, 8000.0f, 0.0f};
+    EXPECT_EQ(cli::summary_line(*st, exit_no_result),
+              "status=iteration_limit distance_nm=605.5 fuel_lb=9000.5 time_s=5400 cost_usd=8000 range_met=false");
+
+    // A stop keeps no partial totals, only its message, quotes and
+    // backslashes escaped.
+    st->result.status = RunStatus::stopped;
+    st->result.message = R"(START-OF-CRUISE WEIGHT "193586." LB: OUTSIDE \ TABLE)";
+    EXPECT_EQ(cli::summary_line(*st, exit_no_result),
+              R"(status=stopped message="START-OF-CRUISE WEIGHT \"193586.\" LB: OUTSIDE \\ TABLE")");
 
     // A run that never named its status (it did not reach its end) is named by its exit status.
     st->result = RunResult{};

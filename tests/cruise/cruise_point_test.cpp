@@ -112,6 +112,8 @@ TEST(Wlefhv, TopEnergyIs100FtAboveACruiseWellBelowTheOptimum) {
     } cases[] = {
         {30000.0f, 35000.0f, 0.0f},    // optimum at the cruise energy
         {30080.0f, 35080.0f, 0.0f},    // only 80 ft above
+        {30100.0f, 35100.0f, 0.0f},    // exactly 100 ft above: not more than 100
+        {30101.0f, 35101.0f, 100.0f},  // 101 ft above
         {30500.0f, 35500.0f, 100.0f},  // 500 ft above
     };
     for (const auto& c : cases) {
@@ -123,7 +125,10 @@ TEST(Wlefhv, TopEnergyIs100FtAboveACruiseWellBelowTheOptimum) {
         st.vtrcru.wt_cruise0 = 155000.0f;
         float e_cr = 0, e_top = 0, vg = 0, vtas = 0;
         wlefhv(st, 1, e_cr, e_top, 0.0f, vg, vtas);
-        EXPECT_NEAR(e_top - e_cr, c.top_above_cruise, 0.01f) << c.opte1;
+        // Halfway between 30,000 and 35,000 ft and between the two optima:
+        // both exact in single precision, so the boundary is met exactly.
+        ASSERT_EQ(e_cr, 32500.0f);
+        EXPECT_EQ(e_top, e_cr + c.top_above_cruise) << c.opte1;
     }
 }
 
@@ -424,6 +429,27 @@ TEST(Fulest, ZeroFuelCostStopsTheRunWithAMessage) {
                   std::string::npos)
             << h.report.str();
     }
+}
+
+// An estimate of exactly 100 lb is within the 100 lb of the first pass's
+// zero, so it is the result, at the cruise energy of the take-off weight;
+// another pass would take the energy at 100 lb less, 100 ft higher here.
+TEST(Fulest, EstimateOfExactly100LbReturnsAtOnce) {
+    Harness h;
+    State& st = h.s();
+    flat_minimum(st, 1, 164118.0f, 20000.0f);  // the take-off weight itself
+    flat_minimum(st, 2, 154118.0f, 30000.0f);  // 1 ft of cruise energy per lb lighter
+    st.io.nwt = 2;
+    st.vtrcru.wt_takeoff = 164118.0f;
+    // 768 ft to gain, speed only, no time cost (k2 = 1): in single precision
+    // 768 * 0.1079 * 1 * 164118 / 136000 is 100 exactly.
+    const float first = 768.0f * 0.1079f * 1.0f * 164118.0f / 136000.0f;
+    ASSERT_EQ(first, 100.0f);
+    float e_cr = 0, e_top = 0;
+    const float f = fulest(st, 0, 20000.0f - 768.0f, 0.30f, 0.0f, 0.0f, e_cr, e_top);
+    EXPECT_EQ(f, 100.0f);
+    EXPECT_EQ(e_cr, 20000.0f);
+    EXPECT_EQ(st.vtrcru.wt_cruise0, 164018.0f);
 }
 
 TEST(Fulest, SmallEstimateReturnsAtOnce) {

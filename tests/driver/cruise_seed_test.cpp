@@ -207,15 +207,36 @@ TEST(CruiseSeed, ArgumentModeFromTextWithoutFilesEndsWhereThePromptedRunEnds) {
     EXPECT_NE(errors.str().find("'named-only.inp', record 2"), std::string::npos) << errors.str();
 }
 
-TEST(CruiseSeed, IsRefusedByARunOfOtherCostsOrOptions) {
+// A seed holds what records 1 to 3 produce: a run that differs from it in
+// any one run option of record 1, or in record 2 or 3, refuses it as a
+// program fault instead of going on with another run's cruise table.
+TEST(CruiseSeed, IsRefusedByARunOfAnyOtherOptionCostOrWeights) {
     const std::string base = read_file(source_path("examples/mission_compute.inp"));
     const CruiseSeed seed = capture(base);
     const auto l = lines_of(base);
-    const std::string other_cost = l[0] + "\n      0.37     2600.        0.       90.\n" + l[2] + "\n" + l[3] + "\n" + l[4] + "\n";
-    const std::string other_option = "   0   0   0   0   2   0   1\n" + l[1] + "\n" + l[2] + "\n" + l[3] + "\n" + l[4] + "\n";
-    for (const std::string& general : {other_cost, other_option}) {
-        const Outcome o = run_in_copy(general, seeded_by(seed));
+    ASSERT_EQ(l[0], "   0   0   0   0   1   0   1");
+    const struct {
+        const char* what;
+        std::string r1, r2, r3;
+    } cases[] = {
+        {"trace printing on", "   0   1   0   0   1   0   1", l[1], l[2]},
+        {"speed and power setting", "   0   0   1   0   1   0   1", l[1], l[2]},
+        {"wind run", "   0   0   0   1   1   0   1", l[1], l[2]},
+        {"tabulated fuel flow", "   0   0   0   0   2   0   1", l[1], l[2]},
+        {"engine data echo", "   0   0   0   0   1   1   1", l[1], l[2]},
+        {"no 250-knot limit", "   0   0   0   0   1   0   0", l[1], l[2]},
+        {"another time cost", l[0], "      0.37     2600.        0.       90.", l[2]},
+        {"another weight step", l[0], l[1], "   190000.   120000.     5000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string general = c.r1 + "\n" + c.r2 + "\n" + c.r3 + "\n" + l[3] + "\n" + l[4] + "\n";
+        RunRequest req = seeded_by(seed);
+        std::ostringstream errors;
+        req.error_out = &errors;
+        const Outcome o = run_in_copy(general, req);
         EXPECT_EQ(o.status, exit_fault);
+        EXPECT_NE(errors.str().find("computed from other general-input records"), std::string::npos) << errors.str();
     }
 }
 

@@ -75,5 +75,50 @@ TEST(RunRequest, TwoRunsOnThreadsWriteTheirOwnFolders) {
     }
 }
 
+// Inputs given as texts are read from the texts under the names given, and
+// the report and log go to the streams: the computing example's run, with no
+// file of it opened or written.
+TEST(RunRequest, TextsInAndStreamsOutGiveTheRunOfTheFiles) {
+    RunDir d;
+    const std::string general = slurp(example("mission_compute.inp"));
+    const std::string wind = slurp(example("wind.dat"));
+    const std::string engine = slurp(example("engine.dat"));
+    RunRequest req;
+    req.given = true;
+    req.general = d.path("nowhere/mission_compute.inp").string();
+    req.wind = d.path("nowhere/wind.dat").string();
+    req.engine = d.path("nowhere/engine.dat").string();
+    req.general_text = &general;
+    req.wind_text = &wind;
+    req.engine_text = &engine;
+    req.no_table_file = true;
+    req.discard_outputs = true;
+    std::ostringstream report, log;
+    req.report_stream = &report;
+    req.log_stream = &log;
+    auto st = std::make_unique<State>();
+    std::istringstream in;
+    std::ostringstream out;
+    EXPECT_EQ(run_program(*st, req, in, out), exit_orderly);
+    EXPECT_EQ(report.str(), reference("mission_compute.out"));
+    EXPECT_EQ(log.str(), reference("mission_compute.log"));
+    EXPECT_EQ(st->result.inputs.wind, req.wind);
+    EXPECT_FALSE(fs::exists(d.path("nowhere")));
+}
+
+// A file that does not open is named in the result.
+TEST(RunRequest, AnInputThatDoesNotOpenIsNamedInTheResult) {
+    RunDir d;
+    RunRequest req = read_back(d, "a");
+    req.engine = d.path("missing.dat").string();
+    auto st = std::make_unique<State>();
+    std::istringstream in;
+    std::ostringstream out, errors;
+    req.error_out = &errors;
+    EXPECT_EQ(run_program(*st, req, in, out), exit_read_error);
+    EXPECT_EQ(st->result.unopened_file, req.engine);
+    EXPECT_FALSE(st->result.has_read_error);
+}
+
 }  // namespace
 }  // namespace quorvel::testing

@@ -71,7 +71,7 @@ TEST_F(ResultFiles, ReadErrorIsToldWithItsPlaceAndTheReportSoFarIsKept) {
     EXPECT_EQ("quorvel: " + j["message"].get<std::string>() + "\n", r.err);
     // What the run had read before the error is in the result too.
     EXPECT_EQ(j["inputs"]["options"]["itable"], 1);
-    EXPECT_EQ(j["inputs"]["fuel_cost_usd_per_lb"].get<double>(), static_cast<double>(0.37f));
+    EXPECT_EQ(static_cast<float>(j["inputs"]["fuel_cost_usd_per_lb"].get<double>()), 0.37f);
     EXPECT_TRUE(j["inputs"]["takeoff_weight_lb"].is_null());
     EXPECT_TRUE(j["trajectory"].is_null());
 
@@ -89,19 +89,25 @@ TEST_F(ResultFiles, EveryEndAfterTheReportIsCreatedIsTold) {
         const char* general;  // mission.inp
         const char* answers;
         const char* dir;      // a folder made where an output goes
+        const char* full;     // an output made a link to /dev/full
         int exit_status;
         const char* status;
         const char* message;
     } cases[] = {
         {"the cruise table would be written over the general input", "   0   0   0   0   1   0   0\n",
-         "mission.inp\nwind.dat\nmission.inp\nengine.dat\n", nullptr, exit_file_clash, "input_protected",
+         "mission.inp\nwind.dat\nmission.inp\nengine.dat\n", nullptr, nullptr, exit_file_clash, "input_protected",
          "The cruise table file mission.inp is the same file as the general input file mission.inp; this run "
          "would write the cruise table over it. Stopping."},
-        {"the log cannot be created", nullptr, kAnswers.c_str(), "quorvel.log", exit_no_output, "output_error",
+        {"the log cannot be created", nullptr, kAnswers.c_str(), "quorvel.log", nullptr, exit_no_output, "output_error",
          "Unable to open quorvel.log for output. Aborting."},
         {"the start-of-cruise weight lies above the cruise summary",
          "   1   0   0   0   1   0   1\n   200000.     1500.\n     1500.      250.     1500.      250.\n",
-         kAnswers.c_str(), nullptr, exit_no_result, "stopped", nullptr},
+         kAnswers.c_str(), nullptr, nullptr, exit_no_result, "stopped", nullptr},
+        // A stop without a result whose log was not written in full is a
+        // failed output: exit status 1, and the result file says so too.
+        {"the run stops without a result and its log is on a full device",
+         "   1   0   0   0   1   0   1\n   200000.     1500.\n     1500.      250.     1500.      250.\n",
+         kAnswers.c_str(), nullptr, "quorvel.log", exit_no_output, "output_error", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +115,11 @@ TEST_F(ResultFiles, EveryEndAfterTheReportIsCreatedIsTold) {
         if (c.dir) {
             std::filesystem::remove(d.path(c.dir));
             std::filesystem::create_directory(d.path(c.dir));
+        }
+        if (c.full) {
+            if (!std::filesystem::exists("/dev/full")) continue;
+            std::filesystem::remove(d.path(c.full));
+            std::filesystem::create_symlink("/dev/full", d.path(c.full));
         }
         const ProcessResult r = d.prompted(c.answers);
         EXPECT_EQ(r.status, c.exit_status) << r.err;
@@ -137,6 +148,7 @@ TEST_F(ResultFiles, EveryEndAfterTheReportIsCreatedIsTold) {
         }
         EXPECT_TRUE(in_report) << message;
         if (c.dir) std::filesystem::remove(d.path(c.dir));
+        if (c.full) std::filesystem::remove(d.path(c.full));
         std::filesystem::remove(d.path("quorvel.json"));
     }
 }

@@ -85,13 +85,13 @@ TEST(Bracketed, ShortTripsThatBrokeTheOrderOrRanOutOfIterations) {
         const char* weight;
         const char* time_cost;
         bool bracketed;
-        int status;               // 0 when the flight meets the range
+        int status;               // 0 when the flight meets the range, 5 when it misses it
         const char* status_name;  // in quorvel.json
         bool note;                // the report names the rule it took
     } cases[] = {
         {"order broken, fitted", "160000.", "4500.", false, 0, "\"converged\"", true},
         {"order broken, bracketed", "160000.", "4500.", true, 0, "\"converged\"", true},
-        {"iteration limit, fitted", "155000.", "2000.", false, -1, "\"iteration_limit\"", false},
+        {"iteration limit, fitted", "155000.", "2000.", false, 5, "\"iteration_limit\"", false},
         {"iteration limit, bracketed", "155000.", "2000.", true, 0, "\"converged\"", true},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <set>
 
+#include "io/format.h"
 #include "tests/e2e/missions.h"
 
 namespace quorvel::e2e {
@@ -27,9 +28,18 @@ protected:
     const std::vector<std::string>& lines() const { return run().report_lines; }
 };
 
-TEST_P(Invariants, EndsWithStatusZeroAndNothingOnStandardError) {
-    EXPECT_EQ(run().status, 0);
-    EXPECT_EQ(run().error, "");
+// A flight that meets its range ends with status 0 and nothing on standard
+// error; one that misses it (mission_longer) with 5 and one line saying by
+// how much.
+TEST_P(Invariants, EndsWithItsStatusAndOnlyAMissedRangeOnStandardError) {
+    EXPECT_EQ(run().status, expected_exit_status(GetParam()));
+    if (run().status == exit_no_result) {
+        EXPECT_EQ(run().error.rfind("quorvel: the flight covers ", 0), 0u) << run().error;
+        EXPECT_NE(run().error.find(" NM, not the trip range of 150 NM: "), std::string::npos) << run().error;
+        EXPECT_EQ(std::count(run().error.begin(), run().error.end(), '\n'), 1) << run().error;
+    } else {
+        EXPECT_EQ(run().error, "");
+    }
 }
 
 TEST_P(Invariants, LastTrajectoryCoversTheTripRange) {
@@ -126,6 +136,76 @@ TEST_P(Invariants, NoUnprintableValueNorOutOfRangeMessage) {
     std::string all;
     for (const auto& b : bad) all += "\n  " + b;
     EXPECT_TRUE(bad.empty()) << all;
+}
+
+// Specific energy (ft) of a flight at altitude h (ft) and indicated airspeed
+// kias (kt) on a day ΔT warmer than standard, as a profile starts from it:
+// the true airspeed from the density ratio of the standard atmosphere below
+// 11 km (geopotential altitude, T = 288.15 - 6.5 H K, density ratio
+// (T / 288.15)^(34.163195 / 6.5 - 1)) scaled by 1 + ΔT / T, then h + v²/2g.
+double start_energy(double h, double kias, double temp_dev) {
+    const double z = h * 0.3048 / 1000.0;
+    const double geopotential = z / (1.0 + 0.00015733831 * z);
+    const double t = 288.15 - 6.5 * geopotential;
+    const double sigma = std::pow(t / 288.15, 34.163195 / 6.5 - 1.0) * (1.0 + temp_dev / t);
+    const double v = kias * 1.68781 / std::sqrt(sigma);
+    return h + v * v / 64.4;
+}
+
+// Every climb starts at the mission's initial altitude and speed, every
+// descent (computed upward from the end of the flight) at its final ones: the
+// headings print them and the first row of each profile lies at their energy.
+TEST_P(Invariants, ClimbStartsAtTheInitialAndDescentEndsAtTheFinalCondition) {
+    const Mission& m = run().mission;
+    const auto& l = lines();
+    const std::string initial = Line().A("INITIAL ALT (FT), SPEED (KIAS)").F(10, 0, static_cast<float>(m.h_init))
+                                    .F(10, 0, static_cast<float>(m.kias_init)).str();
+    const std::string final = Line().A("FINAL ALT(FT), SPEED (KIAS) = ").F(10, 0, static_cast<float>(m.h_final))
+                                  .F(10, 0, static_cast<float>(m.kias_final)).str();
+    const double e_initial = start_energy(m.h_init, m.kias_init, m.temp_dev);
+    const double e_final = start_energy(m.h_final, m.kias_final, m.temp_dev);
+    size_t climbs = 0, descents = 0;
+    for (const Profile& p : profiles(l)) {
+        SCOPED_TRACE(p.heading + " at line " + std::to_string(p.line_no));
+        ASSERT_FALSE(p.rows.empty());
+        const bool climb = p.heading == "CLIMB OPTIMIZATION:";
+        (climb ? climbs : descents) += 1;
+        // The heading line of the start condition is the last before the table.
+        size_t at = p.line_no - 1;
+        const std::string& want = climb ? initial : final;
+        while (at > 0 && !starts_with(l[at], want.substr(0, 14))) --at;
+        EXPECT_EQ(l[at], want);
+        // Energy printed to the foot; the atmosphere of the run is single precision.
+        const double e = climb ? e_initial : e_final;
+        EXPECT_NEAR(p.rows.front().energy, e, 0.5 + 1e-5 * e) << lines()[p.rows.front().line_no - 1];
+    }
+    EXPECT_GE(climbs, 1u);
+    EXPECT_GE(descents, 1u);
+}
+
+// Every climb heading prints the weight at the start of cruise from the climb
+// fuel estimate: the energy from the initial condition up to the cruise
+// energy printed beside it, times k1 (1 + (time cost / fuel cost) k2) W /
+// 136,000, with k1, k2 = 0.1079, 4.6849e-6 when optimising over speed only
+// and 0.113, 6.1463e-6 over speed and power setting.
+TEST_P(Invariants, StartOfCruiseWeightIsTheClimbFuelEstimateFromTheInitialEnergy) {
+    const Mission& m = run().mission;
+    const double k1 = m.vpi == 0 ? 0.1079 : 0.113;
+    const double k2 = 1.0 + m.time_cost / m.fuel_cost * (m.vpi == 0 ? 4.6849e-6 : 6.1463e-6);
+    const double e_initial = start_energy(m.h_init, m.kias_init, m.temp_dev);
+    const std::regex heading(
+        R"(^AIRCRAFT TAKE OFF WT =\s*(\S+)\s+#S, INITIAL WT =\s*(\S+)#S, CRUISE ENERGY =\s*(\S+)\s+FT$)");
+    size_t headings = 0;
+    for (const std::string& l : lines()) {
+        std::smatch h;
+        if (!std::regex_match(l, h, heading)) continue;
+        ++headings;
+        const double w = std::stod(h[1]), w_cruise = std::stod(h[2]), e_cruise = std::stod(h[3]);
+        EXPECT_EQ(w, m.takeoff_weight) << l;
+        // Weights printed to the pound, the cruise energy to the foot.
+        EXPECT_NEAR(w - w_cruise, (e_cruise - e_initial) * k1 * k2 * w / 136000.0, 0.6) << l;
+    }
+    EXPECT_GE(headings, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Invariants, ::testing::ValuesIn(missions_with_result()),
@@ -262,6 +342,7 @@ TEST(Examples, CoverEveryRunOptionAndBothEndsOfTheIteration) {
         seen.insert("fuel model " + std::to_string(m.fuel_model));
         seen.insert("250 kt " + std::to_string(m.kias250 != 0));
         seen.insert(m.computes_table() ? "computes table" : "reads table");
+        if (m.h_init != m.h_final && m.kias_init != m.kias_final) seen.insert("other final altitude and speed");
         if (!designed_ending(name).empty())
             seen.insert(designed_ending(name));
         else if (ends_in_final_pass(r.report_lines))
@@ -273,21 +354,22 @@ TEST(Examples, CoverEveryRunOptionAndBothEndsOfTheIteration) {
     }
     for (const char* want : {"vpi 0", "vpi 1", "wind 0", "wind 1", "fuel model 1", "fuel model 2", "250 kt 0",
                              "250 kt 1", "computes table", "reads table", "final pass", "converged",
-                             "first_flight_longer", "stopped"})
+                             "first_flight_longer", "stopped", "other final altitude and speed"})
         EXPECT_TRUE(seen.count(want)) << "no example mission with " << want;
 }
 
 // The rows of every descent printout: idle rows show "IDLE" in the power
 // column, powered rows the power setting, which lies between 1.1 and the
 // level-flight setting (at most 2.4); both lose energy and share one layout.
-// At least one example flies powered descent rows, so the powered layout and
-// the idle/powered choice are exercised end to end.
+// At least one example flies powered descent rows, in its final descent too,
+// so the powered layout and the idle/powered choice are exercised end to end.
 TEST(Examples, DescentRowsAreIdleOrPoweredInOneLayout) {
-    size_t idle = 0, powered = 0, width = 0;
+    size_t idle = 0, powered = 0, width = 0, powered_in_final = 0;
     for (const std::string& name : mission_names()) {
         SCOPED_TRACE(name);
         const auto& l = mission_run(name).report_lines;
-        for (size_t at : lines_starting(l, "DESCEND OPTIMIZATION:")) {
+        const auto descents = lines_starting(l, "DESCEND OPTIMIZATION:");
+        for (size_t at : descents) {
             for (size_t i = at + 3; i < l.size() && l[i].size() > 100 && l[i][9] == '.' && std::isdigit(l[i][8]); ++i) {
                 std::istringstream in(l[i]);
                 std::vector<std::string> f;
@@ -301,6 +383,7 @@ TEST(Examples, DescentRowsAreIdleOrPoweredInOneLayout) {
                     ++idle;
                 } else {
                     ++powered;
+                    if (at == descents.back()) ++powered_in_final;
                     const double epr = std::stod(power);
                     EXPECT_GE(epr, 1.1) << l[i];
                     EXPECT_LE(epr, 2.4) << l[i];
@@ -310,6 +393,8 @@ TEST(Examples, DescentRowsAreIdleOrPoweredInOneLayout) {
     }
     EXPECT_GT(idle, 0u);
     EXPECT_GT(powered, 0u) << "no example mission flies a powered descent row";
+    EXPECT_GT(powered_in_final, 0u) << "no example mission flies a powered row in its final descent "
+                                       "(mission_powered_descent is made to, at its top of descent)";
 }
 
 }  // namespace

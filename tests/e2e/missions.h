@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,9 +50,12 @@ inline std::string designed_ending(const std::string& name) {
     return "";
 }
 
-// Exit status the built program gives for the mission.
+// Exit status the built program gives for the mission: 5 for the stop, and
+// for mission_longer, whose first flight (184 NM) misses its 150 NM trip by
+// more than 5 NM, so that it is no result.
 inline int expected_exit_status(const std::string& name) {
-    return designed_ending(name) == "stopped" ? exit_no_result : exit_orderly;
+    const std::string e = designed_ending(name);
+    return e == "stopped" || e == "first_flight_longer" ? exit_no_result : exit_orderly;
 }
 
 // The missions whose run flies a result, and those it ends by iteration.
@@ -91,8 +95,13 @@ struct Mission {
     std::string name;
     std::vector<std::string> answers;  // general input, wind, cruise table, engine file names
     int itable = 0, itrace = 0, vpi = 0, wind = 0, fuel_model = 0, kias250 = 0;
+    // Record 2 of a computing mission, or the header of the cruise table file
+    // that a read-back mission reads: $/lb, $/hr, K, degrees.
+    double fuel_cost = 0, time_cost = 0, temp_dev = 0, heading = 0;
+    double max_weight = 0, min_weight = 0, weight_step = 0;  // lb, record 3 (computing missions only)
     double takeoff_weight = 0;  // lb, record 4 field 1
     double trip_range = 0;      // NM, record 4 field 2
+    double h_init = 0, kias_init = 0, h_final = 0, kias_final = 0;  // ft, kt: record 5
     bool computes_table() const { return itable == 0; }
     std::string table_name() const { return answers.size() >= 3 ? answers[2] : ""; }
 };
@@ -113,9 +122,29 @@ inline Mission read_mission(const std::string& name) {
     m.kias250 = integer_field(r1, 24);
     // Records 2 and 3 are present only when the run computes the cruise table.
     const size_t r4 = m.itable == 0 ? 3 : 1;
-    if (records.size() <= r4) throw std::runtime_error(m.answers[0] + " has no take-off weight and range record");
+    if (records.size() <= r4 + 1) throw std::runtime_error(m.answers[0] + " has no records 4 and 5");
+    if (m.itable == 0) {
+        m.fuel_cost = real_field(records[1], 0);
+        m.time_cost = real_field(records[1], 10);
+        m.temp_dev = real_field(records[1], 20);
+        m.heading = real_field(records[1], 30);
+        m.max_weight = real_field(records[2], 0);
+        m.min_weight = real_field(records[2], 10);
+        m.weight_step = real_field(records[2], 20);
+    } else {
+        // The header of the cruise table file: four reals in free form.
+        const auto table = lines_of(slurp(examples_dir() / m.table_name()));
+        std::istringstream header(table.empty() ? "" : table[0]);
+        if (!(header >> m.fuel_cost >> m.time_cost >> m.temp_dev >> m.heading))
+            throw std::runtime_error(m.table_name() + " has no header of costs, temperature and heading");
+    }
     m.takeoff_weight = real_field(records[r4], 0);
     m.trip_range = real_field(records[r4], 10);
+    const std::string& r5 = records[r4 + 1];
+    m.h_init = real_field(r5, 0);
+    m.kias_init = real_field(r5, 10);
+    m.h_final = real_field(r5, 20);
+    m.kias_final = real_field(r5, 30);
     return m;
 }
 

@@ -27,9 +27,12 @@ std::string param_name(const ::testing::TestParamInfo<std::string>& p) { return 
 TEST_P(Reference, ReportAndLogMatchTheCommittedReferences) {
     const MissionRun& r = mission_run(GetParam());
     ASSERT_EQ(r.status, expected_exit_status(GetParam())) << "standard error: " << r.error;
-    if (r.status == exit_no_result) {
+    if (designed_ending(GetParam()) == "stopped") {
         // A stop without a result says why on standard error, in the report's words.
         EXPECT_EQ(r.error.rfind("quorvel: the run stopped without a result: ", 0), 0u) << r.error;
+    } else if (r.status == exit_no_result) {
+        // A flight that misses its range says so.
+        EXPECT_EQ(r.error.rfind("quorvel: the flight covers ", 0), 0u) << r.error;
     } else {
         EXPECT_EQ(r.error, "") << "nothing is written on standard error";
     }

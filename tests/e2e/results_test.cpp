@@ -12,6 +12,7 @@
 
 #include "io/format.h"
 #include "io/version.h"
+#include "results/number.h"
 #include "numerics/paging.h"
 #include "tests/e2e/missions.h"
 
@@ -20,8 +21,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A result number as the single-precision value it was widened from.
-float f(const Json& v) { return static_cast<float>(v.get<double>()); }
+// A result number read back to single precision from its text: the double
+// the parser made of the text has that text as its shortest form, and the
+// text read as a float is the run's value (rounding the double to a float
+// instead could differ in the last place).
+float f(const Json& v) { return std::strtof(result_number(v.get<double>()).c_str(), nullptr); }
 
 Line clock(Line l, float seconds) {
     int32_t ih = 0, im = 0, is = 0;
@@ -122,11 +126,11 @@ TEST_P(ResultFiles, TopLevelKeysComeInTheirOrder) {
     std::vector<std::string> keys;
     for (auto it = j_.begin(); it != j_.end(); ++it) keys.push_back(it.key());
     const std::vector<std::string> want = {"schema_version", "status",  "message",      "read_error",
-                                           "range_nm",       "distance_nm", "exit_status", "program",
+                                           "range_nm",       "distance_nm", "range_met", "range_error_nm", "exit_status", "program",
                                            "inputs",         "cruise_table", "iterations", "trajectory",
                                            "climb_rows",     "descent_rows", "profile"};
     EXPECT_EQ(keys, want);
-    EXPECT_EQ(j_["schema_version"], 1);
+    EXPECT_EQ(j_["schema_version"], 2);
     EXPECT_EQ(j_["program"]["name"], "quorvel");
     EXPECT_EQ(j_["program"]["version"], program_version);
 }
@@ -165,8 +169,29 @@ TEST_P(ResultFiles, InputsAreTheMissionsOwn) {
     EXPECT_EQ(in["options"]["wind"], m.wind);
     EXPECT_EQ(in["options"]["fuel_model"], m.fuel_model);
     EXPECT_EQ(in["options"]["kias250"], m.kias250);
-    EXPECT_EQ(f(in["takeoff_weight_lb"]), static_cast<float>(m.takeoff_weight));
-    EXPECT_EQ(f(in["range_nm"]), static_cast<float>(m.trip_range));
+    // Every real member is the field it was read from, in single precision:
+    // records 2 to 5 of the general input (a read-back mission's record 2
+    // values from the header of the cruise table file it reads).
+    struct Real {
+        const char* member;
+        double field;
+    };
+    std::vector<Real> reals = {
+        {"/fuel_cost_usd_per_lb", m.fuel_cost},   {"/time_cost_usd_per_hr", m.time_cost},
+        {"/temp_dev_k", m.temp_dev},              {"/heading_deg", m.heading},
+        {"/takeoff_weight_lb", m.takeoff_weight}, {"/range_nm", m.trip_range},
+        {"/initial/altitude_ft", m.h_init},       {"/initial/kias", m.kias_init},
+        {"/final/altitude_ft", m.h_final},        {"/final/kias", m.kias_final},
+    };
+    if (m.computes_table())
+        reals.insert(reals.end(), {{"/cruise_weights/max_lb", m.max_weight},
+                                   {"/cruise_weights/min_lb", m.min_weight},
+                                   {"/cruise_weights/step_lb", m.weight_step}});
+    for (const Real& r : reals) {
+        const Json::json_pointer at(r.member);
+        ASSERT_TRUE(in.contains(at) && in[at].is_number()) << r.member;
+        EXPECT_EQ(f(in[at]), static_cast<float>(r.field)) << r.member;
+    }
     EXPECT_EQ(in["files"]["general"], m.answers[0]);
     EXPECT_EQ(in["files"]["wind"], m.answers[1]);
     EXPECT_EQ(in["files"]["cruise_table"], m.answers[2]);

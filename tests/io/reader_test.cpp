@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -156,6 +157,48 @@ TEST(OutChannel, WritesLinesAndOpensDeferredFileOnFirstWrite) {
     std::stringstream all;
     all << now.rdbuf();
     EXPECT_EQ(all.str(), "new\n");
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A real field as typed, exactly: digits x 10^exponent with the field's
+// implied decimals applied by the reader's own rules, and that decimal
+// rounded to single precision is the value the reader makes of the field.
+TEST(RealDecimal, IsTheFieldAsTypedAndRoundsToTheValueRead) {
+    const struct {
+        const char* text;
+        int implied;
+        int64_t digits;
+        int32_t exponent;
+    } cases[] = {
+        {"      0.37", 2, 37, -2},
+        {"     2500.", 2, 2500, 0},
+        {"      2500", 2, 2500, -2},          // no point: 25.00
+        {"  -1 2.5 ", 2, -125, -1},           // blanks ignored
+        {"0.3700000E+00", 7, 3700000, -7},    // a cruise table field
+        {"   15D2", 0, 15, 2},
+        {"   15E2", 2, 15, 0},                // implied decimals, then the exponent
+        {"  .5-3", 2, 5, -4},                 // the sign alone starts the exponent
+        {"  000.00", 2, 0, 0},
+        {"          ", 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        FieldDecimal d;
+        ASSERT_TRUE(parse_real_decimal(c.text, c.implied, d)) << c.text;
+        EXPECT_EQ(d.digits, c.digits) << c.text;
+        EXPECT_EQ(d.exponent, c.exponent) << c.text;
+        float v = 0;
+        ASSERT_TRUE(parse_real_field(c.text, c.implied, v));
+        const std::string as_text = std::to_string(d.digits) + "e" + std::to_string(d.exponent);
+        EXPECT_EQ(std::strtof(as_text.c_str(), nullptr), v) << c.text;
+    }
+    FieldDecimal d;
+    for (const char* bad : {"1,5", "abc", "1.2.3", "1234567890123456789"})
+        EXPECT_FALSE(parse_real_decimal(bad, 2, d)) << bad;
 }
 
 }  // namespace

@@ -289,6 +289,47 @@ TEST(Value2, NaNArgumentGivesMessageAndNaN) {
     }
 }
 
+// Beyond the first table the line through its two end grid points is
+// evaluated from the inner one: y2 - (x2 - x)(y2 - y1)/(x2 - x1) below the
+// table, y1 + (x - x1)(y2 - y1)/(x2 - x1) above it. The arithmetic is fixed,
+// so the value is compared bit for bit, on a grid where evaluating from the
+// other point rounds differently.
+TEST(Value2, ExtrapolatesFromTheInnerGridPointBitForBit) {
+    const std::vector<float> tx = {0.1f, 0.7f, 1.3f};
+    const std::vector<float> ty = {100.0f, 200.0f};
+    const std::vector<float> tz = {3.3f, 5.9f, 7.1f, 4.7f, 6.3f, 9.9f};  // tz(i, j) at i + 3 (j - 1)
+    const View2<const float> z{tz.data(), 3, 2};
+    const auto from_second = [](float x1, float x2, float x, float y1, float y2) {
+        const float run = (x2 - x) * (y2 - y1);
+        return y2 - run / (x2 - x1);
+    };
+    const auto from_first = [](float x1, float x2, float x, float y1, float y2) {
+        const float run = (x - x1) * (y2 - y1);
+        return y1 + run / (x2 - x1);
+    };
+    const float below = -1.0f, above = 1.7f;
+    ASSERT_NE(from_second(0.1f, 0.7f, below, 3.3f, 5.9f), from_first(0.1f, 0.7f, below, 3.3f, 5.9f));
+    ASSERT_NE(from_second(0.7f, 1.3f, above, 5.9f, 7.1f), from_first(0.7f, 1.3f, above, 5.9f, 7.1f));
+    struct Case {
+        float x, y, expected;
+    };
+    const float fy = (150.0f - 100.0f) / (200.0f - 100.0f);
+    const float low1 = from_second(0.1f, 0.7f, below, 3.3f, 5.9f), low2 = from_second(0.1f, 0.7f, below, 4.7f, 6.3f);
+    const float high1 = from_first(0.7f, 1.3f, above, 5.9f, 7.1f), high2 = from_first(0.7f, 1.3f, above, 6.3f, 9.9f);
+    const Case cases[] = {
+        {below, 100.0f, low1},                         // on the first grid line
+        {below, 250.0f, low2},                         // beyond the second table: its last grid line
+        {below, 150.0f, (low2 - low1) * fy + low1},    // between the grid lines
+        {above, 50.0f, high1},
+        {above, 200.0f, high2},
+        {above, 150.0f, (high2 - high1) * fy + high1},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        EXPECT_EQ(value2(h.s().units.report, view(tx), 3, c.x, view(ty), 2, c.y, z, 1), c.expected) << c.x << " " << c.y;
+    }
+}
+
 TEST(Value2, OneEntryFirstTableUsesItsOnlyColumn) {
     const std::vector<float> tx = {7};
     const std::vector<float> ty = {0, 10};

@@ -99,6 +99,21 @@ def test_sweep_leaves_out_cases_without_a_result(tmp_path):
     assert {"500", "1,000", "1,500", "2,000"} <= texts
 
 
+def test_sweep_leaves_out_flights_that_miss_their_range(tmp_path):
+    # Case 1 marked as a flight that misses its trip range: its numbers stay
+    # in the row, but it is no result.
+    lines = SWEEP.read_text().splitlines()
+    header = lines[0].split(",")
+    first = lines[1].split(",")
+    first[header.index("range_met")] = "false"
+    missed = tmp_path / "missed.csv"
+    missed.write_text("\n".join([lines[0], ",".join(first), *lines[2:]]) + "\n")
+    out = tmp_path / "sweep.svg"
+    r = run("sweep", missed, "--x", "takeoff_weight_lb", "--y", "cost_usd", "--by", "range_nm", "-o", out)
+    assert r.returncode == 0, r.stderr
+    assert "missed.csv: 7 cases, 5 without a result left out" in "\n".join(svg_texts(out))
+
+
 BAD = {
     "missing result": (lambda t: ["profile", t / "absent.json"], "absent.json: no such file"),
     "missing sweep": (lambda t: ["sweep", t / "absent.csv", "--x", "range_nm", "--y", "fuel_lb"], "no such file"),

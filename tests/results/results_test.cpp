@@ -18,29 +18,44 @@
 namespace quorvel {
 namespace {
 
-TEST(ResultNumber, ReadsBackAsTheWidenedFloat) {
+TEST(ResultNumber, ReadsBackAsTheSameFloatOrDouble) {
     const struct {
         float x;
         const char* text;
-    } cases[] = {
-        {1.065f, "1.065000057220459"},  // not "1.065", which is another double
-        {0.37f, "0.3700000047683716"},
+    } floats[] = {
+        {1.065f, "1.065"},  // not the widened 1.065000057220459
+        {0.37f, "0.37"},
+        {31179.277f, "31179.277"},
+        {16777216.0f, "16777216"},
         {1500.0f, "1500"},
         {-0.0f, "-0"},
         {0.5f, "0.5"},
-        {185000.0f, "185000"},
         {200000.0f, "200000"},    // a plain decimal, though "2e+05" is shorter
         {3.0e6f, "3000000"},
-        {1.0e-7f, "1.0000000116860974e-07"},
-        {std::numeric_limits<float>::max(), "3.4028234663852886e+38"},
+        {1.0e-7f, "1e-07"},
+        {std::numeric_limits<float>::max(), "3.4028235e+38"},
+        {std::numeric_limits<float>::denorm_min(), "1e-45"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : floats) {
         const std::string s = result_number(c.x);
         EXPECT_EQ(s, c.text);
-        EXPECT_EQ(std::strtod(s.c_str(), nullptr), static_cast<double>(c.x)) << s;
-        EXPECT_EQ(static_cast<float>(std::strtod(s.c_str(), nullptr)), c.x) << s;
+        EXPECT_EQ(std::strtof(s.c_str(), nullptr), c.x) << s;
     }
-    EXPECT_EQ(result_number(std::nan("")), "nan");
+    // A value computed in double keeps every digit it needs as a double.
+    const struct {
+        double x;
+        const char* text;
+    } doubles[] = {
+        {2500.0 / 37.0, "67.56756756756756"},
+        {static_cast<double>(0.37f), "0.3700000047683716"},
+        {1.0e-7, "1e-07"},
+    };
+    for (const auto& c : doubles) {
+        const std::string s = result_number(c.x);
+        EXPECT_EQ(s, c.text);
+        EXPECT_EQ(std::strtod(s.c_str(), nullptr), c.x) << s;
+    }
+    EXPECT_EQ(result_number(std::nanf("")), "nan");
     EXPECT_EQ(result_number(-std::numeric_limits<double>::infinity()), "-inf");
 }
 
@@ -148,7 +163,7 @@ TEST(ProfileCsv, OneLinePerPointWithEveryNumberReadingBack) {
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
     EXPECT_EQ(lines, p.size() + 1);
-    EXPECT_NE(text.find("\ncruise_start,15,150,30000,0.800000011920929,280,460,450,99750,250\n"),
+    EXPECT_NE(text.find("\ncruise_start,15,150,30000,0.8,280,460,450,99750,250\n"),
               std::string::npos)
         << text;
 }
@@ -176,12 +191,52 @@ TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
     EXPECT_TRUE(j["profile"][0]["altitude_ft"].is_null());
 }
 
+// The cost index is the quotient of the two costs as typed, in double: 1850
+// $/hr at 0.37 $/lb is 1850 / 37 = 50 exactly, where the single-precision
+// 0.37 (0.37000000476837158) would give 49.99999935...
+TEST(ResultJson, CostIndexIsTheQuotientOfTheCostsAsTyped) {
+    const struct {
+        const char* fuel;
+        const char* time;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {"      0.37", "     1850.", 2, "50"},
+        {"        37", "    185000", 2, "50"},           // implied decimals: 0.37 and 1850.00
+        {"0.3700000E+00", "0.1850000E+04", 7, "50"},     // the head of a cruise table file
+        {"      0.37", "     2500.", 2, "67.56756756756756"},  // 2500 / 37
+        {"      0.32", "     2500.", 2, "78.125"},
+        {"     0.003", "       1.5", 2, "5"},
+    };
+    for (const auto& c : cases) {
+        RunResult r;
+        InputsResult& in = r.inputs;
+        in.has_costs = true;
+        ASSERT_TRUE(parse_real_field(c.fuel, c.decimals, in.fuel_cost));
+        ASSERT_TRUE(parse_real_field(c.time, c.decimals, in.time_cost));
+        in.has_typed_costs = parse_real_decimal(c.fuel, c.decimals, in.fuel_cost_typed) &&
+                             parse_real_decimal(c.time, c.decimals, in.time_cost_typed);
+        ASSERT_TRUE(in.has_typed_costs) << c.fuel << " " << c.time;
+        const std::string text = json_text(result_json(r));
+        EXPECT_NE(text.find("\"cost_index\": " + std::string(c.text) + ",\n"), std::string::npos) << c.fuel << " " << c.time;
+        EXPECT_NE(text.find("\"fuel_cost_usd_per_lb\": " + result_number(in.fuel_cost) + ",\n"), std::string::npos);
+    }
+    RunResult zero;
+    zero.inputs.has_costs = true;
+    zero.inputs.time_cost = 1850.0f;
+    zero.inputs.has_typed_costs = parse_real_decimal("        0.", 2, zero.inputs.fuel_cost_typed) &&
+                                  parse_real_decimal("     1850.", 2, zero.inputs.time_cost_typed);
+    EXPECT_NE(json_text(result_json(zero)).find("\"cost_index\": null,"), std::string::npos);
+}
+
 TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     const std::string text = result_json_text(RunResult{});
     EXPECT_EQ(text, json_text(result_json(RunResult{})));
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded());
-    EXPECT_EQ(j.size(), 15u);
+    EXPECT_EQ(j.size(), 17u);
+    EXPECT_TRUE(j["range_met"].is_null());
+    EXPECT_TRUE(j["range_error_nm"].is_null());
     EXPECT_TRUE(j["trajectory"].is_null());
     EXPECT_TRUE(j["range_nm"].is_null());
     EXPECT_TRUE(j["inputs"]["options"].is_null());
@@ -200,6 +255,9 @@ TEST(RunStatus, ExitStatusAndEndingGiveOneName) {
         {exit_orderly, Ending::final_pass, "final_pass"},
         {exit_orderly, Ending::first_flight_longer, "first_flight_longer"},
         {exit_orderly, Ending::iteration_limit, "iteration_limit"},
+        // A flight that misses its range exits 5 and keeps its ending's name.
+        {exit_no_result, Ending::first_flight_longer, "first_flight_longer"},
+        {exit_no_result, Ending::iteration_limit, "iteration_limit"},
         {exit_orderly, Ending::unspecified, "stopped"},  // an orderly end the iteration did not name
         {exit_no_result, Ending::stopped, "stopped"},
         {exit_read_error, Ending::unspecified, "read_error"},

@@ -165,7 +165,11 @@ void check_result_file(const RunOutcome& o) {
         EXPECT_TRUE(contains(o.err, "'" + j["read_error"].value("file", "?") + "'")) << o.err;
         EXPECT_TRUE(contains(o.err, "record " + std::to_string(j["read_error"].value("record", -1)))) << o.err;
     } else if (o.status == exit_no_result) {
-        EXPECT_EQ(status, "stopped");
+        // A stop, or a flight flown to its end that misses the trip range.
+        if (status != "stopped") {
+            EXPECT_TRUE(status == "first_flight_longer" || status == "iteration_limit") << status;
+            EXPECT_EQ(j.value("range_met", true), false);
+        }
     } else {
         EXPECT_TRUE(status == "converged" || status == "final_pass" || status == "first_flight_longer" ||
                     status == "iteration_limit" || status == "stopped")
@@ -184,7 +188,7 @@ void check(const std::vector<RunCase>& cs) {
             << "exit status " << o.status << "\n" << o.err;
         if (o.report_exists) check_result_file(o);
         if (o.status == 0) ++orderly;
-        if (o.status == 5) {
+        if (o.status == 5 && o.err.rfind("quorvel: the flight covers ", 0) != 0) {  // else a missed range
             ++stopped;
             const std::string lead = "quorvel: the run stopped without a result: ";
             ASSERT_TRUE(o.err.rfind(lead, 0) == 0) << o.err;

@@ -6,6 +6,8 @@
 // sweep with their exit status before any case runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -81,7 +83,7 @@ std::vector<Row> rows_of(const std::string& csv) {
     return rows;
 }
 
-std::string n(float x) { return result_number(static_cast<double>(x)); }
+std::string n(float x) { return result_number(x); }
 
 // Right-justified in 10 columns, as a user types a whole number in a real field.
 std::string field(int v) {
@@ -170,7 +172,9 @@ Row expected_row(int64_t number, const Single& s) {
           {"heading_deg", n(in.heading)},
           {"status", status_name(r.status)},
           {"message", r.message}};
-    const bool result = s.status == exit_orderly && r.has_trajectory;
+    // The numbers of a flight flown to its end, whether or not it meets its range.
+    const bool result = r.has_trajectory && (s.status == exit_orderly || s.status == exit_no_result) &&
+                        r.status != RunStatus::stopped;
     const std::vector<std::pair<const char*, float>> values = {
         {"distance_nm", t.total.distance},
         {"fuel_lb", t.total.fuel},
@@ -194,6 +198,9 @@ Row expected_row(int64_t number, const Single& s) {
     };
     for (const auto& [name, v] : values) e[name] = result ? n(v) : "";
     e["iterations"] = result && t.taken ? std::to_string(t.iterations) : "";
+    const float off = t.total.distance - in.range;
+    e["range_met"] = result ? (std::fabs(off) <= 5.0f ? "true" : "false") : "";
+    e["range_error_nm"] = result ? n(off) : "";
     return e;
 }
 
@@ -322,19 +329,36 @@ TEST(Sweep, TheShardsSortedByCaseAreTheWholeSweep) {
 TEST(Sweep, AFailingCaseIsARowAndTheSweepEndsWithFive) {
     Folder f;
     // Case 2's time cost is no number; case 3 takes off lighter than the
-    // lightest cruise weight, so that it stops without a result.
+    // lightest cruise weight, so that it stops without a result; case 5's
+    // iteration ends on its limit with a flight of about twice its 300 NM.
     f.d.write("cases.csv",
               "range_nm,time_cost_usd_per_hr,takeoff_weight_lb\n"
               "1200,,\n"
               "1200,abc,\n"
               "1200,,100000\n"
-              "900,3000,\n");
+              "900,3000,\n"
+              "300,4000,161000\n");
     SweepOptions o = f.options();
     o.cases = f.p("cases.csv");
     std::string err;
     ASSERT_EQ(f.sweep(o, &err), exit_no_result) << err;
     const auto rows = rows_of(f.d.read("out.csv"));
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
+    // The missed range keeps its numbers but is no result.
+    EXPECT_EQ(rows[4].at("status"), "iteration_limit");
+    EXPECT_EQ(rows[4].at("range_met"), "false");
+    ASSERT_NE(rows[4].at("distance_nm"), "");
+    const float distance = std::strtof(rows[4].at("distance_nm").c_str(), nullptr);
+    EXPECT_GT(std::fabs(distance - 300.0f), 5.0f);
+    EXPECT_EQ(std::strtof(rows[4].at("range_error_nm").c_str(), nullptr), distance - 300.0f);
+    EXPECT_EQ(rows[4].at("message").rfind("the flight covers " + rows[4].at("distance_nm") +
+                                              " NM, not the trip range of 300 NM: ", 0),
+              0u)
+        << rows[4].at("message");
+    EXPECT_EQ(rows[0].at("range_met"), "true");
+    EXPECT_EQ(rows[2].at("range_met"), "");
+    EXPECT_NE(err.find("2 with a result, 3 without (iteration_limit 1, read_error 1, stopped 1)"), std::string::npos)
+        << err;
     EXPECT_NE(rows[0].at("fuel_lb"), "");
     EXPECT_EQ(rows[1].at("status"), "read_error");
     EXPECT_NE(rows[1].at("message").find("abc"), std::string::npos) << rows[1].at("message");
@@ -345,7 +369,6 @@ TEST(Sweep, AFailingCaseIsARowAndTheSweepEndsWithFive) {
     EXPECT_EQ(rows[2].at("fuel_lb"), "");
     EXPECT_NE(rows[3].at("fuel_lb"), "");
     EXPECT_EQ(rows[3].at("time_cost_usd_per_hr"), "3000");
-    EXPECT_NE(err.find("2 without"), std::string::npos) << err;
 }
 
 TEST(Sweep, ProgressIsOneLineRewrittenInPlaceThenTheSummary) {

@@ -266,6 +266,37 @@ TEST_F(Objectives, Fclmb2ClimbAlternationEndsAfterFourPasses) {
     }
 }
 
+// Engine calls of a powered descent level: the idle candidate needs none;
+// each pass searches the level-flight power setting, the descent power
+// setting and the speed, 12 evaluations each (the drag at the new speed
+// needs no engine). At most four passes.
+TEST_F(Objectives, Fclmb2DescentAlternationEndsAfterFourPasses) {
+    struct Case {
+        float tol_fine;
+        int64_t calls;
+    };
+    const Case cases[] = {
+        {1.0e7f, 2 * 12},      // the power-setting cost agrees with the starting 1e6 at once
+        {-1.0f, 4 * 3 * 12},   // never agree: four passes, not three, not five
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.tol_fine);
+        st.climb.phase = 2;
+        st.opt.mode = 2;
+        st.epsiln.tol_fine = k.tol_fine;
+        st.energy.spec_energy = 20000.0f;
+        st.energy.vtas = 450.0f;
+        st.cost.epr = 1.5f;
+        last_condition_at(17000.0f);
+        const int64_t before = st.engepr_calls;
+        float epr = 9.9f;
+        fclmb2(st, epr);
+        EXPECT_EQ(st.engepr_calls - before, k.calls);
+        EXPECT_EQ(st.opt.mode, 2);
+        EXPECT_LT(st.energy.edot, -5.0f);
+    }
+}
+
 TEST_F(Objectives, Fclmb2IdleDescentOnlyInMode1) {
     st.climb.phase = 2;
     st.opt.mode = 1;

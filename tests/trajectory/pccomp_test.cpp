@@ -451,9 +451,13 @@ TEST(SafeguardedIteration, EachRuleOnAStandInFlight) {
         EXPECT_EQ(f.ending, c.ending);
         EXPECT_EQ(std::fabs(f.last - c.trip) <= 5.0f, c.met) << f.last;
         EXPECT_LE(count_of(f.report, " BRACKETED STEP: "), 1u);
-        if (*c.note != '\0') EXPECT_EQ(count_of(f.report, std::string(" BRACKETED STEP: ") + c.note), 1u);
+        if (*c.note != '\0') {
+            EXPECT_EQ(count_of(f.report, std::string(" BRACKETED STEP: ") + c.note), 1u);
+        }
         EXPECT_TRUE(has_step(f, c.step));
-        if (c.last_ipc != 0) EXPECT_EQ(f.ipc, c.last_ipc);
+        if (c.last_ipc != 0) {
+            EXPECT_EQ(f.ipc, c.last_ipc);
+        }
     }
 }
 
@@ -470,7 +474,9 @@ TEST(SafeguardedIteration, BisectionHalvesTheBracketEveryStepDownToTheJump) {
     // Each bisection's pc is the exact middle of the bracket it was taken in:
     // the pcs flown after a bisection step lie strictly inside (1, 30).
     for (size_t i = 0; i < f.steps.size(); ++i)
-        if (f.steps[i] == IterationStep::bisection) EXPECT_TRUE(f.pcs[i] > 1.0f && f.pcs[i] < 30.0f) << i;
+        if (f.steps[i] == IterationStep::bisection) {
+            EXPECT_TRUE(f.pcs[i] > 1.0f && f.pcs[i] < 30.0f) << i;
+        }
 }
 
 TEST(SafeguardedIteration, RaisedPastTheCapNamesTheShortestFlight) {

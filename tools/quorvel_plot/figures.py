@@ -343,14 +343,16 @@ def plot_cruise(doc, path, size, plt):
 
 
 def plot_sweep(path, x, y, by, size, plt):
-    wanted = [("--x", x), ("--y", y)] + ([("--by", by)] if by else [])
+    wanted = [("--x", x), ("--y", y)] + ([("--by", by)] if by else []) + [(None, "range_met")]
     _, rows = read_sweep(path, wanted)
     groups = {}
     skipped = 0
     for row in rows:
         xv, yv = as_float(row[0]), as_float(row[1])
         key = row[2] if by else ""
-        if xv is None or yv is None:
+        # A row whose flight misses its trip range keeps its numbers, but is
+        # no result: it is left out like a stopped one.
+        if xv is None or yv is None or row[-1] == "false":
             skipped += 1
             continue
         groups.setdefault(key, []).append((xv, yv))

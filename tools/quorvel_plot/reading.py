@@ -102,7 +102,8 @@ def read_result(path):
 
 def read_sweep(path, wanted):
     """The header of a sweep's CSV and, for each row, the values of the wanted
-    columns (the others are not kept)."""
+    columns (the others are not kept). A wanted column without an option
+    (None) may be missing, and reads as empty then."""
     name = shown(path)
     with open_input(path) as raw:
         reader = _BoundedLines(raw, name)
@@ -111,17 +112,17 @@ def read_sweep(path, wanted):
             header = next(rows, None)
             if not header:
                 raise InputError(f"{name}: empty file, no header")
-            missing = [(option, col) for option, col in wanted if col not in header]
+            missing = [(option, col) for option, col in wanted if option is not None and col not in header]
             if missing:
                 option, col = missing[0]
                 columns = shown(", ".join(header))
                 raise InputError(f"{name}: {option} {shown(col)}: no such column (columns: {columns})")
-            index = [header.index(col) for _, col in wanted]
+            index = [header.index(col) if col in header else None for _, col in wanted]
             out = []
             for row in rows:
                 if len(out) == SWEEP_MAX_ROWS:
                     raise InputError(f"{name}: more than {SWEEP_MAX_ROWS:,} rows, more than a sweep has")
-                out.append(tuple(row[i] if i < len(row) else "" for i in index))
+                out.append(tuple(row[i] if i is not None and i < len(row) else "" for i in index))
         except csv.Error as e:
             raise InputError(f"{name}: not a CSV file: line {reader.line}: {e}")
     return header, out
@@ -156,11 +157,19 @@ class _BoundedLines:
 
 
 def as_float(text):
+    """A sweep's number read back to the single-precision value the run
+    holds (the CSV writes the shortest decimal of that float, which rounded
+    as a double can print otherwise in its last digit); None for no number."""
     try:
         v = float(text)
     except (TypeError, ValueError):
         return None
-    return v if math.isfinite(v) else None
+    if not math.isfinite(v):
+        return None
+    try:
+        return single(v)
+    except OverflowError:
+        return None
 
 
 def single(x):
