@@ -71,6 +71,10 @@ void OutChannel::check() {
 }
 
 void OutChannel::line(std::string_view text) {
+    if (count_only_) {
+        ++lines_;
+        return;
+    }
     if (os_ == nullptr && !deferred_.empty()) {
         const std::string path = deferred_;
         deferred_.clear();

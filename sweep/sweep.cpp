@@ -326,7 +326,9 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
                   const std::string& keep_reports, const std::function<void(int64_t, SweepRow&&)>& emit,
                   const std::function<void(int64_t)>& idle) {
     const GeneralText base(in.general_text);
-    SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text);
+    // Without kept reports every case's report, log and table keep only
+    // their count of lines, and so do the seeds.
+    SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text, !keep_reports.empty());
     for (int64_t n : numbers) {
         const Case c = with_time_cost(base, list.at(n), in.base_cost_index);
         if (c.error.empty()) seeds.expect(GeneralText(case_general(base, c)).head(3));
