@@ -55,7 +55,7 @@ void cdrag(State& st, float mach, float cl, int32_t /*gear*/, float /*flap*/, fl
         float f = 0.0f;
         int32_t k = 1;
         int32_t ierr = 0;
-        extra::serch1(st.units.report, kMval, mach, kRows, f, k, ierr);
+        extra::serch1(st.units.report, kMval, mach, kRows, f, k, ierr, st.table_hints.drag_mach);
         // In the first bracket, 0.70 to 0.76, the increment rises from zero
         // at 0.70 to the 0.76 row; above 0.76 it runs between tabulated rows.
         // At exactly 0.76 the lower value is zero and the fraction is zero,

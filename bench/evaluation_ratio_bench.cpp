@@ -45,6 +45,7 @@ int run_once(State& st, const std::string& answers) {
 // The recorded calls again, in order, with the caches as a run starts them.
 void replay(State& st, const std::vector<ModelCallLog::Call>& calls) {
     st.engepr_cache.clear();
+    st.table_hints.reset();
     st.at62_cache.valid = false;
     for (const ModelCallLog::Call& c : calls) {
         st.cost.temp_dev = c.temp_dev;

@@ -70,6 +70,10 @@ void refuse_cut(const InChannel& in, const Record& r, size_t width) {
 
 void write_table_record(OutChannel& out, std::span<const float> values) {
     const size_t n = values.size();
+    if (!out.text_wanted()) {
+        for (size_t first = 0; first < n; first += kValuesPerLine) out.count_line();
+        return;
+    }
     for (size_t first = 0; first < n; first += kValuesPerLine) {
         Line l;
         const size_t last = std::min(n, first + kValuesPerLine);

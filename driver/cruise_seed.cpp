@@ -45,6 +45,12 @@ int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& mes
     st->units.log.attach(log);
     st->units.table_out.attach(table);
     st->units.general.attach(general, in.general_name);
+    if (!in.keep_text) {
+        st->units.report.count_only();
+        st->units.log.count_only();
+        st->units.table_out.count_only();
+    }
+    seed.has_text = in.keep_text;
     std::istringstream wind_text(in.wind_text != nullptr ? *in.wind_text : std::string());
     std::istringstream engine_text(in.engine_text != nullptr ? *in.engine_text : std::string());
     if (in.wind_text != nullptr) {
@@ -76,6 +82,9 @@ int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& mes
         const size_t report_from = report.str().size();
         const size_t log_from = log.str().size();
         const int32_t records_before = st->units.general.records_read();
+        const int64_t report_lines = st->units.report.lines_written();
+        const int64_t log_lines = st->units.log.lines_written();
+        const int64_t table_lines = st->units.table_out.lines_written();
         engine_and_optimiser(*st, rs);
         if (records_before != 1 || st->units.general.records_read() != 3)
             throw std::logic_error("the cruise optimiser did not read general-input records 2 and 3");
@@ -84,6 +93,9 @@ int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& mes
         seed.report = report.str().substr(report_from);
         seed.log = log.str().substr(log_from);
         seed.table = table.str();
+        seed.report_lines = st->units.report.lines_written() - report_lines;
+        seed.log_lines = st->units.log.lines_written() - log_lines;
+        seed.table_lines = st->units.table_out.lines_written() - table_lines;
         seed.engepr_calls = st->engepr_calls;
     } catch (const OrderlyStop& stop) {
         message = stop.message.empty() ? "the run stopped in the cruise optimiser" : stop.message;
@@ -121,9 +133,18 @@ void restore_cruise_seed(State& st, const RunState& rs, const CruiseSeed& seed) 
     st.result.inputs.wind = files.wind;
     st.result.inputs.table = files.table;
     st.result.inputs.engine = files.engine;
-    write_lines(st.units.report, seed.report);
-    write_lines(st.units.log, seed.log);
-    write_lines(st.units.table_out, seed.table);
+    if (seed.has_text) {
+        write_lines(st.units.report, seed.report);
+        write_lines(st.units.log, seed.log);
+        write_lines(st.units.table_out, seed.table);
+        return;
+    }
+    for (const OutChannel* ch : {&st.units.report, &st.units.log, &st.units.table_out})
+        if (ch->is_open() && ch->text_wanted())
+            throw std::logic_error("a seed without its text given to a run that keeps its outputs' text");
+    st.units.report.count_lines(seed.report_lines);
+    st.units.log.count_lines(seed.log_lines);
+    st.units.table_out.count_lines(seed.table_lines);
 }
 
 }  // namespace quorvel

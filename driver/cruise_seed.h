@@ -38,6 +38,10 @@ struct CruiseSeed {
     // Everything written from the start of the engine data reading to the
     // return of the optimiser, lines ended by '\n'.
     std::string report, log, table;
+    // Whether that text was kept (SeedInputs::keep_text), and its count of
+    // lines, which a run that keeps only counts is given instead.
+    bool has_text = true;
+    int64_t report_lines = 0, log_lines = 0, table_lines = 0;
     // Engine-model calls the seed took (a measurement).
     int64_t engepr_calls = 0;
 };
@@ -52,6 +56,10 @@ struct SeedInputs {
     std::string engine;  // engine data file
     const std::string* wind_text = nullptr;
     const std::string* engine_text = nullptr;
+    // False for seeds only given to runs whose report, log and table keep
+    // only their count of lines (a sweep that keeps no reports): the text is
+    // then not made.
+    bool keep_text = true;
 };
 
 // Runs a computing run on `in`, in memory (no file is written), from record 1

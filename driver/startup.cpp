@@ -243,6 +243,9 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
         rs.discarded = std::make_shared<DiscardStream>();
         st.units.report.attach(req.report_stream != nullptr ? *req.report_stream : *rs.discarded);
         st.units.log.attach(req.log_stream != nullptr ? *req.log_stream : *rs.discarded);
+        // Without a stream of its own, an output keeps only its count of lines.
+        if (req.report_stream == nullptr) st.units.report.count_only();
+        if (req.log_stream == nullptr) st.units.log.count_only();
         return;
     }
     make_output_folder(st, req.given);

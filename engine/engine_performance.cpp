@@ -97,6 +97,7 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
     ++st.engepr_calls;
     st.model_calls.add(ModelCallLog::Kind::engepr, {alt, mach, epr}, irate, ifuel, st.cost.temp_dev, 0);
     const auto& b = st.boeing;
+    TableHints& hints = st.table_hints;
 
     // The inlet condition and the maximum power setting depend only on the
     // condition and the engine tables: taken from the run's cache when this
@@ -118,7 +119,8 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
         air::at62(st, alt, atm);
         c = inlet_from_atmosphere(atm, mach, st.cost.temp_dev);
         const int64_t lines_before = st.units.report.lines_written();
-        eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim, 0);
+        eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim,
+                               hints.eprlim_tt, hints.eprlim_alt);
         if (st.units.report.lines_written() == lines_before) {
             e = EngineConditionCache::Entry{true, alt_bits, mach_bits, temp_bits, c.delta, c.delta_t, c.theta, c.ttc, eprmax};
         }
@@ -126,7 +128,8 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
     if (irate == 1) eprmax = eprmax - kCruiseRatingMargin;
     if (epr > eprmax) epr = eprmax;
 
-    const float fn_delta = extra::value2(st.units.report, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr, 0);
+    const float fn_delta =
+        extra::value2(st.units.report, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr, hints.epr, hints.mach);
     const float thr_corr = kEngines * fn_delta;
     thrust = thr_corr * c.delta;
 
@@ -137,15 +140,16 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
         // and the edge page is used alone.
         float g = 0.0f;
         int32_t i = 1, ierr = 0;
-        extra::serch1(st.units.report, b.tsfc_alt, alt, kPages, g, i, ierr);
+        extra::serch1(st.units.report, b.tsfc_alt, alt, kPages, g, i, ierr, hints.tsfc_alt);
         if (ierr != 0) {
             const bool above = alt > b.tsfc_alt(kPages);
             i = above ? kPages - 1 : 1;
             g = above ? 1.0f : 0.0f;
         }
         auto page_tsfc = [&](int32_t p) {
-            return extra::value2(st.units.report, b.tsfc_thr.col(p), maxt[p - 1], thr_corr, b.tsfc_mach.col(p), maxmak[p - 1],
-                                 mach, b.tsfc.page(p), 1);
+            return extra::value2_extrapolated(st.units.report, b.tsfc_thr.col(p), maxt[p - 1], thr_corr, b.tsfc_mach.col(p),
+                                              maxmak[p - 1], mach, b.tsfc.page(p), hints.tsfc_thr[p - 1],
+                                              hints.tsfc_mach[p - 1]);
         };
         const float si = page_tsfc(i);
         const float si1 = page_tsfc(i + 1);

@@ -105,6 +105,10 @@ void OutChannel::check() {
 }
 
 void OutChannel::line(std::string_view text) {
+    if (count_only_) {
+        ++lines_;
+        return;
+    }
     if (os_ == nullptr && !deferred_.empty()) reserve_deferred();
     if (os_ == nullptr || !failure_.empty()) return;
     os_->write(text.data(), static_cast<std::streamsize>(text.size()));

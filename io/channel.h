@@ -81,6 +81,17 @@ public:
     // Flushes and closes; the failure, if any, stays known after the close.
     void close();
     int64_t lines_written() const { return lines_; }
+    // A channel whose text nobody reads (a sweep case's report) keeps only
+    // its count of lines; a caller that would build a long line first may
+    // ask whether the text is wanted and count the line instead.
+    void count_only() { count_only_ = true; }
+    bool text_wanted() const { return !count_only_; }
+    void count_line() { ++lines_; }
+    // n lines counted on a channel that keeps only its count; nothing on any
+    // other (a channel that keeps its text is given the lines themselves).
+    void count_lines(int64_t n) {
+        if (count_only_) lines_ += n;
+    }
 
     // Empty while every write, flush and close has succeeded; otherwise the
     // first failure, naming the file and the system's reason, e.g.
@@ -101,6 +112,7 @@ private:
     std::string open_error_;
     std::string failure_;
     int64_t lines_ = 0;
+    bool count_only_ = false;
 };
 
 class InChannel {

@@ -32,7 +32,7 @@ void put_right(std::string& out, int w, const char* p, size_t n) {
     const size_t start = out.size();
     out.append(static_cast<size_t>(w), ' ');
     char* dst = out.data() + start + (static_cast<size_t>(w) - n);
-    for (size_t i = 0; i < n; ++i) dst[i] = p[i];
+    std::memcpy(dst, p, n);
 }
 
 void put_right(std::string& out, int w, std::string_view s) { put_right(out, w, s.data(), s.size()); }
@@ -99,6 +99,43 @@ uint64_t mantissa_of(float x, int& e) {
     return fraction | 0x800000u;
 }
 
+// "00" to "99".
+constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of v, at least d + 1 of them, the point placed before the last
+// d; written at p from the last digit back, two at a time; the length
+// returned.
+size_t place_digits(char* p, uint64_t v, int d) {
+    int digits = 1;
+    while (digits < 20 && v >= kPow10[digits]) ++digits;
+    if (digits < d + 1) digits = d + 1;
+    const size_t len = static_cast<size_t>(digits) + (d > 0 ? 1u : 0u);
+    char* out = p + len;
+    int i = 0;
+    for (; i + 2 <= d; i += 2) {
+        const uint64_t r = v % 100;
+        v /= 100;
+        out -= 2;
+        std::memcpy(out, kDigitPairs + 2 * r, 2);
+    }
+    if (i < d) {
+        *--out = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    if (d > 0) *--out = '.';
+    while (out - p >= 2) {
+        const uint64_t r = v % 100;
+        v /= 100;
+        out -= 2;
+        std::memcpy(out, kDigitPairs + 2 * r, 2);
+    }
+    if (out > p) *--out = static_cast<char>('0' + v % 10);
+    return len;
+}
+
 // Fixed-point text of x with d decimals (0 <= d <= 18, |x| < 1e15), exactly
 // rounded, ties to even, as the general conversion gives it: x = m 2^e with
 // an integer m below 2^24, so x 10^d is computed exactly in 128 bits and
@@ -109,8 +146,22 @@ size_t fixed_digits(char* p, float ax, int d) {
     using u128 = unsigned __int128;
     int e = 0;
     const uint64_t m = mantissa_of(ax, e);
-    const u128 scaled = static_cast<u128>(m) * kPow10[d];
     u128 q;
+    if (e < 0 && d <= 10) {
+        // m 10^d < 2^24 10^10 < 2^58: the product and the rounding fit 64
+        // bits; a shift of 64 or more leaves 0, below half a unit.
+        const uint64_t scaled = m * kPow10[d];
+        const int k = -e;
+        uint64_t q64 = 0;
+        if (k < 64) {
+            q64 = scaled >> k;
+            const uint64_t rem = scaled - (q64 << k);
+            const uint64_t half = uint64_t{1} << (k - 1);
+            if (rem > half || (rem == half && (q64 & 1u) != 0)) ++q64;
+        }
+        return place_digits(p, q64, d);
+    }
+    const u128 scaled = static_cast<u128>(m) * kPow10[d];
     if (e >= 0) {
         q = scaled << e;
     } else {
@@ -142,22 +193,7 @@ size_t fixed_digits(char* p, float ax, int d) {
         }
         return len;
     }
-    uint64_t v = static_cast<uint64_t>(q);
-    int digits = 1;
-    while (digits < 20 && v >= kPow10[digits]) ++digits;
-    if (digits < d + 1) digits = d + 1;
-    const size_t len = static_cast<size_t>(digits) + (d > 0 ? 1u : 0u);
-    char* out = p + len;
-    for (int i = 0; i < d; ++i) {
-        *--out = static_cast<char>('0' + v % 10);
-        v /= 10;
-    }
-    if (d > 0) *--out = '.';
-    while (out > p) {
-        *--out = static_cast<char>('0' + v % 10);
-        v /= 10;
-    }
-    return len;
+    return place_digits(p, static_cast<uint64_t>(q), d);
 }
 
 // The d significant digits (1 <= d <= 9) of x > 0 with 1e-10 <= x < 1e15,

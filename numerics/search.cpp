@@ -1,6 +1,7 @@
 #include "numerics/search.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -110,6 +111,44 @@ float bilinear(OutChannel& report, View1<const float> tx, int32_t nx, float x, V
     return interpolate(bx, nx, x, by, ny, y, tz);
 }
 
+// The walk's bracket of x in the ascending table t[0..nx-1] (nx >= 2,
+// t[0] <= x <= t[nx-1]), hunted from the bracket l (any value). The walk
+// starts at the middle m and moves one entry a step, never reversing: it
+// keeps m when t(m) <= x <= t(m+1); below, it stops at the first l (going
+// down) with t(l) <= x, which in an ascending table is the one with
+// t(l) <= x < t(l+1); above, at the first l (going up) with x <= t(l+1), the
+// one with t(l) < x <= t(l+1). So an x on a grid point below the middle takes
+// the bracket that starts there, and above the middle the one that ends
+// there; the hunt keeps that rule, moving from l to the only bracket the
+// rule allows on the walk's side of the middle. m is nx / 2.
+[[gnu::always_inline]] inline int32_t hunt(const float* t, int32_t nx, float x, int32_t l, int32_t m) {
+    // t(i) is t[i - 1].
+    if (t[m - 1] > x) {
+        if (l > m - 1) l = m - 1;
+        if (l < 1) l = 1;
+        while (t[l - 1] > x) --l;
+        while (t[l] <= x) ++l;
+        return l;
+    }
+    if (x <= t[m]) return m;
+    if (l < m + 1) l = m + 1;
+    if (l > nx - 1) l = nx - 1;
+    while (!(t[l - 1] < x)) --l;
+    while (x > t[l]) ++l;
+    return l;
+}
+
+// The hint bound to table t of n entries in use, made anew when it was made
+// on another table.
+const TableHint& bind(TableHint& hint, const float* t, int32_t n) {
+    if (hint.table != t || hint.n != n) {
+        bool ascending = n >= 2;
+        for (int32_t i = 1; ascending && i < n; ++i) ascending = t[i - 1] <= t[i];
+        hint = TableHint{t, n, ascending, n / 2, n / 2};
+    }
+    return hint;
+}
+
 }  // namespace
 
 void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
@@ -155,6 +194,25 @@ void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, floa
             return;
         }
     }
+}
+
+void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr,
+            TableHint& hint) {
+    check_count(nx, tx.size());
+    bind(hint, tx.p, nx);
+    // Anything but an ascending table with x inside it goes the walk's way,
+    // which prints what it has to print.
+    if (!hint.ascending || !(tx.p[0] <= x && x <= tx.p[nx - 1])) {
+        serch1(report, tx, x, nx, frac, l, ierr);
+        return;
+    }
+    ierr = 0;
+    const float* const t = tx.p;
+    l = hunt(t, nx, x, hint.l, hint.m);
+    hint.l = l;
+    const float b = t[l - 1];
+    const float c = t[l];
+    frac = (x - b) / (c - b);
 }
 
 void serchd(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
@@ -253,14 +311,53 @@ float xtrpl2(float x1, float x2, float x, float y1, float y2) {
     return y1 + slope_run / (x2 - x1);
 }
 
-float polye1(float x, int32_t n, View1<const float> c) {
-    check_count(n, c.size());
-    if (n < 1) return 0.0f;
-    // 1 <= k <= n <= c.size(): the coefficients are read directly.
-    const float* const a = c.p;
-    float p = a[n - 1];
-    for (int32_t k = n - 1; k >= 1; --k) p = p * x + a[k - 1];
-    return p;
+namespace {
+
+// Both tables ascend and hold their arguments (so neither is NaN), and every
+// grid point the bilinear value reads is inside tz: the value is the one
+// bilinear() gives, with the brackets hunted and the grid read directly.
+// False, with nothing computed, otherwise.
+[[gnu::always_inline]] inline bool hunted_bilinear(View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+                     View2<const float> tz, TableHint& hx, TableHint& hy, float& z) {
+    const float* const px = tx.p;
+    const float* const py = ty.p;
+    if (!bind(hx, px, nx).ascending || !bind(hy, py, ny).ascending) return false;
+    if (!(px[0] <= x && x <= px[nx - 1] && py[0] <= y && y <= py[ny - 1])) return false;
+    if (nx > tz.n1 || ny > tz.n2) return false;
+    const int32_t ly = hunt(py, ny, y, hy.l, hy.m);
+    const int32_t lx = hunt(px, nx, x, hx.l, hx.m);
+    hy.l = ly;
+    hx.l = lx;
+    const float fy = (y - py[ly - 1]) / (py[ly] - py[ly - 1]);
+    const float fx = (x - px[lx - 1]) / (px[lx] - px[lx - 1]);
+    const float* const c1 = tz.p + (lx - 1) + static_cast<std::ptrdiff_t>(tz.n1) * (ly - 1);
+    const float* const c2 = c1 + tz.n1;
+    const float z1 = c1[0] + (c1[1] - c1[0]) * fx;
+    const float z2 = c2[0] + (c2[1] - c2[0]) * fx;
+    z = (z2 - z1) * fy + z1;
+    return true;
+}
+
+}  // namespace
+
+float value2(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
+             View2<const float> tz, TableHint& hx, TableHint& hy) {
+    check_count(nx, tx.size());
+    check_count(ny, ty.size());
+    float z = 0.0f;
+    if (hunted_bilinear(tx, nx, x, ty, ny, y, tz, hx, hy, z)) return z;
+    return value2(report, tx, nx, x, ty, ny, y, tz, 0);
+}
+
+float value2_extrapolated(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty,
+                          int32_t ny, float y, View2<const float> tz, TableHint& hx, TableHint& hy) {
+    check_count(nx, tx.size());
+    check_count(ny, ty.size());
+    // Inside both tables (inclusive for x, strict for y) value2 extrapolates
+    // nothing and gives the bilinear value.
+    float z = 0.0f;
+    if (ny >= 1 && ty.p[0] < y && y < ty.p[ny - 1] && hunted_bilinear(tx, nx, x, ty, ny, y, tz, hx, hy, z)) return z;
+    return value2(report, tx, nx, x, ty, ny, y, tz, 1);
 }
 
 void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
@@ -284,6 +381,23 @@ void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> 
     const bool same_grid = std::memcmp(tx1.p, tx2.p, static_cast<size_t>(nx) * sizeof(float)) == 0;
     const Bracket bx2 = bx1.found && same_grid ? bx1 : bracket(report, tx2, nx, x);
     z2 = interpolate(bx2, nx, x, by2, ny, y, tz2);
+}
+
+void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
+                 View1<const float> ty, int32_t ny, float y, View2<const float> tz1, View2<const float> tz2, float& z1,
+                 float& z2, TableHint& hx1, TableHint& hx2, TableHint& hy) {
+    check_count(nx, tx1.size());
+    check_count(ny, ty.size());
+    // The second table's count is checked where value2_pair checks it, after
+    // the first look-up; the hunt reads it only when it is in the view.
+    float a = 0.0f, b = 0.0f;
+    if (hunted_bilinear(tx1, nx, x, ty, ny, y, tz1, hx1, hy, a) && nx <= tx2.size() &&
+        hunted_bilinear(tx2, nx, x, ty, ny, y, tz2, hx2, hy, b)) {
+        z1 = a;
+        z2 = b;
+        return;
+    }
+    value2_pair(report, tx1, tx2, nx, x, ty, ny, y, tz1, tz2, z1, z2);
 }
 
 }  // namespace quorvel::extra

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "io/version.h"
 #include "results/number.h"
@@ -235,7 +237,330 @@ void write_value(std::string& out, const Json& v, int depth, bool as_double = fa
     }
 }
 
+// The text of quorvel.json written as it is made, member by member, in the
+// layout json_text gives the tree of result_json: two spaces an indent,
+// "key": value, members and elements one a line, an empty object or array
+// as {} or []. Strings go through the library's escaping.
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+
+    void begin_object() { open('{'); }
+    void end_object() { close('}'); }
+    void begin_array() { open('['); }
+    void end_array() { close(']'); }
+
+    // The next member's key (plain identifiers only).
+    Writer& key(const char* k) {
+        next();
+        out_ += '"';
+        out_ += k;
+        out_ += "\": ";
+        keyed_ = true;
+        return *this;
+    }
+
+    // A single-precision value as the shortest decimal that reads back as
+    // that float; a value computed in double (real) as that double.
+    void number(float x) {
+        next();
+        if (std::isfinite(x)) append_result_number(out_, x); else out_ += "null";
+    }
+    void real(double x) {
+        next();
+        if (std::isfinite(x)) append_result_number(out_, x); else out_ += "null";
+    }
+    // An already written number (result_number's text) of a finite value,
+    // null otherwise.
+    void number_text(float x, std::string_view text) {
+        next();
+        if (std::isfinite(x)) out_ += text; else out_ += "null";
+    }
+    void integer(int64_t v) {
+        next();
+        out_ += std::to_string(v);
+    }
+    void boolean(bool v) {
+        next();
+        out_ += v ? "true" : "false";
+    }
+    void null() {
+        next();
+        out_ += "null";
+    }
+    void string(const std::string& v) {
+        next();
+        out_ += Json(v).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+
+    // key: number, or null when the value is not there.
+    void number_or_null(const char* k, bool there, float x) {
+        key(k);
+        if (there) number(x); else null();
+    }
+
+private:
+    struct Level {
+        char close;
+        bool empty;
+    };
+
+    // Before a value: after a key nothing; in an object or array, the
+    // separator and the indent of a new line.
+    void next() {
+        if (keyed_) {
+            keyed_ = false;
+            return;
+        }
+        if (levels_.empty()) return;
+        Level& l = levels_.back();
+        out_ += l.empty ? "\n" : ",\n";
+        l.empty = false;
+        out_.append(2 * levels_.size(), ' ');
+    }
+    void open(char c) {
+        next();
+        out_ += c;
+        levels_.push_back({c == '{' ? '}' : ']', true});
+    }
+    void close(char c) {
+        const bool empty = levels_.back().empty;
+        levels_.pop_back();
+        if (!empty) {
+            out_ += '\n';
+            out_.append(2 * levels_.size(), ' ');
+        }
+        out_ += c;
+    }
+
+    std::string& out_;
+    std::vector<Level> levels_;
+    bool keyed_ = false;
+};
+
+void put_segment(Writer& w, const char* k, const SegmentResult& s) {
+    w.key(k).begin_object();
+    w.key("fuel_lb").number(s.fuel);
+    w.key("time_s").number(s.time);
+    w.key("distance_nm").number(s.distance);
+    w.key("cost_usd").number(s.cost);
+    w.key("cost_usd_per_nm").number(s.cost_per_nm);
+    w.end_object();
+}
+
+void put_cruise_point(Writer& w, const char* k, const CruisePointResult& p) {
+    w.key(k).begin_object();
+    w.key("weight_lb").number(p.weight);
+    w.key("altitude_ft").number(p.altitude);
+    w.key("energy_ft").number(p.energy);
+    w.key("mach").number(p.mach);
+    w.key("ktas").number(p.ktas);
+    w.key("kias").number(p.kias);
+    w.key("ground_speed_kt").number(p.ground_speed);
+    w.key("cost_usd_per_nm").number(p.cost_per_nm);
+    w.end_object();
+}
+
+void put_cruise_weight(Writer& w, const CruiseWeightResult& cw, bool with_rows) {
+    w.begin_object();
+    w.key("weight_lb").number(cw.weight);
+    w.key("altitude_ft").number(cw.altitude);
+    w.key("mach").number(cw.mach);
+    w.key("ktas").number(cw.ktas);
+    w.key("epr").number(cw.epr);
+    w.key("cost_usd_per_nm").number(cw.cost_per_nm);
+    w.key("fuel_flow_lb_per_hr").number(cw.fuel_flow);
+    w.key("energy_ft").number(cw.energy);
+    if (with_rows) {
+        w.key("rows").begin_array();
+        for (const CruiseRowResult& row : cw.rows) {
+            w.begin_object();
+            w.key("altitude_ft").number(row.altitude);
+            w.key("energy_ft").number(row.energy);
+            w.key("cost_usd_per_nm").number(row.cost_per_nm);
+            w.key("fuel_flow_lb_per_hr").number(row.fuel_flow);
+            w.end_object();
+        }
+        w.end_array();
+    }
+    w.end_object();
+}
+
+void put_profile_rows(Writer& w, const char* k, const std::vector<ProfileRowResult>& rows, bool descent) {
+    w.key(k).begin_array();
+    for (const ProfileRowResult& p : rows) {
+        w.begin_object();
+        w.key("energy_ft").number(p.energy);
+        w.key("altitude_ft").number(p.altitude);
+        w.key("mach").number(p.mach);
+        w.key("kias").number(p.kias);
+        w.key("ktas").number(p.ktas);
+        w.key("edot_ft_per_s").number(p.edot);
+        w.key("path_angle_deg").number(p.path_angle);
+        w.key("time_s").number(p.time);
+        w.key("distance_nm").number(p.distance);
+        w.key("fuel_lb").number(p.fuel);
+        w.key("idle").boolean(p.idle);
+        w.key("epr");
+        if (p.idle) w.null(); else w.number(p.epr);
+        w.key("cost_usd_per_energy_ft").number(p.cost_per_energy);
+        if (descent) w.key("sum_cost_usd_per_energy_ft").number(p.sum_cost_per_energy);
+        w.end_object();
+    }
+    w.end_array();
+}
+
+void put_inputs(Writer& w, const InputsResult& in) {
+    w.key("inputs").begin_object();
+    w.key("options");
+    if (in.has_options) {
+        w.begin_object();
+        w.key("itable").integer(in.itable);
+        w.key("itrace").integer(in.itrace);
+        w.key("vpi").integer(in.vpi_flag);
+        w.key("wind").integer(in.wind_flag);
+        w.key("fuel_model").integer(in.fuel_model);
+        w.key("iprint").integer(in.iprint);
+        w.key("kias250").integer(in.kias250);
+        w.end_object();
+    } else {
+        w.null();
+    }
+    w.number_or_null("fuel_cost_usd_per_lb", in.has_costs, in.fuel_cost);
+    w.number_or_null("time_cost_usd_per_hr", in.has_costs, in.time_cost);
+    w.key("cost_index");
+    const Json index = in.has_costs ? cost_index(in) : Json(nullptr);
+    if (index.is_number()) w.real(index.get<double>()); else w.null();
+    w.number_or_null("temp_dev_k", in.has_costs, in.temp_dev);
+    w.number_or_null("heading_deg", in.has_costs, in.heading);
+    w.key("cruise_weights");
+    if (in.has_weights) {
+        w.begin_object();
+        w.key("max_lb").number(in.max_weight);
+        w.key("min_lb").number(in.min_weight);
+        w.key("step_lb").number(in.weight_step);
+        w.end_object();
+    } else {
+        w.null();
+    }
+    w.number_or_null("takeoff_weight_lb", in.has_mission, in.takeoff_weight);
+    w.number_or_null("range_nm", in.has_mission, in.range);
+    for (const auto& [k, alt, kias] : {std::tuple{"initial", in.h_init, in.kias_init}, std::tuple{"final", in.h_final, in.kias_final}}) {
+        w.key(k);
+        if (in.has_mission) {
+            w.begin_object();
+            w.key("altitude_ft").number(alt);
+            w.key("kias").number(kias);
+            w.end_object();
+        } else {
+            w.null();
+        }
+    }
+    w.key("files").begin_object();
+    w.key("general").string(in.general);
+    w.key("wind").string(in.wind);
+    w.key("cruise_table").string(in.table);
+    w.key("engine").string(in.engine);
+    w.end_object();
+    w.key("bracketed").boolean(in.bracketed);
+    w.end_object();
+}
+
 }  // namespace
+
+std::string result_json_text(const RunResult& r, const TrackText& track) {
+    std::string out;
+    out.reserve(4096 + 256 * (r.trajectory.climb_rows.size() + r.trajectory.descent_rows.size() + r.climb_rows.size() +
+                              r.descent_rows.size() + track.points.size()));
+    Writer w(out);
+    w.begin_object();
+    w.key("schema_version").integer(result_schema_version);
+    w.key("status").string(status_name(r.status));
+    w.key("message").string(r.message);
+    w.key("read_error");
+    if (r.has_read_error) {
+        w.begin_object();
+        w.key("file").string(r.read_error.file);
+        w.key("record").integer(r.read_error.record);
+        w.key("first_column").integer(r.read_error.first_column);
+        w.key("last_column").integer(r.read_error.last_column);
+        w.key("text").string(r.read_error.text);
+        w.end_object();
+    } else {
+        w.null();
+    }
+    w.number_or_null("range_nm", r.inputs.has_mission, r.inputs.range);
+    w.number_or_null("distance_nm", r.has_trajectory, r.trajectory.total.distance);
+    w.key("range_met");
+    if (r.has_trajectory) w.boolean(r.range_met()); else w.null();
+    w.number_or_null("range_error_nm", r.has_trajectory, r.range_error());
+    w.key("exit_status").integer(r.exit_status);
+    w.key("program").begin_object();
+    w.key("name").string(program_name);
+    w.key("version").string(program_version);
+    w.end_object();
+    put_inputs(w, r.inputs);
+
+    w.key("cruise_table").begin_object();
+    w.key("weights").begin_array();
+    for (const CruiseWeightResult& cw : r.cruise_table.weights) put_cruise_weight(w, cw, true);
+    w.end_array();
+    w.key("start_of_cruise");
+    if (r.cruise_table.has_start) put_cruise_weight(w, r.cruise_table.start_of_cruise, false); else w.null();
+    w.end_object();
+
+    w.key("iterations").begin_array();
+    for (const IterationResult& it : r.iterations) {
+        w.begin_object();
+        w.key("pc").number(it.pc);
+        w.key("distance_nm").number(it.distance);
+        w.key("fuel_lb").number(it.fuel);
+        w.key("time_s").number(it.time);
+        w.key("cost_usd").number(it.cost);
+        w.key("step").string(iteration_step_name(it.step));
+        w.end_object();
+    }
+    w.end_array();
+
+    w.key("trajectory");
+    if (r.has_trajectory) {
+        const TrajectoryResult& t = r.trajectory;
+        w.begin_object();
+        put_segment(w, "climb", t.climb);
+        put_segment(w, "cruise", t.cruise);
+        put_segment(w, "descent", t.descent);
+        put_segment(w, "total", t.total);
+        put_cruise_point(w, "cruise_start", t.cruise_start);
+        put_cruise_point(w, "cruise_end", t.cruise_end);
+        w.key("landing_weight_lb").number(t.landing_weight);
+        w.key("cruise_efficiency_lb_per_nm").number(t.cruise_efficiency);
+        w.key("overall_efficiency_lb_per_nm").number(t.overall_efficiency);
+        w.key("pc").number(t.pc);
+        w.key("iterations");
+        if (t.taken) w.integer(t.iterations); else w.null();
+        w.end_object();
+    } else {
+        w.null();
+    }
+    put_profile_rows(w, "climb_rows", r.has_trajectory ? r.trajectory.climb_rows : r.climb_rows, false);
+    put_profile_rows(w, "descent_rows", r.has_trajectory ? r.trajectory.descent_rows : r.descent_rows, true);
+
+    w.key("profile").begin_array();
+    for (size_t i = 0; i < track.points.size(); ++i) {
+        const TrackPoint& p = track.points[i];
+        w.begin_object();
+        w.key("segment").string(p.segment);
+        const float values[9] = {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight, p.fuel_used};
+        for (size_t c = 0; c < 9; ++c) w.key(track_columns[c + 1]).number_text(values[c], track.number(i, c));
+        w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+    out += '\n';
+    return out;
+}
+
+std::string result_json_text(const RunResult& r) { return result_json_text(r, track_text(r)); }
 
 Json result_json(const RunResult& r) {
     const Json none(nullptr);

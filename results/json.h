@@ -7,11 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "results/profile.h"
 #include "state/result.h"
 
 namespace quorvel {
 
 inline constexpr int result_schema_version = 2;
+
+// The text of quorvel.json, written member by member: the same text as
+// json_text(result_json(r)), without the tree. The track points of the
+// profile are given with their numbers already written, as the profile CSV
+// writes them.
+std::string result_json_text(const RunResult& r, const TrackText& track);
+std::string result_json_text(const RunResult& r);
 
 // The result of a run as a JSON value: every single-precision value as the
 // double it widens to, the cost index (computed in double) as that double.

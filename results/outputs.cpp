@@ -20,8 +20,10 @@ void put(OutChannel& ch, std::string text) {
 
 void write_result_files(State& st, int status) {
     st.result.exit_status = status;
-    put(st.units.json, json_text(result_json(st.result)));
-    put(st.units.profile, profile_csv(st.result));
+    // The track's numbers are written once, for both files.
+    const TrackText track = track_text(st.result);
+    put(st.units.json, result_json_text(st.result, track));
+    put(st.units.profile, profile_csv(track));
 }
 
 }  // namespace quorvel

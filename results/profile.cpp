@@ -74,26 +74,41 @@ std::vector<TrackPoint> track_points(const RunResult& r) {
     return out;
 }
 
-std::string profile_csv(const RunResult& r) {
-    const std::vector<TrackPoint> points = track_points(r);
+TrackText track_text(const RunResult& r) {
+    TrackText t;
+    t.points = track_points(r);
+    t.numbers.reserve(t.points.size() * 9 * 20);
+    t.ends.reserve(t.points.size() * 9);
+    for (const TrackPoint& p : t.points) {
+        for (float v : {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight,
+                        p.fuel_used}) {
+            append_result_number(t.numbers, v);
+            t.ends.push_back(static_cast<uint32_t>(t.numbers.size()));
+        }
+    }
+    return t;
+}
+
+std::string profile_csv(const TrackText& track) {
     std::string text;
-    // The header and up to ten numbers of at most 24 characters a line.
-    text.reserve(100 + points.size() * 264);
+    // The header and the numbers with their commas and segment names.
+    text.reserve(100 + track.numbers.size() + track.points.size() * 24);
     for (size_t c = 0; c < 10; ++c) {
         if (c > 0) text += ',';
         text += track_columns[c];
     }
     text += '\n';
-    for (const TrackPoint& p : points) {
-        text += p.segment;
-        for (float v : {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight,
-                        p.fuel_used}) {
+    for (size_t i = 0; i < track.points.size(); ++i) {
+        text += track.points[i].segment;
+        for (size_t c = 0; c < 9; ++c) {
             text += ',';
-            append_result_number(text, v);
+            text += track.number(i, c);
         }
         text += '\n';
     }
     return text;
 }
+
+std::string profile_csv(const RunResult& r) { return profile_csv(track_text(r)); }
 
 }  // namespace quorvel

@@ -3,7 +3,9 @@
 // from its top to its lowest row, and the arrival.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/result.h"
@@ -30,11 +32,28 @@ struct TrackPoint {
 // the descent table's own values; the arrival the TOTAL line's.
 std::vector<TrackPoint> track_points(const RunResult& r);
 
+// The track points with their nine numbers written once (result_number's
+// text, nan or inf for a value that is not finite), for the profile CSV and
+// quorvel.json alike.
+struct TrackText {
+    std::vector<TrackPoint> points;
+    std::string numbers;          // every number of every point, one after another
+    std::vector<uint32_t> ends;   // the end of each in `numbers`, nine a point
+
+    std::string_view number(size_t point, size_t column) const {
+        const size_t k = point * 9 + column;
+        const uint32_t begin = k == 0 ? 0 : ends[k - 1];
+        return std::string_view(numbers).substr(begin, ends[k] - begin);
+    }
+};
+TrackText track_text(const RunResult& r);
+
 // Column names of the profile table, in order.
 extern const char* const track_columns[10];
 
 // The profile table as CSV text: a header line of track_columns, then one
 // line per point, every line ending in a newline.
 std::string profile_csv(const RunResult& r);
+std::string profile_csv(const TrackText& track);
 
 }  // namespace quorvel

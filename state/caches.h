@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "io/array.h"
+#include "io/table_hint.h"
 
 namespace quorvel {
 
@@ -38,6 +39,21 @@ struct EngineConditionCache {
     void clear() {
         for (Entry& e : slot) e.valid = false;
     }
+};
+
+// Where the last search of each table of the engine model (idle included)
+// and of the drag polar ended (io/table_hint.h). Reset whenever engine data are read.
+struct TableHints {
+    static constexpr int32_t kTsfcPages = 9;
+    TableHint eprlim_tt, eprlim_alt;   // maximum power setting
+    TableHint epr, mach;               // thrust
+    TableHint tsfc_alt;                // TSFC page by altitude
+    TableHint tsfc_thr[kTsfcPages];    // TSFC rows of each page
+    TableHint tsfc_mach[kTsfcPages];   // TSFC columns of each page
+    TableHint drag_mach;               // compressibility rows
+    TableHint idle_thr_alt, idle_ff_alt, idle_mach;  // idle thrust and fuel flow
+
+    void reset() { *this = TableHints{}; }
 };
 
 }  // namespace quorvel

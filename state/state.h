@@ -331,6 +331,7 @@ struct State : RunBlocks {
     // a hit gives exactly what the evaluation computes.
     AtmosphereCache at62_cache;
     EngineConditionCache engepr_cache;
+    TableHints table_hints;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;

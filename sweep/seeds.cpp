@@ -19,7 +19,8 @@ std::shared_ptr<const CruiseSeed> SeedCache::take(int32_t group, const std::stri
     std::call_once(e->once, [&] {
         auto seed = std::make_shared<CruiseSeed>();
         std::string message;
-        const int status = capture_cruise_seed({general_name_, general_text, wind_, engine_, wind_text_, engine_text_}, *seed, message);
+        const int status = capture_cruise_seed(
+            {general_name_, general_text, wind_, engine_, wind_text_, engine_text_, keep_text_}, *seed, message);
         if (status == 0) e->seed = std::move(seed);
         std::lock_guard<std::mutex> lock(m_);
         ++computed_;

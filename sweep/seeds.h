@@ -20,11 +20,14 @@ namespace quorvel::sweep {
 class SeedCache {
 public:
     // The wind and engine data are read from the named files, or from the
-    // texts when given (which must outlive the cache).
+    // texts when given (which must outlive the cache). keep_text: the seeds
+    // keep the text of their report, log and table (false when every case
+    // keeps only its outputs' count of lines).
     SeedCache(std::string general_name, std::string wind, std::string engine,
-              const std::string* wind_text = nullptr, const std::string* engine_text = nullptr)
+              const std::string* wind_text = nullptr, const std::string* engine_text = nullptr,
+              bool keep_text = true)
         : general_name_(std::move(general_name)), wind_(std::move(wind)), engine_(std::move(engine)),
-          wind_text_(wind_text), engine_text_(engine_text) {}
+          wind_text_(wind_text), engine_text_(engine_text), keep_text_(keep_text) {}
 
     // Counts one more case that will ask for the seed of group `group` (so
     // that the seed is kept until that case has taken it). Groups are
@@ -49,6 +52,7 @@ private:
     std::string general_name_, wind_, engine_;
     const std::string* wind_text_;
     const std::string* engine_text_;
+    bool keep_text_ = true;
     mutable std::mutex m_;
     std::vector<int32_t> waiting_;  // by group: cases still to take its seed
     std::unordered_map<int32_t, std::shared_ptr<Entry>> live_;  // groups asked for and still awaited

@@ -487,7 +487,9 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
                   const std::string& keep_reports, const std::function<void(int64_t, SweepRow&&)>& emit,
                   const std::function<void(int64_t)>& idle) {
     const GeneralText base(in.general_text);
-    SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text);
+    // Without kept reports every case's report, log and table keep only
+    // their count of lines, and so do the seeds.
+    SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text, !keep_reports.empty());
     const int64_t total = static_cast<int64_t>(numbers.size());
     const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), in.base_cost_index); };
     std::vector<int32_t> table_of;
@@ -613,7 +615,8 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     inputs.bracketed = o.bracketed;
     const GeneralText base(base_text);
     const int64_t total = static_cast<int64_t>(numbers.size());
-    SeedCache seeds(inputs.general, inputs.wind, inputs.engine, inputs.wind_text, inputs.engine_text);
+    SeedCache seeds(inputs.general, inputs.wind, inputs.engine, inputs.wind_text, inputs.engine_text,
+                    !o.keep_reports.empty());
     std::vector<int32_t> table_of(static_cast<size_t>(total));
     const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), base_cost_index); };
     const int32_t tables = group_cases(base, total, case_at, table_of);

@@ -302,14 +302,18 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         const float vias = kias_of_mach(mach, st.dragmn.pressure);
         if (e_cruise - (e + s) < kNearCruise) st.cruz.flag_updown = 1;
 
-        Line line = row_fields(e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, ih, im, is, dist, fuel);
+        // The row's line, unless the report keeps only its count of lines.
+        const bool text = rep.text_wanted();
+        auto line = [&] {
+            return row_fields(e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, ih, im, is, dist, fuel);
+        };
         ProfileRowResult kept{e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, t, dist, fuel};
         kept.cost_per_energy = cost_e;
         kept.ground_speed = (w + v) / kFtPerKnot;
         if (climbing) {
             kept.epr = st.cost.epr;
             st.result.climb_rows.push_back(kept);
-            rep.line(line.F(10, 3, st.cost.epr).F(10, 3, cost_e));
+            if (text) rep.line(line().F(10, 3, st.cost.epr).F(10, 3, cost_e)); else rep.count_line();
             st.updown.cost_up(row) = cost_e;
             auto& up = st.vupdwn;
             const int32_t n = ++up.n_up;
@@ -323,11 +327,13 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
             if (!kept.idle) kept.epr = st.cost.epr;
             kept.sum_cost_per_energy = sum;
             st.result.descent_rows.push_back(kept);
-            if (iprt != 0) {
+            if (iprt != 0 && !text) {
+                rep.count_line();
+            } else if (iprt != 0) {
                 if (st.cruz.flag_fclmb2 == 1)
-                    rep.line(line.X(5).A("IDLE ").F(10, 3, cost_e).F(10, 3, sum));
+                    rep.line(line().X(5).A("IDLE ").F(10, 3, cost_e).F(10, 3, sum));
                 else
-                    rep.line(line.F(10, 3, st.cost.epr).F(10, 3, cost_e).F(10, 3, sum));
+                    rep.line(line().F(10, 3, st.cost.epr).F(10, 3, cost_e).F(10, 3, sum));
             }
             auto& dn = st.vupdwn;
             const int32_t n = ++dn.n_dn;

@@ -5,6 +5,7 @@
 // input that reads its table back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -111,6 +112,30 @@ TEST_P(SeededRun, IsByteIdenticalToTheRunThatComputesTheTable) {
     const Outcome plain = run_in_copy(general, {});
     const Outcome seeded = run_in_copy(general, seeded_by(seed));
     expect_same_run(plain, seeded, seed.engepr_calls);
+}
+
+// A seed made for runs that keep only counts of lines has no text, the same
+// state and result, and the counts of the text seed's lines; a run that
+// keeps its outputs' text refuses it.
+TEST_P(SeededRun, WithoutTextCountsTheLinesOfTheTextSeed) {
+    const e2e::Mission m = e2e::read_mission(GetParam());
+    const std::string general = read_file(source_path("examples/" + m.answers[0]));
+    const CruiseSeed text = capture(general);
+    CruiseSeed counts;
+    std::string message;
+    SeedInputs in{"general.inp", general, source_path("examples/wind.dat"), source_path("examples/engine.dat")};
+    in.keep_text = false;
+    ASSERT_EQ(capture_cruise_seed(in, counts, message), exit_orderly) << message;
+    EXPECT_TRUE(counts.report.empty() && counts.log.empty() && counts.table.empty());
+    const auto lines = [](const std::string& t) { return static_cast<int64_t>(std::count(t.begin(), t.end(), '\n')); };
+    EXPECT_EQ(counts.report_lines, lines(text.report));
+    EXPECT_EQ(counts.log_lines, lines(text.log));
+    EXPECT_EQ(counts.table_lines, lines(text.table));
+    EXPECT_GT(counts.table_lines, 0);
+    EXPECT_EQ(counts.engepr_calls, text.engepr_calls);
+    EXPECT_EQ(std::memcmp(&counts.state, &text.state, sizeof text.state), 0);
+    const Outcome refused = run_in_copy(general, seeded_by(counts));
+    EXPECT_EQ(refused.status, exit_fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, SeededRun, ::testing::ValuesIn(computing_missions()),

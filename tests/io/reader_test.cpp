@@ -111,6 +111,23 @@ TEST(InChannel, RecordsInSequenceThenMissingRecord) {
     }
 }
 
+TEST(OutChannel, CountOnlyKeepsTheCountAndWritesNothing) {
+    // The count is what the engine model's cache reads to tell whether a
+    // look-up printed a message, so a line counted without its text counts
+    // as one written.
+    std::ostringstream os;
+    OutChannel ch;
+    ch.attach(os);
+    ch.line("a");
+    ch.count_only();
+    EXPECT_FALSE(ch.text_wanted());
+    ch.line("b");
+    ch.blank();
+    ch.count_line();
+    EXPECT_EQ(os.str(), "a\n");
+    EXPECT_EQ(ch.lines_written(), 4);
+}
+
 TEST(OutChannel, WritesLinesAndOpensDeferredFileOnFirstWrite) {
     std::ostringstream os;
     OutChannel ch;

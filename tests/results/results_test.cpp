@@ -176,8 +176,10 @@ TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
     r.inputs.general = "m\xff\xfe.inp";
     r.trajectory.cruise.cost_per_nm = std::numeric_limits<float>::quiet_NaN();
     r.trajectory.total.cost = std::numeric_limits<float>::infinity();
+    r.trajectory.climb_rows[0].altitude = std::numeric_limits<float>::quiet_NaN();  // in the profile too
     std::string text;
-    ASSERT_NO_THROW(text = json_text(result_json(r)));
+    ASSERT_NO_THROW(text = result_json_text(r));
+    EXPECT_EQ(text, json_text(result_json(r)));  // the text of the whole tree
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << text;
     EXPECT_EQ(j["status"], "read_error");
@@ -186,6 +188,7 @@ TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
     EXPECT_EQ(j["read_error"]["record"], 2);
     EXPECT_EQ(j["read_error"]["file"], "m\xEF\xBF\xBD\xEF\xBF\xBD.inp");  // each bad byte replaced
     EXPECT_EQ(j["profile"].size(), track_points(r).size());
+    EXPECT_TRUE(j["profile"][0]["altitude_ft"].is_null());
 }
 
 // The cost index is the quotient of the two costs as typed, in double: 1850
@@ -227,7 +230,9 @@ TEST(ResultJson, CostIndexIsTheQuotientOfTheCostsAsTyped) {
 }
 
 TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
-    const auto j = nlohmann::json::parse(json_text(result_json(RunResult{})), nullptr, false);
+    const std::string text = result_json_text(RunResult{});
+    EXPECT_EQ(text, json_text(result_json(RunResult{})));
+    const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded());
     EXPECT_EQ(j.size(), 17u);
     EXPECT_TRUE(j["range_met"].is_null());

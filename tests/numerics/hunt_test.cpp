@@ -1,0 +1,273 @@
+// The hunted searches and look-ups against the walk from the middle: the same
+// bracket, fraction (bits), status and report text for every table and
+// argument, whatever the hint holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "numerics/search.h"
+#include "tests/support/test_state.h"
+
+namespace quorvel::extra {
+namespace {
+
+using testing::Harness;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+View1<const float> view(const std::vector<float>& v) { return {v.data(), static_cast<int32_t>(v.size())}; }
+
+// The step walk from the middle, as the search is defined (messages left out:
+// ierr 1 where it prints one).
+void walk(const std::vector<float>& tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
+    ierr = 0;
+    if (nx < 2) {
+        l = 1;
+        frac = 0.0f;
+        ierr = 1;
+        return;
+    }
+    l = nx / 2;
+    if (!(tx[0] <= x && x <= tx[nx - 1])) {
+        ierr = 1;
+        return;
+    }
+    for (;;) {
+        if (tx[l - 1] > x) {
+            l = l - 1;
+            if (l <= 0) {
+                ierr = 1;
+                l = 1;
+                return;
+            }
+        } else if (x > tx[l]) {
+            l = l + 1;
+            if (l > nx) {
+                ierr = 1;
+                l = nx - 1;
+                return;
+            }
+            if (l == nx) {
+                frac = 1.0f;
+                l = nx - 1;
+                return;
+            }
+        } else {
+            frac = (x - tx[l - 1]) / (tx[l] - tx[l - 1]);
+            return;
+        }
+    }
+}
+
+// Random tables of the kinds a search meets: strictly ascending, ascending
+// with repeated entries, unordered, and with a NaN or an infinite entry.
+std::vector<float> random_table(std::mt19937& rng, int32_t n, int kind) {
+    std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
+    std::vector<float> t(n);
+    for (float& v : t) v = kind == 1 ? static_cast<float>(rng() % 6) : u(rng);
+    if (kind <= 1 || kind == 3) std::sort(t.begin(), t.end());
+    if (kind == 3) t[rng() % n] = (rng() % 2) ? kNaN : kInf;
+    return t;
+}
+
+// Arguments inside, on each grid point and just beside it, at both ends,
+// outside and not a number.
+float random_argument(std::mt19937& rng, const std::vector<float>& t) {
+    const float lo = *std::min_element(t.begin(), t.end());
+    const float hi = *std::max_element(t.begin(), t.end());
+    const float grid = t[rng() % t.size()];
+    switch (rng() % 9) {
+        case 0:
+        case 1:
+            return grid;
+        case 2:
+            return std::nextafter(grid, kInf);
+        case 3:
+            return std::nextafter(grid, -kInf);
+        case 4:
+            return (rng() % 2) ? t.front() : t.back();
+        case 5:
+            return (rng() % 2) ? lo - 1.0f : hi + 1.0f;
+        case 6:
+            return (rng() % 2) ? kNaN : ((rng() % 2) ? kInf : -kInf);
+        default:
+            return std::uniform_real_distribution<float>(lo, hi)(rng);
+    }
+}
+
+TEST(HuntedSearch, FindsWhatTheWalkFinds) {
+    std::mt19937 rng(20240527);
+    int64_t compared = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int32_t n = 1 + static_cast<int32_t>(rng() % 16);
+        const std::vector<float> t = random_table(rng, n, static_cast<int>(rng() % 4));
+        TableHint hint;
+        // A run of searches on one table, each hunting from the last; now and
+        // then the hint is spoiled, as a hint carried from anywhere may be.
+        for (int k = 0; k < 12; ++k) {
+            if (k % 5 == 4) hint.l = static_cast<int32_t>(rng() % 40) - 10;
+            const float x = random_argument(rng, t);
+            Harness hunted, walked;
+            float f1 = -7.0f, f2 = -7.0f;
+            int32_t l1 = -7, l2 = -7, e1 = -7, e2 = -7;
+            serch1(hunted.s().units.report, view(t), x, n, f1, l1, e1, hint);
+            walk(t, x, n, f2, l2, e2);
+            const std::string where = "n=" + std::to_string(n) + " x=" + std::to_string(x) + " trial " +
+                                      std::to_string(trial) + "." + std::to_string(k);
+            ASSERT_EQ(e1, e2) << where;
+            if (e1 == 0) {
+                ASSERT_EQ(l1, l2) << where;
+                ASSERT_EQ(std::bit_cast<uint32_t>(f1), std::bit_cast<uint32_t>(f2)) << where;
+            }
+            // The messages of the search without a hint, to the letter.
+            float f3 = 0.0f;
+            int32_t l3 = 0, e3 = 0;
+            serch1(walked.s().units.report, view(t), x, n, f3, l3, e3);
+            ASSERT_EQ(hunted.report.str(), walked.report.str()) << where;
+            ASSERT_EQ(l1, l3) << where;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 4000 * 12);
+}
+
+TEST(HuntedSearch, FollowsTheTableItIsGiven) {
+    // One hint handed a second table, of another length and then at another
+    // address, still finds what the walk finds on it.
+    const std::vector<float> a = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<float> b = {5, 4, 3, 2, 1};  // descending: the walk's own way
+    const std::vector<float> c = {-3, -2, -1};
+    TableHint hint;
+    struct Step {
+        const std::vector<float>* t;
+        int32_t n;
+        float x;
+    };
+    const Step steps[] = {{&a, 10, 8.5f}, {&a, 6, 5.0f}, {&b, 5, 3.0f}, {&b, 5, 4.5f}, {&c, 3, -2.0f}, {&a, 10, 1.0f}};
+    for (const Step& s : steps) {
+        Harness h1, h2;
+        float f1 = 0, f2 = 0;
+        int32_t l1 = 0, l2 = 0, e1 = 0, e2 = 0;
+        serch1(h1.s().units.report, View1<const float>{s.t->data(), s.n}, s.x, s.n, f1, l1, e1, hint);
+        serch1(h2.s().units.report, View1<const float>{s.t->data(), s.n}, s.x, s.n, f2, l2, e2);
+        EXPECT_EQ(l1, l2) << s.x;
+        EXPECT_EQ(e1, e2) << s.x;
+        EXPECT_EQ(std::bit_cast<uint32_t>(f1), std::bit_cast<uint32_t>(f2)) << s.x;
+        EXPECT_EQ(h1.report.str(), h2.report.str()) << s.x;
+    }
+}
+
+// One look-up both ways: the value's bits, the report text, and whether it
+// faulted.
+struct Lookup {
+    uint32_t bits = 0;
+    std::string report;
+    bool fault = false;
+};
+
+template <class F>
+Lookup look_up(F&& f) {
+    Harness h;
+    Lookup r;
+    try {
+        r.bits = std::bit_cast<uint32_t>(f(h.s().units.report));
+    } catch (const std::out_of_range&) {
+        r.fault = true;
+    }
+    r.report = h.report.str();
+    return r;
+}
+
+TEST(HuntedLookup, GivesWhatValue2Gives) {
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+    int64_t fast = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int32_t nx = 1 + static_cast<int32_t>(rng() % 9);
+        const int32_t ny = 1 + static_cast<int32_t>(rng() % 7);
+        const std::vector<float> tx = random_table(rng, nx, static_cast<int>(rng() % 4));
+        const std::vector<float> ty = random_table(rng, ny, static_cast<int>(rng() % 4));
+        // Now and then a grid of fewer rows than the table has entries: the
+        // look-up must fault where value2 does.
+        const int32_t rows = trial % 17 == 0 ? std::max(nx - 1, 1) : nx + static_cast<int32_t>(rng() % 2);
+        std::vector<float> tz(static_cast<size_t>(rows) * ny);
+        for (float& v : tz) v = u(rng);
+        const View2<const float> z{tz.data(), rows, ny};
+        TableHint hx, hy, ex, ey;
+        for (int k = 0; k < 10; ++k) {
+            const float x = random_argument(rng, tx);
+            const float y = random_argument(rng, ty);
+            const std::string where = "nx=" + std::to_string(nx) + " ny=" + std::to_string(ny) + " x=" + std::to_string(x) +
+                                      " y=" + std::to_string(y) + " trial " + std::to_string(trial);
+            for (int32_t iextrp : {0, 1}) {
+                TableHint& h1 = iextrp ? ex : hx;
+                TableHint& h2 = iextrp ? ey : hy;
+                const Lookup hunted = look_up([&](OutChannel& r) {
+                    return iextrp ? value2_extrapolated(r, view(tx), nx, x, view(ty), ny, y, z, h1, h2)
+                                  : value2(r, view(tx), nx, x, view(ty), ny, y, z, h1, h2);
+                });
+                const Lookup plain =
+                    look_up([&](OutChannel& r) { return value2(r, view(tx), nx, x, view(ty), ny, y, z, iextrp); });
+                ASSERT_EQ(hunted.fault, plain.fault) << where << " iextrp " << iextrp;
+                ASSERT_EQ(hunted.bits, plain.bits) << where << " iextrp " << iextrp;
+                ASSERT_EQ(hunted.report, plain.report) << where << " iextrp " << iextrp;
+                if (plain.report.empty() && !plain.fault) ++fast;
+            }
+        }
+    }
+    // Most look-ups were inside their tables, where the hunt does the work.
+    EXPECT_GT(fast, 20000);
+}
+
+TEST(HuntedLookup, PairGivesWhatValue2PairGives) {
+    // Two tables on one second grid, their first grids the same or not, the
+    // second view now and then shorter than the count: values, messages and
+    // faults as the pair look-up without hints.
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int32_t nx = 1 + static_cast<int32_t>(rng() % 8);
+        const int32_t ny = 1 + static_cast<int32_t>(rng() % 6);
+        const std::vector<float> tx1 = random_table(rng, nx, static_cast<int>(rng() % 4));
+        const std::vector<float> tx2 = trial % 2 ? tx1 : random_table(rng, nx, static_cast<int>(rng() % 4));
+        const std::vector<float> ty = random_table(rng, ny, static_cast<int>(rng() % 4));
+        const int32_t n2 = trial % 13 == 0 ? nx - 1 : nx;
+        std::vector<float> z1(static_cast<size_t>(nx) * ny), z2(z1.size());
+        for (float& v : z1) v = u(rng);
+        for (float& v : z2) v = u(rng);
+        const View2<const float> v1{z1.data(), nx, ny}, v2{z2.data(), nx, ny};
+        TableHint h1, h2, hy;
+        for (int k = 0; k < 8; ++k) {
+            const float x = random_argument(rng, tx1);
+            const float y = random_argument(rng, ty);
+            float a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+            const Lookup hunted = look_up([&](OutChannel& r) {
+                value2_pair(r, view(tx1), View1<const float>{tx2.data(), n2}, nx, x, view(ty), ny, y, v1, v2, a1, b1, h1, h2,
+                            hy);
+                return a1 - b1;
+            });
+            const Lookup plain = look_up([&](OutChannel& r) {
+                value2_pair(r, view(tx1), View1<const float>{tx2.data(), n2}, nx, x, view(ty), ny, y, v1, v2, a2, b2);
+                return a2 - b2;
+            });
+            const std::string where = "x=" + std::to_string(x) + " y=" + std::to_string(y) + " trial " + std::to_string(trial);
+            ASSERT_EQ(hunted.fault, plain.fault) << where;
+            ASSERT_EQ(hunted.report, plain.report) << where;
+            if (!plain.fault) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(a1), std::bit_cast<uint32_t>(a2)) << where;
+                ASSERT_EQ(std::bit_cast<uint32_t>(b1), std::bit_cast<uint32_t>(b2)) << where;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::extra
