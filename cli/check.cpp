@@ -36,6 +36,7 @@ constexpr int int_width = 4;
 constexpr int real_width = 10;
 constexpr int implied_decimals = 2;
 constexpr int max_cruise_weights = 10;  // the cruise optimiser computes at most ten weights
+constexpr size_t fuel_model_field = 4;  // its place in record 1
 
 // A record's line as read, for the text after its last field.
 struct RecordText {
@@ -326,7 +327,7 @@ int32_t read_input(const std::string& name, const char* role, InChannel Units::*
     st->units.report.attach(discard);
     st->units.log.attach(discard);
     if (!(st->units.*channel).open(name, name))
-        throw std::runtime_error("cannot open the " + std::string(role) + " '" + name + "' for input");
+        throw std::runtime_error("cannot open the " + std::string(role) + " '" + shown(name) + "' for input");
     read(*st);
     return (st->units.*channel).records_read();
 }
@@ -351,6 +352,10 @@ CheckResult check_channel(InChannel& in) {
     read_record(in, 5, record5, res.fields, records);
 
     judge_fields(res.fields, records, res.warnings);
+    const GeneralField& model = res.fields[fuel_model_field];
+    if (model.value != 1.0 && model.value != 2.0)
+        res.warnings.push_back(where(model) + ": " + number(model.value) +
+                               " is no fuel-flow model (1 or 2): the run stops when it needs the fuel flow");
     if (computes) judge_cruise_weights(res.fields, r3, r4, res.warnings);
     return res;
 }
@@ -361,7 +366,7 @@ std::string field_location(const GeneralField& f) { return where(f); }
 
 CheckResult check_general(const std::string& name) {
     InChannel in;
-    if (!in.open(name, name)) throw std::runtime_error("cannot open the general input file '" + name + "' for input");
+    if (!in.open(name, name)) throw std::runtime_error("cannot open the general input file '" + shown(name) + "' for input");
     return check_channel(in);
 }
 
@@ -469,6 +474,11 @@ int run_check(const CheckRequest& given, std::ostream& out, std::ostream& err) {
     out << (res.warnings.empty() ? std::string("no warnings") : std::to_string(res.warnings.size()) + " warning" +
                                                                     (res.warnings.size() == 1 ? "" : "s"))
         << '\n';
+    out.flush();
+    if (!out) {
+        err << "quorvel check: cannot write the listing on standard output\n";
+        return exit_no_output;
+    }
     return res.warnings.empty() ? exit_orderly : exit_check_warned;
 }
 
@@ -481,7 +491,7 @@ void add_check_command(CLI::App& app, Action& chosen) {
     sub->add_option("--general", req->general, "general input file");
     sub->add_option("--engine", req->engine, "engine data file");
     sub->add_option("--wind", req->wind, "wind data file");
-    sub->footer("Exit status: 0 clean, 2 read error, 6 warned.");
+    sub->footer("Exit status: 0 clean, 2 read error, 6 warned, 1 standard output cannot be written.");
     sub->callback([req, &chosen, sub] {
         if (req->mission.empty() == req->general.empty())
             throw CLI::ValidationError("check", "give a mission file or --general, one of them");

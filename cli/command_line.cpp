@@ -104,6 +104,10 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     const int status = run_program(*st, req, no_console_input, err);
     if (!quiet) out << summary_line(*st, status) << '\n';
     out.flush();
+    if (!out) {
+        err << program_name << ": cannot write the summary line on standard output\n";
+        if (status == exit_orderly || status == exit_no_result) return exit_no_output;
+    }
     return status;
 }
 

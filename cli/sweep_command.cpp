@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <limits>
 #include <memory>
+#include <string>
 #include <ostream>
 
 #include "cli/command.h"
@@ -29,8 +31,11 @@ Examples:
       --range 300:3000:100 --time-cost 1000:4000:500 -o sweep.csv
 
 Exit status: 0 every case produced a result, 5 some did not (their rows say why),
-2 a bad option or an unreadable base input, 1 the output cannot be written, 4 the
-output is one of the inputs.)";
+2 a bad option or an unreadable base input, 1 the output cannot be written (or
+another run is writing it), 4 the output is one of the inputs, 3 a thread cannot
+be started. SIGINT, SIGTERM or SIGHUP stops the sweep: the rows so far are kept in
+OUT.partial and the exit status is 128 + the signal's number. A regular output file
+appears under its name only when whole.)";
 
 }  // namespace
 
@@ -54,7 +59,9 @@ void add_sweep_command(CLI::App& app, Action& chosen) {
                                                  std::to_string(f.first_column + f.width - 1) + ")"));
     }
     sub->add_option("--cases", o->cases, "CSV file of the cases, in place of the grids");
-    sub->add_option("-j,--jobs", o->threads, "threads (default: every core)")->check(CLI::PositiveNumber);
+    sub->add_option("-j,--jobs", o->threads,
+                    "threads (default: every core; at most " + std::to_string(sweep::kThreadsPerCore) + " per core)")
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()).description(""));
     sub->add_option("--shard", o->shard, "K/N: only the cases i with (i - 1) mod N = K - 1");
     sub->add_option("--keep-reports", o->keep_reports,
                     "folder for each case's quorvel.out, .log, .json and _profile.csv (DIR/case-NNNNN/)");

@@ -3,6 +3,7 @@
 // are closed.
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -77,6 +78,8 @@ void engine_and_cruise(State& st, RunState& rs, const CruiseSeed* seed) {
         restore_cruise_seed(st, rs, *seed);
     else
         engine_and_optimiser(st, rs);
+    // The optimiser has written every line of the cruise table file.
+    rs.table_whole = true;
     st.units.log.line(Free().a("back from cruzop"));
 
     crutbl(st, rs.itable, rs.cruise_energy, rs.cruise_alt, st.vtrcru.wt_cruise0, rs.cruise_mach, st.energy.lambda,
@@ -181,6 +184,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     RunState rs;
     std::ostream& errors = req.error_out != nullptr ? *req.error_out : std::cerr;
     rs.result_files = static_cast<bool>(req.on_end);
+    rs.given = req.given;
     rs.bracketed = req.bracketed;
     st->result.inputs.bracketed = req.bracketed;
     st->units.console.attach(console_out);
@@ -204,6 +208,8 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         // A stop without a result keeps its message on the report and says
         // it on standard error too, so a script sees why there is no result.
         if (status == exit_no_result) message = "the run stopped without a result: " + stop.message;
+        // An output that cannot be made: the message names it and the reason.
+        if (status == exit_no_output) message = stop.error.empty() ? stop.message : stop.error;
     } catch (const InputNotOpened& e) {
         status = exit_read_error;
         message = e.what();
@@ -224,6 +230,9 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         message = "the run stopped on an internal fault of unknown kind";
         result.message = message;
     }
+    // A cruise table file that was not written to its end keeps what it
+    // held before the run.
+    if (!rs.table_whole) st->units.table_out.discard();
     // The report, log and table are flushed first, so that the result files
     // tell a run whose output was not written in full as an output error.
     bool output_failed = false;
@@ -255,7 +264,8 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         }
     }
     const std::vector<std::string> failures = close_all(*st);
-    if (!message.empty()) errors << "quorvel: " << message << '\n';
+    if (!message.empty() && std::find(failures.begin(), failures.end(), message) == failures.end())
+        errors << "quorvel: " << message << '\n';
     for (const std::string& f : failures) errors << "quorvel: " << f << '\n';
     // An output that was not written in full makes a run that ended well (or
     // stopped on its own) a failed one; a read error, fault or file clash

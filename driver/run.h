@@ -51,6 +51,8 @@ struct RunState {
 
     bool table_pending = false;  // argument mode: the cruise table file is missing and may be created
     bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
+    bool given = false;         // argument mode: no console to tell a stop on
+    bool table_whole = false;   // the cruise table file's lines are all written
     bool bracketed = false;     // the bracketed cost iteration
 
     InputFile general;  // unit 1

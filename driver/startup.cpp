@@ -153,7 +153,7 @@ namespace {
 void open_given(State& st, RunState& rs, const RunRequest& req) {
     const auto open_or_stop = [](InputFile& file, const std::string& name, const char* role, bool opened,
                                  const char* mode = "for input") {
-        if (!opened) throw InputNotOpened("cannot open the " + std::string(role) + " '" + name + "' " + mode, name);
+        if (!opened) throw InputNotOpened("cannot open the " + std::string(role) + " '" + shown(name) + "' " + mode, name);
         file.name = name;
         file.id = identity(name);
     };
@@ -206,14 +206,17 @@ private:
 };
 
 // Creates the output folder when it is missing.
-void make_output_folder(State& st) {
+void make_output_folder(State& st, bool given) {
     const std::string& dir = st.units.out_dir;
     if (dir.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    const std::string why = ec ? ec.message() : std::string("Not a directory");
     if (!std::filesystem::is_directory(dir, ec)) {
-        console_line(st, "Unable to create the output folder " + dir + ". Aborting.");
-        throw OrderlyStop{exit_no_output};
+        const std::string text = "Unable to create the output folder " + dir + ". Aborting.";
+        if (!given) console_line(st, text);
+        throw OrderlyStop{exit_no_output, Ending::unspecified, {},
+                          "cannot create the output folder '" + shown(dir) + "': " + why};
     }
 }
 
@@ -245,7 +248,7 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
         if (req.log_stream == nullptr) st.units.log.count_only();
         return;
     }
-    make_output_folder(st);
+    make_output_folder(st, req.given);
     const std::string report_path = output_path(st.units, report_name);
     const std::string log_path = output_path(st.units, log_name);
     const std::string json_path = output_path(st.units, json_name);
@@ -256,25 +259,46 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
         refuse_output_over_input(st, rs, json_path);
         refuse_output_over_input(st, rs, profile_path);
     }
-    if (!st.units.report.open(report_path)) {
-        console_line(st, "Unable to open " + report_path + " for output. Aborting.");
-        throw OrderlyStop{exit_no_output};
-    }
-    // The result files come before the log, so that a log that cannot be
-    // created is still told in them.
+    // Every output is opened and locked before any is truncated or written,
+    // so that a run refused because another run is writing one of them
+    // leaves all of them as they were. The report and the log are written in
+    // place (a user may watch them grow), the result files under a temporary
+    // name put in place when whole.
+    struct Output {
+        OutChannel* channel;
+        const std::string* path;
+        Place place;
+        bool reserved;
+    };
+    std::vector<Output> outputs{{&st.units.report, &report_path, Place::in_place, false}};
     if (rs.result_files) {
-        for (auto [ch, path] : {std::pair{&st.units.json, &json_path}, std::pair{&st.units.profile, &profile_path}}) {
-            if (!ch->open(*path)) {
-                const std::string text = "Unable to open " + *path + " for output. Aborting.";
-                st.units.report.line(Free().a(text));
-                throw OrderlyStop{exit_no_output, Ending::unspecified, text};
-            }
-        }
+        outputs.push_back({&st.units.json, &json_path, Place::replace, false});
+        outputs.push_back({&st.units.profile, &profile_path, Place::replace, false});
     }
-    if (!st.units.log.open(log_path)) {
-        const std::string text = "Unable to open " + log_path + " for output. Aborting.";
-        st.units.report.line(Free().a(text));
-        throw OrderlyStop{exit_no_output, Ending::unspecified, text};
+    outputs.push_back({&st.units.log, &log_path, Place::in_place, false});
+    for (Output& o : outputs) o.reserved = o.channel->reserve(*o.path, o.place);
+    for (const Output& o : outputs) {
+        if (o.reserved || !o.channel->target_busy()) continue;
+        const std::string why = o.channel->open_error();
+        for (const Output& other : outputs) other.channel->discard();
+        if (!req.given) console_line(st, "The file " + *o.path + " is being written by another run. Stopping.");
+        throw OrderlyStop{exit_no_output, Ending::unspecified, why};
+    }
+    // In order: the report first, then the result files, so that a log that
+    // cannot be created is still told in them; the message naming the file
+    // and the reason goes to standard error as well.
+    for (const Output& o : outputs) {
+        if (o.reserved && o.channel->start()) continue;
+        const std::string why = o.channel->open_error();
+        const std::string text = "Unable to open " + *o.path + " for output. Aborting.";
+        for (const Output& other : outputs)
+            if (!other.channel->is_open()) other.channel->discard();
+        if (o.channel == &st.units.report) {
+            if (!req.given) console_line(st, text);
+        } else {
+            st.units.report.line(Free().a(text));
+        }
+        throw OrderlyStop{exit_no_output, Ending::unspecified, o.channel == &st.units.report ? why : text, why};
     }
 }
 
@@ -295,12 +319,11 @@ void create_table_file(State& st, RunState& rs) {
             throw OrderlyStop{exit_file_clash};
         }
     }
-    if (!before.known) std::ofstream(name, std::ios::out | std::ios::app);
-    if (!open_table(st, name)) {
+    // The name is taken (and locked) now; the table goes in place when whole.
+    if (!st.units.table_out.open(name, Place::replace)) {
         const std::string text = "Unable to create the cruise table file " + name + ". Aborting.";
-        console_line(st, text);
         st.units.report.line(Free().a(text));
-        throw OrderlyStop{exit_no_output};
+        throw OrderlyStop{exit_no_output, Ending::unspecified, text, st.units.table_out.open_error()};
     }
     rs.table.id = identity(name);
     rs.table_pending = false;
@@ -339,7 +362,7 @@ void read_options(State& st, RunState& rs) {
 
     if (rs.table_pending) {
         if (rs.itable != 0)
-            throw InputNotOpened("cannot open the cruise table file '" + rs.table.name + "' for input", rs.table.name);
+            throw InputNotOpened("cannot open the cruise table file '" + shown(rs.table.name) + "' for input", rs.table.name);
         create_table_file(st, rs);
     }
     if (rs.itable != 0) return;
@@ -357,6 +380,14 @@ void read_options(State& st, RunState& rs) {
             st.units.report.line(Free().a(text));
             throw OrderlyStop{exit_file_clash, Ending::unspecified, text};
         }
+    }
+    // Locked now, written under a temporary name from the optimiser's first
+    // line, put in place when the table is whole.
+    if (!st.units.table_out.reserve_deferred()) {
+        const std::string text = "Unable to open " + rs.table.name + " for output. Aborting.";
+        if (!rs.given) console_line(st, text);
+        st.units.report.line(Free().a(text));
+        throw OrderlyStop{exit_no_output, Ending::unspecified, text, st.units.table_out.failure()};
     }
 }
 

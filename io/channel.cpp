@@ -34,22 +34,56 @@ OutChannel::~OutChannel() {
     if (owned_) close();
 }
 
-bool OutChannel::open(const std::string& path) {
+bool OutChannel::open(const std::string& path, Place place) { return reserve(path, place) && start(); }
+
+bool OutChannel::reserve(const std::string& path, Place place) {
     close();
     failure_.clear();
-    const int fd = open_output(path);
-    if (fd < 0) return false;
-    file_ = std::make_unique<OutFileBuf>(fd);
-    owned_ = std::make_unique<std::ostream>(file_.get());
-    os_ = owned_.get();
+    open_error_.clear();
     path_ = path;
+    if (!target_.open(path, place)) {
+        open_error_ = target_.error();
+        return false;
+    }
     return true;
 }
 
-void OutChannel::open_on_first_write(const std::string& path) {
+bool OutChannel::start() {
+    if (!target_.is_open()) return false;
+    if (!target_.truncate()) {
+        open_error_ = target_.error();
+        target_.discard();
+        return false;
+    }
+    file_ = std::make_unique<OutFileBuf>(target_.release());
+    owned_ = std::make_unique<std::ostream>(file_.get());
+    os_ = owned_.get();
+    return true;
+}
+
+void OutChannel::open_on_first_write(const std::string& path, Place place) {
     close();
     failure_.clear();
     deferred_ = path;
+    deferred_place_ = place;
+}
+
+bool OutChannel::reserve_deferred() {
+    if (deferred_.empty()) return true;
+    const std::string path = deferred_;
+    deferred_.clear();
+    if (reserve(path, deferred_place_) && start()) return true;
+    path_ = path;
+    failure_ = open_error_;
+    return false;
+}
+
+void OutChannel::discard() {
+    deferred_.clear();
+    owned_.reset();
+    file_.reset();
+    os_ = nullptr;
+    target_.discard();
 }
 
 void OutChannel::attach(std::ostream& os) {
@@ -75,15 +109,7 @@ void OutChannel::line(std::string_view text) {
         ++lines_;
         return;
     }
-    if (os_ == nullptr && !deferred_.empty()) {
-        const std::string path = deferred_;
-        deferred_.clear();
-        if (!open(path)) {
-            const int err = errno;
-            path_ = path;
-            fail("cannot create the file", err);
-        }
-    }
+    if (os_ == nullptr && !deferred_.empty()) reserve_deferred();
     if (os_ == nullptr || !failure_.empty()) return;
     os_->write(text.data(), static_cast<std::streamsize>(text.size()));
     os_->put('\n');
@@ -104,6 +130,12 @@ void OutChannel::close() {
     file_.reset();
     os_ = nullptr;
     deferred_.clear();
+    // A file written under a temporary name goes in place only when whole.
+    if (!failure_.empty()) {
+        target_.discard();
+    } else if (target_.is_open() && !target_.commit()) {
+        failure_ = target_.error();
+    }
 }
 
 InChannel::~InChannel() { close(); }

@@ -17,6 +17,7 @@
 
 #include "io/file.h"
 #include "io/format.h"
+#include "io/output_file.h"
 #include "io/reader.h"
 
 namespace quorvel {
@@ -44,13 +45,29 @@ public:
     OutChannel& operator=(const OutChannel&) = delete;
     ~OutChannel();
 
-    // Opens (creating or replacing) the file; false when it cannot be created.
-    bool open(const std::string& path);
-    // Opens the file only when the first line is written, replacing its contents
-    // from the start then (the cruise table file is opened at start-up for
+    // Opens (creating or replacing) the file, locked against other runs
+    // (io/output_file.h): in place, or under a temporary name put in place
+    // when the channel closes without a failure. False when it cannot be
+    // created or locked; open_error() then says why.
+    bool open(const std::string& path, Place place = Place::in_place);
+    // The first half of open: the file is opened and locked, nothing in it
+    // changed yet, nothing written; start() then truncates it (in place) and
+    // makes it ready for lines. Every output of a run is reserved before any
+    // is started, so that a run refused for one of them changes none.
+    bool reserve(const std::string& path, Place place);
+    bool start();
+    // Reserves the file only when asked to with reserve_deferred() or when the
+    // first line is written (the cruise table file is opened at start-up for
     // reading and writing and is rewritten only by a run that computes it).
     // When it cannot be created then, that is the channel's failure.
-    void open_on_first_write(const std::string& path);
+    void open_on_first_write(const std::string& path, Place place = Place::replace);
+    bool reserve_deferred();
+    // Throws away what a channel writing under a temporary name has written:
+    // the file under its own name stays as it was. Then closes it.
+    void discard();
+    const std::string& open_error() const { return open_error_; }
+    // The last reserve() failed because another run holds the file.
+    bool target_busy() const { return target_.busy(); }
     void attach(std::ostream& os);
     bool is_open() const { return os_ != nullptr || !deferred_.empty(); }
 
@@ -88,8 +105,11 @@ private:
     std::unique_ptr<OutFileBuf> file_;
     std::unique_ptr<std::ostream> owned_;
     std::ostream* os_ = nullptr;
+    OutputFile target_;
     std::string path_;
     std::string deferred_;
+    Place deferred_place_ = Place::replace;
+    std::string open_error_;
     std::string failure_;
     int64_t lines_ = 0;
     bool count_only_ = false;

@@ -91,6 +91,14 @@ ReadError::ReadError(std::string file, int32_t record, int32_t col_first, int32_
       col_last_(col_last),
       found_(std::move(found)) {}
 
+std::string shown(std::string_view text, size_t max_bytes) {
+    if (text.size() <= max_bytes) return printable(text);
+    // Not cut inside a UTF-8 sequence: its continuation bytes would show as \xNN.
+    size_t n = max_bytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0u) == 0x80u) --n;
+    return printable(text.substr(0, n)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 bool parse_int_field(std::string_view text, int32_t& out) {
     std::string s;
     for (char c : text)

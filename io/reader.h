@@ -26,6 +26,11 @@ namespace quorvel {
 // file contents or names from cutting at a NUL or driving the terminal.
 std::string printable(std::string_view text);
 
+// Text from the user as a message echoes it: printable, and cut after its
+// first max_bytes bytes with "..." and the whole length, so that a cell or
+// a name of megabytes is not echoed whole.
+std::string shown(std::string_view text, size_t max_bytes = 80);
+
 // The message (what(), and message() as a sized string) names the file, the
 // record, the columns and the text found there, each shown printable.
 class ReadError : public std::runtime_error {

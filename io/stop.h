@@ -33,11 +33,13 @@ enum class Ending : int32_t {
 };
 
 struct OrderlyStop {
-    explicit OrderlyStop(int32_t status_, Ending ending_ = Ending::unspecified, std::string message_ = {})
-        : status(status_), ending(ending_), message(std::move(message_)) {}
+    explicit OrderlyStop(int32_t status_, Ending ending_ = Ending::unspecified, std::string message_ = {},
+                         std::string error_ = {})
+        : status(status_), ending(ending_), message(std::move(message_)), error(std::move(error_)) {}
     int32_t status = 0;
     Ending ending = Ending::unspecified;
     std::string message;  // for a stop without a result: the report's message
+    std::string error;    // for standard error when it says more (the file and the system's reason)
 };
 
 // A stop on the run's own without a result (exit_no_result, Ending::stopped)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "io/reader.h"
+
 namespace quorvel::mission {
 
 namespace {
@@ -120,6 +122,9 @@ bool parse_decimal(std::string_view text, Decimal& out) {
         sc = 0;
     }
     if (sc > 2 * kMaxDigits) return false;
+    // An exponent may not add digits beyond the most a number has (100e16
+    // would be 19), so that every number's text reads back.
+    if (m >= kPow10[kMaxDigits] || m <= -kPow10[kMaxDigits]) return false;
     out = normalised(m, static_cast<int32_t>(sc));
     return true;
 }
@@ -147,7 +152,7 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     if (c1 == std::string_view::npos) {
         Decimal a;
         if (!parse_decimal(text, a)) {
-            error = cat("'", text, "' is neither a number nor A:B:STEP");
+            error = cat("'", shown(text), "' is neither a number nor A:B:STEP");
             return false;
         }
         values.push_back(a);
@@ -155,14 +160,14 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     }
     const size_t c2 = text.find(':', c1 + 1);
     if (c2 == std::string_view::npos || text.find(':', c2 + 1) != std::string_view::npos) {
-        error = cat("'", text, "' is not of the form A:B:STEP");
+        error = cat("'", shown(text), "' is not of the form A:B:STEP");
         return false;
     }
     Decimal a, b, step;
     const std::string_view ta = text.substr(0, c1), tb = text.substr(c1 + 1, c2 - c1 - 1), ts = text.substr(c2 + 1);
     for (auto [t, d] : {std::pair{ta, &a}, std::pair{tb, &b}, std::pair{ts, &step}}) {
         if (!parse_decimal(t, *d)) {
-            error = cat("'", t, "' in '", text, "' is not a number");
+            error = cat("'", shown(t), "' in '", shown(text), "' is not a number");
             return false;
         }
     }
@@ -170,31 +175,37 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     int64_t am = 0, bm = 0, sm = 0;
     if (!rescale(a.mantissa, a.scale, scale, am) || !rescale(b.mantissa, b.scale, scale, bm) ||
         !rescale(step.mantissa, step.scale, scale, sm)) {
-        error = cat("'", text, "' has too many digits");
+        error = cat("'", shown(text), "' has too many digits");
         return false;
     }
     if (sm <= 0) {
-        error = cat("the step of '", text, "' is not positive");
+        error = cat("the step of '", shown(text), "' is not positive");
         return false;
     }
     if (bm < am) {
-        error = cat("the end of '", text, "' is below its start");
+        error = cat("the end of '", shown(text), "' is below its start");
         return false;
     }
     // Values am + i sm <= bm, that is i <= (bm - am) / sm: exact decimals need
     // no tolerance, and a grid never goes past the B the user asked for.
     const __int128 count = (static_cast<__int128>(bm) - am) / sm + 1;
     if (count > static_cast<__int128>(max_values)) {
-        error = cat("'", text, "' has more than ", std::to_string(max_values), " values");
+        error = cat("'", shown(text), "' has more than ", std::to_string(max_values), " values");
         return false;
     }
     for (int64_t i = 0; i < static_cast<int64_t>(count); ++i) {
         const __int128 v = am + static_cast<__int128>(i) * sm;
         if (v > std::numeric_limits<int64_t>::max() || v < std::numeric_limits<int64_t>::min()) {
-            error = cat("'", text, "' has too many digits");
+            error = cat("'", shown(text), "' has too many digits");
             return false;
         }
-        values.push_back(normalised(static_cast<int64_t>(v), scale));
+        const Decimal d = normalised(static_cast<int64_t>(v), scale);
+        // Each value must read back as typed: at most kMaxDigits digits.
+        if (d.mantissa >= kPow10[kMaxDigits] || d.mantissa <= -kPow10[kMaxDigits]) {
+            error = "'" + shown(text) + "' has too many digits";
+            return false;
+        }
+        values.push_back(d);
     }
     return true;
 }

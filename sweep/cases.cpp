@@ -1,6 +1,11 @@
 #include "sweep/cases.h"
 
 #include <charconv>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+#include "io/reader.h"
 
 #include "mission/mission.h"
 
@@ -154,21 +159,74 @@ bool CaseList::from_grids(const std::array<std::vector<Decimal>, kInputs>& grids
     return true;
 }
 
-bool CaseList::from_csv(std::string_view text, const std::string& name, CaseList& out, std::string& error) {
+namespace {
+
+enum class CsvLine { ended, too_long, bare_cr, none };
+
+// One line of a cases file into `line`, without its line end (LF or CR LF);
+// bare_cr for a carriage return that no line feed follows.
+CsvLine csv_line(std::streambuf& in, std::string& line) {
+    using traits = std::streambuf::traits_type;
+    line.clear();
+    for (;;) {
+        const auto c = in.sbumpc();
+        if (traits::eq_int_type(c, traits::eof())) return line.empty() ? CsvLine::none : CsvLine::ended;
+        if (c == '\n') return CsvLine::ended;
+        if (c == '\r') {
+            const auto next = in.sgetc();
+            if (traits::eq_int_type(next, traits::eof())) return CsvLine::ended;
+            if (next != '\n') return CsvLine::bare_cr;
+            in.sbumpc();
+            return CsvLine::ended;
+        }
+        if (line.size() >= kMaxCasesLine) return CsvLine::too_long;
+        line.push_back(traits::to_char_type(c));
+    }
+}
+
+}  // namespace
+
+bool CaseList::from_csv(std::streambuf& in, const std::string& name, int64_t max_cases, CaseList& out,
+                        std::string& error) {
+    using traits = std::streambuf::traits_type;
     CaseList l;
     l.from_file_ = true;
-    std::vector<std::optional<Input>> header;
     std::vector<std::string> cells;
+    std::string line;
     int64_t line_no = 0;
     bool have_header = false;
-    while (!text.empty()) {
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    const std::string file = shown(name);
+    // A byte-order mark (UTF-8, as some spreadsheets write it) is no part of
+    // the first column's name.
+    static constexpr char bom[] = "\xef\xbb\xbf";
+    for (size_t k = 0; k < 3; ++k) {
+        if (traits::eq_int_type(in.sgetc(), traits::to_int_type(bom[k]))) {
+            in.sbumpc();
+        } else {
+            if (k > 0) line.assign(bom, k);  // not a mark: the bytes read are the line's
+            break;
+        }
+    }
+    for (;;) {
+        std::string rest;
+        const CsvLine got = csv_line(in, rest);
+        if (got == CsvLine::none && line.empty()) break;
+        line += rest;
         ++line_no;
-        if (trimmed(line).empty()) continue;
-        const std::string where = name + ", line " + std::to_string(line_no);
-        if (!csv_cells(trimmed(line), cells)) {
+        const std::string where = file + ", line " + std::to_string(line_no);
+        if (got == CsvLine::too_long || line.size() > kMaxCasesLine) {
+            error = where + ": longer than " + std::to_string(kMaxCasesLine) + " characters";
+            return false;
+        }
+        if (got == CsvLine::bare_cr) {
+            error = where + ": a carriage return without a line feed after it: lines ended by a carriage "
+                            "return alone are not read (end them with a line feed, or CR LF)";
+            return false;
+        }
+        const std::string text = std::move(line);
+        line.clear();
+        if (trimmed(text).empty()) continue;
+        if (!csv_cells(trimmed(text), cells)) {
             error = where + ": a quoted value is not closed";
             return false;
         }
@@ -176,19 +234,19 @@ bool CaseList::from_csv(std::string_view text, const std::string& name, CaseList
             have_header = true;
             std::array<bool, kInputs> seen{};
             for (const std::string& c : cells) {
-                const auto in = input_of_column(c);
-                if (!in) {
-                    error = where + ": '" + c + "' is not an input column; the columns are range_nm, " +
+                const auto in_col = input_of_column(c);
+                if (!in_col) {
+                    error = where + ": '" + shown(c) + "' is not an input column; the columns are range_nm, " +
                             "takeoff_weight_lb, time_cost_usd_per_hr, cost_index, fuel_cost_usd_per_lb, temp_dev_k " +
                             "and heading_deg";
                     return false;
                 }
-                if (seen[static_cast<size_t>(*in)]) {
+                if (seen[static_cast<size_t>(*in_col)]) {
                     error = where + ": the column " + c + " is given twice";
                     return false;
                 }
-                seen[static_cast<size_t>(*in)] = true;
-                header.push_back(in);
+                seen[static_cast<size_t>(*in_col)] = true;
+                l.columns_.push_back(*in_col);
             }
             if (seen[static_cast<size_t>(Input::time_cost)] && seen[static_cast<size_t>(Input::cost_index)]) {
                 error = where + ": the columns time_cost_usd_per_hr and cost_index both give the time cost; give "
@@ -197,46 +255,68 @@ bool CaseList::from_csv(std::string_view text, const std::string& name, CaseList
             }
             continue;
         }
-        if (cells.size() != header.size()) {
+        if (cells.size() != l.columns_.size()) {
             error = where + ": " + std::to_string(cells.size()) + " values where the header has " +
-                    std::to_string(header.size()) + " columns";
+                    std::to_string(l.columns_.size()) + " columns";
             return false;
         }
-        Case c;
-        c.number = static_cast<int64_t>(l.rows_.size()) + 1;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const Input in = *header[i];
-            const std::string& v = cells[i];
-            if (v.empty()) continue;
-            const int32_t width = field_of(in).width;
-            Decimal d;
-            std::optional<std::string> t;
-            if (parse_decimal(v, d)) t = field_text(d, width);
-            else if (v.size() <= static_cast<size_t>(width)) t = right_justified(v, width);
-            if (!t && c.error.empty())
-                c.error = where + ": the value '" + v + "' of " + column_name(in) + " does not fit the " +
-                          std::to_string(width) + " columns of its field";
-            c.text[static_cast<size_t>(in)] = t;
+        if (l.size_ >= max_cases) {
+            error = where + ": more than " + std::to_string(max_cases) +
+                    " cases, the most a sweep takes (split the file into several sweeps)";
+            return false;
         }
-        l.rows_.push_back(std::move(c));
+        ++l.size_;
+        uint8_t given = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Input col = l.columns_[i];
+            const std::string& v = cells[i];
+            const int32_t width = field_of(col).width;
+            std::optional<std::string> t;
+            if (!v.empty()) {
+                Decimal d;
+                if (parse_decimal(v, d)) t = field_text(d, width);
+                else if (v.size() <= static_cast<size_t>(width)) t = right_justified(v, width);
+                if (!t && !l.errors_.count(l.size_))
+                    l.errors_[l.size_] = where + ": the value '" + shown(v) + "' of " + column_name(col) +
+                                         " does not fit the " + std::to_string(width) + " columns of its field";
+            }
+            if (t) given = static_cast<uint8_t>(given | (1u << i));
+            l.row_text_ += t ? *t : std::string(static_cast<size_t>(width), ' ');
+        }
+        l.given_.push_back(given);
     }
     if (!have_header) {
-        error = name + ": no header line";
+        error = file + ": no header line";
         return false;
     }
-    if (l.rows_.empty()) {
-        error = name + ": no case after the header";
+    if (l.size_ == 0) {
+        error = file + ": no case after the header";
         return false;
     }
-    l.size_ = static_cast<int64_t>(l.rows_.size());
     out = std::move(l);
     return true;
 }
 
+bool CaseList::from_csv(std::string_view text, const std::string& name, CaseList& out, std::string& error) {
+    std::stringbuf in{std::string(text)};
+    return from_csv(in, name, std::numeric_limits<int64_t>::max(), out, error);
+}
+
 Case CaseList::at(int64_t n) const {
-    if (from_file_) return rows_.at(static_cast<size_t>(n - 1));
     Case c;
     c.number = n;
+    if (from_file_) {
+        if (n < 1 || n > size_) throw std::out_of_range("no such case");
+        const size_t row = static_cast<size_t>(n - 1);
+        size_t at = row * row_width();
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const size_t width = static_cast<size_t>(field_of(columns_[i]).width);
+            if ((given_[row] >> i) & 1u) c.text[static_cast<size_t>(columns_[i])] = row_text_.substr(at, width);
+            at += width;
+        }
+        if (const auto e = errors_.find(n); e != errors_.end()) c.error = e->second;
+        return c;
+    }
     // Mixed radix over the grids, the last input fastest.
     int64_t rest = n - 1;
     for (size_t k = kInputs; k-- > 0;) {

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <streambuf>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +92,13 @@ public:
     // header that is not made of distinct input column names (or that has
     // both a time cost and a cost index), a row of the wrong number of
     // values, or a file without a row.
+    // The file is read line by line: a line longer than kMaxCasesLine
+    // characters, a carriage return inside a line (a file whose lines end in
+    // a carriage return alone), or more than max_cases rows end the reading
+    // there; a byte-order mark before the header is passed over. Text of the
+    // file echoed in a message is made printable and cut short.
+    static bool from_csv(std::streambuf& in, const std::string& name, int64_t max_cases, CaseList& out,
+                         std::string& error);
     static bool from_csv(std::string_view text, const std::string& name, CaseList& out, std::string& error);
 
     int64_t size() const { return size_; }
@@ -97,11 +106,26 @@ public:
     Case at(int64_t n) const;
 
 private:
+    size_t row_width() const {
+        size_t w = 0;
+        for (Input in : columns_) w += static_cast<size_t>(field_of(in).width);
+        return w;
+    }
     int64_t size_ = 0;
     std::array<std::vector<std::string>, kInputs> grids_;  // field text of each grid value
-    std::vector<Case> rows_;  // from a cases file
+    // A cases file's rows, kept compact (a million of them fit in some tens
+    // of MB): for each row, the field text of every header column
+    // (field-width characters each, blank when the value is empty) and a bit
+    // per column for the values given; the few rows' errors by row number.
+    std::vector<Input> columns_;
+    std::string row_text_;
+    std::vector<uint8_t> given_;
+    std::map<int64_t, std::string> errors_;
     bool from_file_ = false;
 };
+
+// Longest line of a cases file, without its line end.
+inline constexpr size_t kMaxCasesLine = 4096;
 
 // A shard K/N of the cases: those with (number - 1) mod N = K - 1.
 struct Shard {

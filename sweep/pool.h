@@ -1,17 +1,22 @@
-// Runs n jobs on a number of threads and hands their results over in job
-// order: job i's result is emitted, on the calling thread, as soon as it and
-// every job before it are done, whatever order the threads finish them in.
-// The jobs share nothing through the pool; each result is moved out once.
+// Runs n jobs on a number of threads. run_jobs hands each result over, on
+// the calling thread, as soon as its job is done; run_in_order hands them
+// over in job order, whatever order the threads finish them in. The jobs
+// share nothing through the pool; each result is moved out once.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
-#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorvel::sweep {
@@ -22,20 +27,31 @@ inline int default_threads() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
-// work(i) -> R for i in [0, n), on `threads` threads (at most n); emit(i, R&&)
-// in order of i on this thread; idle(done) on this thread at least every
-// `tick` while it waits, with the number of results emitted so far. An
-// exception from a job stops the handing out of jobs and is rethrown here
-// once the running jobs have ended; an exception from emit likewise.
-template <class R, class Work, class Emit, class Idle>
-void run_in_order(int64_t n, int threads, Work work, Emit emit, Idle idle,
-                  std::chrono::milliseconds tick = std::chrono::milliseconds(200)) {
+// A thread of the pool that the system would not start.
+struct ThreadStartError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// work(i) -> R for i in [0, n), handed out in order of i to `threads`
+// threads (at most n); done(i, R&&) -> bool on this thread as each job ends;
+// idle() -> bool on this thread at least every `tick` while it waits. When
+// done or idle returns false, no more jobs are handed out and the call
+// returns once the running jobs have ended (their results are dropped). An
+// exception from a job stops the handing out likewise, the results of the
+// jobs still running are handed over, and it is rethrown at the end (the
+// one of the lowest job); an exception from done or idle stops it and is
+// rethrown. A thread that cannot be started stops it as well: the threads
+// started end their jobs, then ThreadStartError names the cause.
+template <class R, class Work, class Done, class Idle>
+void run_jobs(int64_t n, int threads, Work work, Done done, Idle idle,
+              std::chrono::milliseconds tick = std::chrono::milliseconds(200)) {
     if (n <= 0) return;
     const int t = static_cast<int>(std::clamp<int64_t>(threads, 1, n));
-    std::vector<std::optional<R>> done(static_cast<size_t>(n));
     std::mutex m;
     std::condition_variable ready;
+    std::deque<std::pair<int64_t, R>> finished;  // results not yet handed over
     int64_t handed_out = 0;  // jobs given to a thread so far
+    int running = 0;         // threads not yet ended
     bool stop = false;       // no more jobs are handed out
     std::exception_ptr failure;
     int64_t failed_at = n;   // the first job that threw
@@ -45,26 +61,23 @@ void run_in_order(int64_t n, int threads, Work work, Emit emit, Idle idle,
             int64_t i = 0;
             {
                 std::lock_guard<std::mutex> lock(m);
-                if (stop || handed_out >= n) return;
+                if (stop || handed_out >= n) {
+                    --running;
+                    ready.notify_all();
+                    return;
+                }
                 i = handed_out++;
             }
-            std::optional<R> r;
-            std::exception_ptr e;
             try {
-                r.emplace(work(i));
-            } catch (...) {
-                e = std::current_exception();
-            }
-            {
+                R r = work(i);
                 std::lock_guard<std::mutex> lock(m);
-                if (e) {
-                    stop = true;
-                    if (i < failed_at) {
-                        failed_at = i;
-                        failure = e;
-                    }
-                } else {
-                    done[static_cast<size_t>(i)] = std::move(r);
+                finished.emplace_back(i, std::move(r));
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m);
+                stop = true;
+                if (i < failed_at) {
+                    failed_at = i;
+                    failure = std::current_exception();
                 }
             }
             ready.notify_all();
@@ -73,37 +86,88 @@ void run_in_order(int64_t n, int threads, Work work, Emit emit, Idle idle,
 
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(t));
-    for (int k = 0; k < t; ++k) pool.emplace_back(worker);
-
-    // Every job before the first failure is emitted, in order.
-    std::exception_ptr emit_failure;
-    for (int64_t i = 0; i < n; ++i) {
-        std::optional<R> r;
-        {
-            std::unique_lock<std::mutex> lock(m);
-            for (;;) {
-                if (done[static_cast<size_t>(i)] || i >= failed_at || (stop && i >= handed_out)) break;
-                if (ready.wait_for(lock, tick) == std::cv_status::timeout) {
-                    lock.unlock();
-                    idle(i);
-                    lock.lock();
-                }
-            }
-            if (!done[static_cast<size_t>(i)]) break;
-            r.swap(done[static_cast<size_t>(i)]);
-        }
+    std::string start_failure;
+    for (int k = 0; k < t; ++k) {
         try {
-            emit(i, std::move(*r));
-        } catch (...) {
-            emit_failure = std::current_exception();
+            {
+                std::lock_guard<std::mutex> lock(m);
+                ++running;
+            }
+            pool.emplace_back(worker);
+        } catch (const std::system_error& e) {
             std::lock_guard<std::mutex> lock(m);
+            --running;
             stop = true;
+            start_failure = "cannot start thread " + std::to_string(k + 1) + " of " + std::to_string(t) + ": " +
+                            e.code().message();
             break;
         }
     }
+
+    std::exception_ptr own_failure;
+    bool handing_over = start_failure.empty();
+    {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            if (!finished.empty()) {
+                auto [i, r] = std::move(finished.front());
+                finished.pop_front();
+                if (!handing_over) continue;
+                lock.unlock();
+                try {
+                    if (!done(i, std::move(r))) handing_over = false;
+                } catch (...) {
+                    own_failure = std::current_exception();
+                    handing_over = false;
+                }
+                lock.lock();
+                if (!handing_over) stop = true;
+                continue;
+            }
+            if (running == 0) break;
+            if (ready.wait_for(lock, tick) == std::cv_status::timeout && handing_over) {
+                lock.unlock();
+                try {
+                    if (!idle()) handing_over = false;
+                } catch (...) {
+                    own_failure = std::current_exception();
+                    handing_over = false;
+                }
+                lock.lock();
+                if (!handing_over) stop = true;
+            }
+        }
+    }
     for (std::thread& th : pool) th.join();
-    if (emit_failure) std::rethrow_exception(emit_failure);
+    if (!start_failure.empty()) throw ThreadStartError(start_failure);
+    if (own_failure) std::rethrow_exception(own_failure);
     if (failure) std::rethrow_exception(failure);
+}
+
+// run_jobs with the results handed over in job order: emit(i, R&&) for i =
+// 0, 1, ..., idle(done) with the number of results emitted so far. Every job
+// before the first that threw is emitted; an exception from emit stops it.
+template <class R, class Work, class Emit, class Idle>
+void run_in_order(int64_t n, int threads, Work work, Emit emit, Idle idle,
+                  std::chrono::milliseconds tick = std::chrono::milliseconds(200)) {
+    std::map<int64_t, R> waiting;
+    int64_t next = 0;
+    run_jobs<R>(
+        n, threads, work,
+        [&](int64_t i, R&& r) {
+            waiting.emplace(i, std::move(r));
+            while (!waiting.empty() && waiting.begin()->first == next) {
+                R head = std::move(waiting.begin()->second);
+                waiting.erase(waiting.begin());
+                emit(next++, std::move(head));
+            }
+            return true;
+        },
+        [&] {
+            idle(next);
+            return true;
+        },
+        tick);
 }
 
 }  // namespace quorvel::sweep

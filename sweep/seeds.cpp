@@ -2,18 +2,17 @@
 
 namespace quorvel::sweep {
 
-void SeedCache::expect(const std::string& key) {
+void SeedCache::expect(int32_t group) {
     std::lock_guard<std::mutex> lock(m_);
-    auto& e = entries_[key];
-    if (!e) e = std::make_shared<Entry>();
-    ++e->waiting;
+    if (static_cast<size_t>(group) >= waiting_.size()) waiting_.resize(static_cast<size_t>(group) + 1, 0);
+    ++waiting_[static_cast<size_t>(group)];
 }
 
-std::shared_ptr<const CruiseSeed> SeedCache::take(const std::string& key, const std::string& general_text) {
+std::shared_ptr<const CruiseSeed> SeedCache::take(int32_t group, const std::string& general_text) {
     std::shared_ptr<Entry> e;
     {
         std::lock_guard<std::mutex> lock(m_);
-        auto& slot = entries_[key];
+        auto& slot = live_[group];
         if (!slot) slot = std::make_shared<Entry>();
         e = slot;
     }
@@ -28,7 +27,11 @@ std::shared_ptr<const CruiseSeed> SeedCache::take(const std::string& key, const 
     });
     std::shared_ptr<const CruiseSeed> seed = e->seed;
     std::lock_guard<std::mutex> lock(m_);
-    if (--e->waiting <= 0) entries_.erase(key);
+    const size_t g = static_cast<size_t>(group);
+    if (g >= waiting_.size() || --waiting_[g] <= 0) {
+        if (g < waiting_.size()) waiting_[g] = 0;
+        live_.erase(group);
+    }
     return seed;
 }
 

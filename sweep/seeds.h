@@ -7,10 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "driver/cruise_seed.h"
 
@@ -28,15 +29,17 @@ public:
         : general_name_(std::move(general_name)), wind_(std::move(wind)), engine_(std::move(engine)),
           wind_text_(wind_text), engine_text_(engine_text), keep_text_(keep_text) {}
 
-    // Counts one more case that will ask for the seed of `key` (so that the
-    // seed is kept until that case has taken it).
-    void expect(const std::string& key);
+    // Counts one more case that will ask for the seed of group `group` (so
+    // that the seed is kept until that case has taken it). Groups are
+    // numbered from 0 by the caller, one per distinct records 1 to 3; only a
+    // count per group is kept until its first case asks.
+    void expect(int32_t group);
 
-    // The seed of the group `key` (the case's records 1 to 3), computed from
+    // The seed of the group (the case's records 1 to 3), computed from
     // general_text the first time; null when the run stopped before the end
     // of the optimiser (the case then runs without one and stops as the run
     // does). Counts the case as served; the holder keeps the seed alive.
-    std::shared_ptr<const CruiseSeed> take(const std::string& key, const std::string& general_text);
+    std::shared_ptr<const CruiseSeed> take(int32_t group, const std::string& general_text);
 
     // Seeds computed so far.
     int64_t computed() const;
@@ -45,14 +48,14 @@ private:
     struct Entry {
         std::once_flag once;
         std::shared_ptr<const CruiseSeed> seed;
-        int64_t waiting = 0;  // cases still to take it
     };
     std::string general_name_, wind_, engine_;
     const std::string* wind_text_;
     const std::string* engine_text_;
     bool keep_text_ = true;
     mutable std::mutex m_;
-    std::map<std::string, std::shared_ptr<Entry>> entries_;
+    std::vector<int32_t> waiting_;  // by group: cases still to take its seed
+    std::unordered_map<int32_t, std::shared_ptr<Entry>> live_;  // groups asked for and still awaited
     int64_t computed_ = 0;
 };
 

@@ -1,6 +1,13 @@
 #include "sweep/sweep.h"
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +16,8 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -18,6 +27,9 @@
 
 #include "driver/cruise_seed.h"
 #include "driver/run.h"
+#include "io/channel.h"
+#include "io/file.h"
+#include "io/output_file.h"
 #include "io/reader.h"
 #include "io/stop.h"
 #include "mission/mission.h"
@@ -26,6 +38,7 @@
 #include "state/result.h"
 #include "state/state.h"
 #include "sweep/pool.h"
+#include "sweep/rows.h"
 #include "sweep/seeds.h"
 
 namespace quorvel::sweep {
@@ -45,9 +58,11 @@ constexpr const char* kValueColumns[] = {
     "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm",
 };
 
-// A CSV cell: quoted when it holds a comma, a quote or a line end.
-std::string cell(std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+// A CSV cell: control characters and bytes that are not UTF-8 escaped as
+// in messages (\xNN), quoted when it holds a comma or a quote.
+std::string cell(std::string_view raw) {
+    const std::string s = printable(raw);
+    if (s.find_first_of(",\"") == std::string::npos) return s;
     std::string q = "\"";
     for (char c : s) {
         if (c == '"') q += '"';
@@ -160,11 +175,11 @@ struct Context {
     SeedCache& seeds;
 };
 
-SweepRow run_case(const Context& cx, const Case& c) {
+SweepRow run_case(const Context& cx, const Case& c, int32_t table) {
     if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
-    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(g.head(3), general);
+    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general);
 
     auto st = std::make_unique<State>();
     RunRequest req;
@@ -204,19 +219,50 @@ SweepRow run_case(const Context& cx, const Case& c) {
     return make_row(cx.base, c, status_name(s), message, flown ? &r : nullptr, result);
 }
 
-bool read_whole(const std::string& path, std::string& text) {
-    std::error_code ec;
-    if (path.empty() || fs::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// "cannot open the wind data file 'w.dat': No such file or directory"
+std::string cannot_open(const char* role, const std::string& path, int err) {
+    return "cannot open the " + std::string(role) + " '" + shown(path) + "': " +
+           (err == EINVAL ? std::string("not a regular file or character device") : system_reason(err));
+}
+
+// The first `records` lines of an input, with their line ends, read as a
+// run reads it: opened without blocking (a regular file or a character
+// device), every line at most kMaxRecordLength characters.
+bool read_records(const std::string& path, const char* role, int32_t records, std::string& text,
+                  std::string& error) {
+    using traits = std::streambuf::traits_type;
+    const int fd = path.empty() ? -1 : open_input(path, Access::read);
+    if (fd < 0) {
+        error = cannot_open(role, path, path.empty() ? ENOENT : errno);
+        return false;
+    }
+    InFileBuf in(fd);
+    text.clear();
+    size_t line_length = 0;
+    for (int32_t line = 1; line <= records;) {
+        const auto c = in.sbumpc();
+        if (traits::eq_int_type(c, traits::eof())) break;
+        text.push_back(traits::to_char_type(c));
+        if (c == '\n') {
+            ++line;
+            line_length = 0;
+        } else if (++line_length > kMaxRecordLength + 1) {
+            error = "read error in file '" + shown(path) + "', record " + std::to_string(line) + ": record longer than " +
+                    std::to_string(kMaxRecordLength) + " characters";
+            return false;
+        }
+    }
+    if (in.error() != 0) {
+        error = "read error in file '" + shown(path) + "': cannot read the file: " + system_reason(in.error());
+        return false;
+    }
+    return true;
 }
 
 std::string seconds_text(double s) {
@@ -264,17 +310,18 @@ namespace {
 bool check_base(const SweepOptions& o, const std::string* given_text, std::string& text, std::string& error) {
     if (given_text != nullptr) {
         text = *given_text;
-    } else if (!read_whole(o.general, text)) {
-        error = "cannot read the general input file '" + o.general + "'";
+    } else if (!read_records(o.general, "general input file", 5, text, error)) {
         return false;
     }
     if (!check_base_text(o.general, text, error)) return false;
     for (const auto& [path, role] : {std::pair{o.wind, "wind data file"}, std::pair{o.engine, "engine data file"}}) {
-        std::string unused;
-        if (!read_whole(path, unused)) {
-            error = "cannot read the " + std::string(role) + " '" + path + "'";
+        // Read by each case's run (bounded as a run reads); here only opened.
+        const int fd = path.empty() ? -1 : open_input(path, Access::read);
+        if (fd < 0) {
+            error = cannot_open(role, path, path.empty() ? ENOENT : errno);
             return false;
         }
+        ::close(fd);
     }
     return true;
 }
@@ -288,12 +335,18 @@ bool make_cases(const SweepOptions& o, CaseList& list, std::string& error) {
                     "--cost-index, --fuel-cost, --temp-dev or --heading";
             return false;
         }
-        std::string text;
-        if (!read_whole(o.cases, text)) {
-            error = "cannot read the cases file '" + o.cases + "'";
+        const int fd = open_input(o.cases, Access::read);
+        if (fd < 0) {
+            error = cannot_open("cases file", o.cases, errno);
             return false;
         }
-        return CaseList::from_csv(text, o.cases, list, error);
+        InFileBuf in(fd);
+        const bool ok = CaseList::from_csv(in, o.cases, kMaxCases, list, error);
+        if (in.error() != 0) {
+            error = "cannot read the cases file '" + shown(o.cases) + "': " + system_reason(in.error());
+            return false;
+        }
+        return ok;
     }
     if (!o.grids[static_cast<size_t>(Input::time_cost)].empty() &&
         !o.grids[static_cast<size_t>(Input::cost_index)].empty()) {
@@ -322,6 +375,114 @@ std::string csv_header() {
     return h;
 }
 
+namespace {
+
+// Blocks SIGINT, SIGTERM and SIGHUP for the sweep's threads (those it starts
+// inherit the mask), so that one of them stays pending until the calling
+// thread takes it with poll() and ends the sweep in order; the mask is put
+// back at the end, or by let_go() once the rows are safe (a second signal
+// then has its usual effect).
+class StopSignals {
+public:
+    StopSignals() {
+        sigemptyset(&set_);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, s);
+        blocked_ = ::pthread_sigmask(SIG_BLOCK, &set_, &old_) == 0;
+    }
+    ~StopSignals() { let_go(); }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    // The signal that came, or 0.
+    int poll() {
+        if (!blocked_) return 0;
+        const timespec now{0, 0};
+        const int s = ::sigtimedwait(&set_, nullptr, &now);
+        return s > 0 ? s : 0;
+    }
+    void let_go() {
+        if (blocked_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        blocked_ = false;
+    }
+
+private:
+    sigset_t set_{}, old_{};
+    bool blocked_ = false;
+};
+
+const char* signal_name(int s) {
+    switch (s) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+// The cruise table of each case, numbered from 0 in the order of the tables'
+// first cases: cases whose records 1 to 3 agree share one; a case whose own
+// value cannot be written runs none and is a group of its own. The cases are
+// sorted by a hash of those records and each run of equal hashes is split by
+// the records' text itself, so that the grouping takes some bytes a case
+// however many tables there are. Returns the number of groups.
+int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<Case(size_t)>& case_at,
+                    std::vector<int32_t>& group_of) {
+    const size_t n = static_cast<size_t>(cases);
+    const auto key_of = [&](size_t i, bool& runs) {
+        const Case c = case_at(i);
+        runs = c.error.empty();
+        return runs ? GeneralText(case_general(base, c)).head(3) : std::string();
+    };
+    std::vector<std::pair<uint64_t, uint32_t>> by_hash(n);
+    std::vector<uint32_t> first(n);  // each case's group, as its first case
+    for (size_t i = 0; i < n; ++i) {
+        bool runs = false;
+        const std::string key = key_of(i, runs);
+        by_hash[i] = {runs ? std::hash<std::string>{}(key) : 0, static_cast<uint32_t>(i)};
+        first[i] = static_cast<uint32_t>(i);
+    }
+    std::sort(by_hash.begin(), by_hash.end());
+    for (size_t a = 0; a < n;) {
+        size_t b = a + 1;
+        while (b < n && by_hash[b].first == by_hash[a].first) ++b;
+        if (b - a > 1) {
+            std::map<std::string, uint32_t> seen;  // one entry unless hashes collide
+            for (size_t k = a; k < b; ++k) {
+                const uint32_t i = by_hash[k].second;
+                bool runs = false;
+                const std::string key = key_of(i, runs);
+                if (runs) first[i] = seen.emplace(key, i).first->second;
+            }
+        }
+        a = b;
+    }
+    std::vector<std::pair<uint64_t, uint32_t>>().swap(by_hash);
+    group_of.assign(n, 0);
+    int32_t groups = 0;
+    for (size_t i = 0; i < n; ++i) group_of[i] = first[i] == i ? groups++ : group_of[first[i]];
+    return groups;
+}
+
+// The order in which the cases run: the cases of one cruise table are kept
+// close together, so that a table is let go soon after its first case has
+// computed it. The tables are numbered in order of their first case and
+// taken `window` at a time; within such a batch the cases run in case order
+// (the batch's tables then compute side by side on the threads). With the
+// tables varying slowest, or no more of them than the window, this is case
+// order itself.
+std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tables, int32_t window) {
+    const int64_t n = static_cast<int64_t>(table_of.size());
+    const int32_t batches = tables / window + 1;
+    std::vector<int64_t> count(static_cast<size_t>(batches) + 1, 0);
+    for (int32_t t : table_of) ++count[static_cast<size_t>(t / window) + 1];
+    for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+    std::vector<int64_t> order(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i)
+        order[static_cast<size_t>(count[static_cast<size_t>(table_of[static_cast<size_t>(i)] / window)]++)] = i;
+    return order;
+}
+
+}  // namespace
+
 int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
                   const std::string& keep_reports, const std::function<void(int64_t, SweepRow&&)>& emit,
                   const std::function<void(int64_t)>& idle) {
@@ -329,20 +490,38 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
     // Without kept reports every case's report, log and table keep only
     // their count of lines, and so do the seeds.
     SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text, !keep_reports.empty());
-    for (int64_t n : numbers) {
-        const Case c = with_time_cost(base, list.at(n), in.base_cost_index);
-        if (c.error.empty()) seeds.expect(GeneralText(case_general(base, c)).head(3));
-    }
+    const int64_t total = static_cast<int64_t>(numbers.size());
+    const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), in.base_cost_index); };
+    std::vector<int32_t> table_of;
+    const int32_t tables = group_cases(base, total, case_at, table_of);
+    for (size_t i = 0; i < static_cast<size_t>(total); ++i)
+        if (case_at(i).error.empty()) seeds.expect(table_of[i]);
+    const std::vector<int64_t> order = run_order(table_of, tables, std::max(threads, 1));
     const Context cx{in, keep_reports, base, seeds};
-    run_in_order<SweepRow>(
-        static_cast<int64_t>(numbers.size()), threads,
-        [&](int64_t i) {
-            const int64_t n = numbers[static_cast<size_t>(i)];
-            SweepRow row = run_case(cx, with_time_cost(base, list.at(n), in.base_cost_index));
-            row.number = n;
+    // Rows that end ahead of the next in order wait here.
+    std::map<int64_t, SweepRow> waiting;
+    int64_t next = 0;
+    run_jobs<SweepRow>(
+        total, threads,
+        [&](int64_t k) {
+            const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
+            SweepRow row = run_case(cx, case_at(i), table_of[i]);
+            row.number = numbers[i];
             return row;
         },
-        [&](int64_t i, SweepRow&& row) { emit(i, std::move(row)); }, [&](int64_t done) { idle(done); });
+        [&](int64_t k, SweepRow&& row) {
+            waiting.emplace(order[static_cast<size_t>(k)], std::move(row));
+            while (!waiting.empty() && waiting.begin()->first == next) {
+                SweepRow head = std::move(waiting.begin()->second);
+                waiting.erase(waiting.begin());
+                emit(next++, std::move(head));
+            }
+            return true;
+        },
+        [&] {
+            idle(next);
+            return true;
+        });
     return seeds.computed();
 }
 
@@ -384,6 +563,14 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     } else if (o.general.empty() || o.wind.empty() || o.engine.empty()) {
         return fail(exit_read_error, "a sweep needs a base: --mission MISSION.toml, or --general, --wind and --engine");
     }
+    if (o.threads < 0) return fail(exit_read_error, "-j: the number of threads must be positive");
+    int threads = o.threads == 0 ? default_threads() : o.threads;
+    const int max_threads = kThreadsPerCore * default_threads();
+    if (threads > max_threads) {
+        err << "quorvel sweep: -j " << threads << " lowered to " << max_threads << " (" << kThreadsPerCore
+            << " threads per core on " << default_threads() << " cores)\n";
+        threads = max_threads;
+    }
     std::string base_text, error;
     if (!check_base(o, o.mission.empty() ? nullptr : &mission_text, base_text, error))
         return fail(exit_read_error, error);
@@ -391,24 +578,30 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     if (!make_cases(o, list, error)) return fail(exit_read_error, error);
     Shard shard;
     if (!o.shard.empty() && !parse_shard(o.shard, shard, error)) return fail(exit_read_error, error);
-    if (o.threads < 0) return fail(exit_read_error, "-j: the number of threads must be positive");
-    const int threads = o.threads == 0 ? default_threads() : o.threads;
 
+    const std::string out_name = shown(o.out);
     for (const std::string* in : {&o.general, &o.wind, &o.engine, &o.cases})
         if (!in->empty() && same_file(o.out, *in))
-            return fail(exit_file_clash, "the output '" + o.out + "' is the input file '" + *in +
+            return fail(exit_file_clash, "the output '" + out_name + "' is the input file '" + shown(*in) +
                                              "', which the sweep would replace");
-    std::ofstream out(o.out, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out) return fail(exit_no_output, "cannot create the output '" + o.out + "'");
-    out << csv_header() << '\n';
-    out.flush();
-    if (!out) return fail(exit_no_output, "cannot write the output '" + o.out + "'");
+
+    // From here a signal ends the sweep in order.
+    StopSignals signals;
+    // Both outputs are checked before either is made: a failing reports
+    // folder leaves an earlier output as it was.
+    OutputFile out_file;
+    if (!out_file.open(o.out, Place::replace)) return fail(exit_no_output, out_file.error());
     if (!o.keep_reports.empty()) {
         std::error_code ec;
         fs::create_directories(o.keep_reports, ec);
         if (!fs::is_directory(o.keep_reports, ec))
-            return fail(exit_no_output, "cannot create the reports folder '" + o.keep_reports + "'");
+            return fail(exit_no_output, "cannot create the reports folder '" + shown(o.keep_reports) + "'" +
+                                            (ec ? ": " + ec.message() : std::string()));
+        if (::access(o.keep_reports.c_str(), W_OK | X_OK) != 0)
+            return fail(exit_no_output,
+                        "cannot write in the reports folder '" + shown(o.keep_reports) + "': " + system_reason(errno));
     }
+    const std::string partial = o.out + ".partial";
 
     std::vector<int64_t> numbers;
     for (int64_t n = 1; n <= list.size(); ++n)
@@ -420,8 +613,25 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     inputs.general_text = base_text;
     inputs.base_cost_index = base_cost_index;
     inputs.bracketed = o.bracketed;
-
+    const GeneralText base(base_text);
     const int64_t total = static_cast<int64_t>(numbers.size());
+    SeedCache seeds(inputs.general, inputs.wind, inputs.engine, inputs.wind_text, inputs.engine_text,
+                    !o.keep_reports.empty());
+    std::vector<int32_t> table_of(static_cast<size_t>(total));
+    const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), base_cost_index); };
+    const int32_t tables = group_cases(base, total, case_at, table_of);
+    for (size_t i = 0; i < static_cast<size_t>(total); ++i)
+        if (case_at(i).error.empty()) seeds.expect(table_of[i]);
+    const std::vector<int64_t> order = run_order(table_of, tables, std::max(threads, 1));
+    // The grouping's passing strings (a million cases' records) go back to
+    // the system rather than staying in the heap for the whole sweep.
+    ::malloc_trim(0);
+    const Context cx{inputs, o.keep_reports, base, seeds};
+
+    RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
+    if (!sink.header(csv_header()))
+        return fail(exit_no_output, "cannot write the file '" + out_name + "': " + sink.reason());
+
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -445,39 +655,82 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
         err << "\033[K";
         err.flush();
     };
+    const auto clear_progress = [&] {
+        if (o.progress) err << "\r\033[K";
+    };
+
+    // The rows so far, put where a reader cannot take them for the whole sweep.
+    std::string kept_in;
+    const auto keep_rows = [&] {
+        sink.close();
+        if (!out_file.replacing()) {
+            kept_in = out_name;
+            out_file.commit();
+        } else if (out_file.commit_as(partial)) {
+            kept_in = shown(partial);
+        }
+    };
 
     progress(0, true);
     int64_t with_result = 0;
-    int64_t tables = 0;
     std::map<std::string, int64_t> without;
-    bool write_failed = false;
+    int stopped_by = 0;
+    const auto watch = [&] {
+        if (const int s = signals.poll(); s != 0) {
+            stopped_by = s;
+            keep_rows();
+            signals.let_go();
+            return false;
+        }
+        return true;
+    };
+    std::string fault;
     try {
-        tables = run_cases(
-            inputs, list, numbers, threads, o.keep_reports,
-            [&](int64_t i, SweepRow&& row) {
-                out << row.line << '\n';
+        run_jobs<SweepRow>(
+            total, threads,
+            [&](int64_t k) {
+                const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
+                return run_case(cx, case_at(i), table_of[i]);
+            },
+            [&](int64_t k, SweepRow&& row) {
                 if (row.has_result)
                     ++with_result;
                 else
                     ++without[row.status];
-                if ((i + 1) % 64 == 0 || i + 1 == total) out.flush();
-                if (!out) {
-                    write_failed = true;
-                    throw std::runtime_error("write");
-                }
-                progress(i + 1, false);
+                if (!sink.put(order[static_cast<size_t>(k)], std::move(row.line))) return false;
+                progress(sink.written(), false);
+                return watch();
             },
-            [&](int64_t done) { progress(done, false); });
-    } catch (const std::exception&) {
-        if (!write_failed) {
-            if (o.progress) err << "\r\033[K";
-            return fail(exit_fault, "internal fault while running the cases");
-        }
+            [&] {
+                progress(sink.written(), false);
+                return watch();
+            });
+    } catch (const ThreadStartError& e) {
+        fault = e.what();
+    } catch (const std::exception& e) {
+        fault = std::string("internal fault while running the cases: ") + e.what();
     }
-    out.flush();
-    out.close();
-    if (o.progress) err << "\r\033[K";
-    if (write_failed || out.fail()) return fail(exit_no_output, "cannot write the output '" + o.out + "'");
+    clear_progress();
+    const int64_t rows = sink.written();
+    const std::string of_rows = std::to_string(rows) + " of " + std::to_string(total) + " rows written";
+    if (stopped_by != 0) {
+        err << "quorvel sweep: stopped by " << signal_name(stopped_by) << ": " << of_rows;
+        if (!kept_in.empty()) err << "; the rows so far are in " << kept_in;
+        err << '\n';
+        err.flush();
+        return 128 + stopped_by;
+    }
+    if (!fault.empty() || sink.failed()) {
+        const bool write_failed = fault.empty();
+        const std::string why =
+            write_failed ? "cannot write the file '" + out_name + "': " + sink.reason() : fault;
+        keep_rows();
+        return fail(write_failed ? exit_no_output : exit_fault,
+                    why + " (" + of_rows + (kept_in.empty() ? "" : "; the rows so far are in " + kept_in) + ")");
+    }
+    if (!sink.close())
+        return fail(exit_no_output, "cannot write the file '" + out_name + "': " + sink.reason());
+    if (!out_file.commit()) return fail(exit_no_output, out_file.error());
 
     const double t = elapsed();
     char rate[64];
@@ -485,7 +738,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     err << "quorvel sweep: " << total << " cases";
     if (!o.shard.empty()) err << " (shard " << shard.k << "/" << shard.n << " of " << list.size() << ")";
     err << " in " << rate << " on " << std::min<int64_t>(threads, std::max<int64_t>(total, 1)) << " threads, "
-        << tables << " cruise tables computed: " << with_result << " with a result";
+        << seeds.computed() << " cruise tables computed: " << with_result << " with a result";
     if (!without.empty()) {
         int64_t n = 0;
         std::string kinds;
@@ -495,8 +748,10 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
         }
         err << ", " << n << " without (" << kinds << ")";
     }
-    err << "; rows in " << o.out << '\n';
+    err << "; rows in " << out_name << '\n';
     err.flush();
+    // A kept report that could not be written is an output of the sweep.
+    if (without.count(status_name(RunStatus::output_error))) return exit_no_output;
     return without.empty() ? exit_orderly : exit_no_result;
 }
 

@@ -31,6 +31,10 @@ struct SweepOptions {
     bool bracketed = false;    // every case with the bracketed cost iteration
 };
 
+// Most threads a sweep runs per core of the machine; a larger -j is lowered
+// to it, with a note.
+inline constexpr int kThreadsPerCore = 4;
+
 // The inputs of a sweep as its runs read them: each file's name as given
 // (it names the file in messages and result files), the base general input's
 // text, and the texts of the wind and engine data when held in memory (null:
@@ -78,8 +82,12 @@ inline constexpr int64_t kMaxCases = 1'000'000;
 // messages of a bad option or file. Returns 0 when every case of the sweep
 // (or the shard) produced a result, exit_no_result when some did not,
 // exit_read_error for a bad option or an unreadable or unusable base input,
-// exit_no_output when the output cannot be written, exit_file_clash when the
-// output is one of the inputs.
+// exit_no_output when the output cannot be written or another run is writing
+// it, exit_file_clash when the output is one of the inputs, exit_fault when a
+// thread cannot be started, and 128 + the signal's number when SIGINT,
+// SIGTERM or SIGHUP stopped it (the rows so far then are in OUT.partial).
+// The output, when a regular file, is written under a temporary name and
+// put in place when whole.
 int run_sweep(const SweepOptions& o, std::ostream& err);
 
 // The header line of the output CSV (without its line end).

@@ -3,7 +3,7 @@
 # in build-fuzz, seeds each corpus from examples/ and fuzzes every target for
 # the given number of seconds. Fails when any target finds a crash, a leak, a
 # sanitizer report or an input that runs longer than the time-out.
-#   tools/fuzz.sh <seconds> [target ...]      targets: general engine wind table run mission
+#   tools/fuzz.sh <seconds> [target ...]      targets: general engine wind table run mission grid cases command
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_PARALLEL
 # (1 = run the targets side by side; default when the machine has 5 cores or
 # more), FUZZ_TIMEOUT (seconds one input may run, default 10).
@@ -14,7 +14,7 @@ root=$(pwd)
 seconds=${1:?usage: tools/fuzz.sh <seconds> [target ...]}
 shift
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(general engine wind table run mission)
+((${#targets[@]} > 0)) || targets=(general engine wind table run mission grid cases command)
 build=${FUZZ_BUILD:-build-fuzz}
 timeout=${FUZZ_TIMEOUT:-10}
 if [[ -z ${FUZZ_PARALLEL:-} ]]; then
@@ -33,6 +33,14 @@ seed() {
     wind) cp examples/wind.dat "$dir"/ ;;
     table) cp examples/*.table "$dir"/ ;;
     mission) cp examples/*.toml "$dir"/ ;;
+    grid) printf '300:3000:100' >"$dir/range"; printf '0.1:0.7:0.1' >"$dir/cost"; printf '1.5e3' >"$dir/one" ;;
+    cases) printf 'range_nm,takeoff_weight_lb,time_cost_usd_per_hr\n1200,180000,2500\n1500,185000,\n2100,,3000\n' >"$dir/cases.csv"
+      printf '\xef\xbb\xbfrange_nm\r\n"1000"\r\n' >"$dir/bom.csv" ;;
+    command)
+      printf 'mission_compute.inp\0wind.dat\0t.table\0engine.dat' >"$dir/run"
+      printf -- '-q\0-C\0out\0mission_readback.inp\0wind.dat\0mission_compute.table\0engine.dat' >"$dir/quiet"
+      printf 'check\0--general\0mission_compute.inp\0--engine\0engine.dat' >"$dir/check"
+      printf 'sweep\0--general\0mission_compute.inp\0--wind\0wind.dat\0--engine\0engine.dat\0--cases\0cases.csv\0-o\0o.csv' >"$dir/sweep" ;;
   esac
 }
 

@@ -116,10 +116,11 @@ TEST(ArgumentMode, OutDirThatCannotBeCreatedIsExitOne) {
 TEST(ArgumentMode, MissingTableOfAComputingRunIsCreated) {
     ExampleDir d;
     std::filesystem::remove(d.path("mission_compute.table"));
-    // A table file that cannot be created is an output that cannot be created.
+    // A table file that cannot be created is an output that cannot be
+    // created: one line names it and the system's reason.
     const ProcessResult r = d.run({"mission_compute.inp", "wind.dat", "nofolder/fresh.table", "engine.dat"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("Unable to create the cruise table file nofolder/fresh.table"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "quorvel: cannot create the file 'nofolder/fresh.table': No such file or directory\n");
     EXPECT_FALSE(d.exists("nofolder"));
     const ProcessResult ok = d.run({"mission_compute.inp", "wind.dat", "fresh.table", "engine.dat"});
     ASSERT_EQ(ok.status, 0) << ok.err;

@@ -35,7 +35,7 @@ TEST(Decimal, ReadsAndWritesBackWithItsDecimalPoint) {
 
 TEST(Decimal, RefusesWhatIsNotADecimalNumber) {
     for (const char* in : {"", " ", "abc", "1.2.3", "1,5", "1e", "e5", "--1", "1 000", "0x10", "1e+",
-                           "1234567890123456789" /* 19 digits */, "1e40"}) {
+                           "1234567890123456789" /* 19 digits */, "1e40", "100e16" /* 19 digits too */}) {
         Decimal d;
         EXPECT_FALSE(parse_decimal(in, d)) << "'" << in << "'";
     }
@@ -74,7 +74,9 @@ TEST(Grid, StepsExactlyAndEndsAtBOrTheLastValueBeforeIt) {
 
 TEST(Grid, RefusesAnOptionThatIsNotAGrid) {
     for (const char* option : {"300:3000", "300:3000:0", "300:3000:-100", "3000:300:100", "a:b:c", "1:2:3:4",
-                               "::", "1:10:0.0001" /* more than 1000 values */}) {
+                               "::", "1:10:0.0001" /* more than 1000 values */,
+                               // 18 digits, the most a number may have: A + STEP has 19.
+                               "7.77787777776777763:30.0707:5"}) {
         std::vector<Decimal> v;
         std::string error;
         EXPECT_FALSE(parse_grid(option, v, error, 1000)) << option;

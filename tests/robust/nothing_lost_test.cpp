@@ -134,13 +134,15 @@ TEST(NothingLost, EngineDataLastRow) {
 
 // The second record of the wind data file, read by the cruise optimiser of a
 // wind run right after it has written the header of the cruise table file:
-// that header is in the file, the report ends with the fuel-flow line and the
-// log with the optimiser's first write to the table file.
+// the report ends with the fuel-flow line and the log with the optimiser's
+// first write to the table file; the cruise table file, never written whole,
+// is the one the run found.
 TEST(NothingLost, WindDataSecondRecord) {
     const std::string wind = example("wind.dat");
     ASSERT_EQ(lines_of(wind).size(), 2u);
     RunCase c = with_examples({{"general.inp", example("mission_wind.inp")}});
     c.files["wind.dat"] = spoil(wind, 2, 17, 'X');
+    c.files["table.dat"] = example("mission_compute.table");
     const RunOutcome o = run_one(c);
     expect_read_error(o, "wind.dat", 2, "16-18");
 
@@ -148,8 +150,7 @@ TEST(NothingLost, WindDataSecondRecord) {
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(report.back(), "FUEL FLOW RATE FROM PRATT WHITNEY CURVES");
     EXPECT_EQ(words(lines_of(o.log).back()), words("writing to 8 in cruzop 1"));
-    // Costs of record 2: 0.37 $/lb, 2500 $/hr, 0 K, 90 deg.
-    EXPECT_EQ(o.files.at("table.dat"), "  0.3700000E+00  0.2500000E+04  0.0000000E+00  0.9000000E+02\n");
+    EXPECT_EQ(o.files.at("table.dat"), example("mission_compute.table"));
 }
 
 // The last record of the cruise table file (the summary of the lightest

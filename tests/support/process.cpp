@@ -45,6 +45,7 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
         size_t index;
         std::chrono::steady_clock::time_point start;
         bool killed = false;
+        bool signalled = false;
     };
     std::map<pid_t, Running> running;
     size_t next = 0;
@@ -69,8 +70,9 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
         if (pid == 0) {
             // Only async-signal-safe calls from here to the exec.
             const int fi = p.stdin_closed ? -1 : above_standard(::open(in_file.c_str(), O_RDONLY));
+            const char* out_file = p.stdout_path.empty() ? out.c_str() : p.stdout_path.c_str();
             const int fo = p.stdout_broken_pipe ? above_standard(::dup(broken[1]))
-                                                : above_standard(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+                                                : above_standard(::open(out_file, O_WRONLY | O_CREAT | O_TRUNC, 0644));
             const int fe = above_standard(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
             if ((!p.stdin_closed && fi < 0) || fo < 0 || fe < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
             if (p.stdin_closed)
@@ -85,6 +87,11 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
                 const rlim_t bytes = static_cast<rlim_t>(p.memory_limit_mb) << 20;
                 const rlimit lim{bytes, bytes};
                 ::setrlimit(RLIMIT_AS, &lim);
+            }
+            if (p.stack_limit_mb > 0) {
+                const rlim_t bytes = static_cast<rlim_t>(p.stack_limit_mb) << 20;
+                const rlimit lim{bytes, bytes};
+                ::setrlimit(RLIMIT_STACK, &lim);
             }
             ::execv(kProgram, argv.data());
             ::_exit(127);
@@ -120,6 +127,11 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
         if (reaped) continue;
         const auto now = std::chrono::steady_clock::now();
         for (auto& [pid, r] : running) {
+            const Process& p = processes[r.index];
+            if (p.signal != 0 && !r.signalled && now - r.start >= p.signal_after) {
+                ::kill(pid, p.signal);
+                r.signalled = true;
+            }
             if (!r.killed && now - r.start > limit) {
                 ::kill(pid, SIGKILL);
                 r.killed = true;
@@ -186,7 +198,12 @@ std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int parallel,
         p.input = c.answers;
         p.stdin_path = c.stdin_path;
         p.stdout_broken_pipe = c.stdout_broken_pipe;
+        p.stdout_path = c.stdout_path;
         p.memory_limit_mb = c.memory_limit_mb;
+        p.stack_limit_mb = c.stack_limit_mb;
+        p.signal = c.signal;
+        p.signal_after = c.signal_after;
+        p.args = c.args;
         processes.push_back(std::move(p));
     }
     const std::vector<ProcessResult> results = run_processes(processes, parallel, limit);

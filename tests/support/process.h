@@ -33,9 +33,16 @@ struct Process {
     std::string stdin_path;          // or this file when it is named (/dev/zero),
     bool stdin_closed = false;       // or no standard input at all
     bool stdout_broken_pipe = false;  // standard output a pipe whose reading end is closed
+    std::string stdout_path;          // standard output this file when it is named (/dev/full)
     // Limit of the run's address space, MB (0: none); keeps a run that would
     // read without bound from taking the machine's memory.
     long memory_limit_mb = 0;
+    // Size of a thread's stack, MB (0: as given); a large one within the
+    // memory limit leaves room for few threads.
+    long stack_limit_mb = 0;
+    // Sent to the run this long after its start (0: none).
+    int signal = 0;
+    std::chrono::milliseconds signal_after{0};
 };
 
 struct ProcessResult {
@@ -85,8 +92,8 @@ public:
     ExampleDir();
 };
 
-// One prompted run in a folder of its own: the files written there, the
-// answers to the four prompts.
+// One run in a folder of its own: the files written there, the answers to
+// the four prompts (or the arguments of a run given them).
 struct RunCase {
     std::string label;
     std::map<std::string, std::string> files;
@@ -96,7 +103,14 @@ struct RunCase {
     // Standard input: the answers, or this file when it is named (/dev/zero).
     std::string stdin_path;
     bool stdout_broken_pipe = false;
-    long memory_limit_mb = 0;  // as in Process
+    // As in Process.
+    std::string stdout_path;
+    long memory_limit_mb = 0;
+    long stack_limit_mb = 0;
+    int signal = 0;
+    std::chrono::milliseconds signal_after{0};
+    // Arguments after the program's name; none: the prompted run.
+    std::vector<std::string> args;
 };
 
 struct RunOutcome : ProcessResult {

@@ -25,8 +25,7 @@ TEST(SeedCache, OneComputationPerGroupWhateverTheThreads) {
     GeneralText other(base);
     other.put(2, 11, "     2600.");
     const std::string texts[2] = {base, other.str()};
-    const std::string keys[2] = {GeneralText(texts[0]).head(3), GeneralText(texts[1]).head(3)};
-    ASSERT_NE(keys[0], keys[1]);
+    const int32_t keys[2] = {0, 1};
 
     SeedCache cache("general.inp", source_path("examples/wind.dat"), source_path("examples/engine.dat"));
     const int per_group = 8;
@@ -55,8 +54,8 @@ TEST(SeedCache, AGroupWhoseOptimiserStopsHasNoSeed) {
     GeneralText g(read_file(source_path("examples/mission_compute.inp")));
     g.put(2, 21, "     -500.");
     SeedCache cache("general.inp", source_path("examples/wind.dat"), source_path("examples/engine.dat"));
-    cache.expect(g.head(3));
-    EXPECT_FALSE(cache.take(g.head(3), g.str()));
+    cache.expect(0);
+    EXPECT_FALSE(cache.take(0, g.str()));
     EXPECT_EQ(cache.computed(), 1);
 }
 

@@ -1,0 +1,303 @@
+// quorvel sweep against hostile inputs, outputs and signals, as separate
+// processes killed at a time limit: each case's exit status and one-line
+// message, its inputs unchanged, and no output under its final name unless
+// it is the whole sweep.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/test_state.h"
+
+namespace quorvel::robust {
+namespace {
+
+using quorvel::testing::lines_of;
+using quorvel::testing::read_file;
+using quorvel::testing::run_all;
+using quorvel::testing::RunCase;
+using quorvel::testing::RunOutcome;
+using quorvel::testing::slurp;
+using quorvel::testing::source_path;
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr auto kLimit = std::chrono::seconds(60);
+const std::string kHeader =
+    "case,range_nm,takeoff_weight_lb,time_cost_usd_per_hr,cost_index,fuel_cost_usd_per_lb,temp_dev_k,heading_deg,"
+    "status,message,";
+
+std::string example(const std::string& name) { return read_file(source_path("examples/" + name)); }
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// The example mission and its data files; the sweep's arguments after the
+// three inputs.
+RunCase sweep(const std::string& label, std::vector<std::string> more) {
+    RunCase c;
+    c.label = label;
+    c.files["m.inp"] = example("mission_compute.inp");
+    c.files["wind.dat"] = example("wind.dat");
+    c.files["engine.dat"] = example("engine.dat");
+    c.args = {"sweep", "--general", "m.inp", "--wind", "wind.dat", "--engine", "engine.dat"};
+    c.args.insert(c.args.end(), more.begin(), more.end());
+    if (!kSanitized) c.memory_limit_mb = 1024;
+    return c;
+}
+
+void make_fifo(const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p; }
+
+// What is left of an output under its final name: nothing, or the whole sweep.
+struct Expect {
+    RunCase run;
+    int status;
+    std::string says;      // in the one-line message on standard error
+    int64_t rows = -1;     // rows of a whole out.csv; -1: no out.csv (or the old one) is left
+    int lines = 1;         // lines on standard error
+};
+
+// Every line of a whole sweep: the header, then `rows` rows numbered from 1
+// in order, each with as many cells as the header.
+void expect_whole(const std::string& csv, int64_t rows, const std::string& label) {
+    const auto lines = lines_of(csv);
+    ASSERT_FALSE(lines.empty()) << label;
+    ASSERT_EQ(lines[0].rfind(kHeader, 0), 0u) << label;
+    ASSERT_EQ(static_cast<int64_t>(lines.size()), rows + 1) << label;
+    ASSERT_EQ(csv.back(), '\n') << label;
+    for (int64_t i = 1; i <= rows; ++i)
+        ASSERT_EQ(lines[static_cast<size_t>(i)].rfind(std::to_string(i) + ",", 0), 0u) << label << " row " << i;
+}
+
+void check(const std::vector<Expect>& table, const std::vector<RunOutcome>& got) {
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Expect& e = table[i];
+        const RunOutcome& o = got[i];
+        const std::string& l = e.run.label;
+        EXPECT_FALSE(o.timed_out) << l;
+        EXPECT_EQ(o.status, e.status) << l << ": " << o.err;
+        EXPECT_EQ(static_cast<int>(lines_of(o.err).size()), e.lines) << l << ": " << o.err;
+        EXPECT_TRUE(contains(o.err, e.says)) << l << ": " << o.err;
+        for (char c : o.err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << l << ": raw byte";
+        for (const auto& [name, text] : e.run.files)
+            if (name != "out.csv") {
+                EXPECT_EQ(o.files.count(name) ? o.files.at(name) : "(gone)", text) << l << ": " << name;
+            }
+        const auto out = o.files.find("out.csv");
+        if (e.rows >= 0) {
+            ASSERT_NE(out, o.files.end()) << l;
+            expect_whole(out->second, e.rows, l);
+        } else if (e.run.files.count("out.csv")) {
+            EXPECT_EQ(out == o.files.end() ? "(gone)" : out->second, e.run.files.at("out.csv")) << l;
+        } else {
+            EXPECT_EQ(out, o.files.end()) << l << ": an out.csv was left";
+        }
+        for (const auto& [name, text] : o.files)
+            EXPECT_NE(name.rfind(".out.csv.", 0), 0u) << l << ": temporary file " << name << " left";
+    }
+}
+
+TEST(SweepEdges, BadInputsOutputsAndOptionsEndItWithOneLineAndNoOutput) {
+    const std::string old = "the earlier sweep\n";
+    std::vector<Expect> t;
+    for (const std::string opt : {"--general", "--wind", "--engine", "--cases"}) {
+        const auto naming = [&](const std::string& name) {
+            RunCase c = sweep(opt + " " + name, {"-o", "out.csv"});
+            // A mission that flies in the wind reads the wind data.
+            if (opt == "--wind") c.files["m.inp"] = example("mission_wind.inp");
+            const auto at = std::find(c.args.begin(), c.args.end(), opt);
+            if (at != c.args.end()) *(at + 1) = name;
+            else c.args.insert(c.args.end(), {opt, name});
+            return c;
+        };
+        // A case's run reads the wind and engine data: /dev/zero is then the
+        // case's read error of its first record, a row with that status.
+        if (opt == "--wind" || opt == "--engine")
+            t.push_back({naming("/dev/zero"), 5, "without (read_error 1)", 1});
+        else
+            t.push_back({naming("/dev/zero"), 2, "longer than 4096 characters"});
+        RunCase fifo = naming("fifo");
+        fifo.prepare = [](const fs::path& d) { make_fifo(d / "fifo"); };
+        t.push_back({fifo, 2, "'fifo': not a regular file or character device"});
+    }
+    {
+        RunCase c = sweep("-o FIFO without a reader", {"--range", "1000", "-o", "fifo"});
+        c.prepare = [](const fs::path& d) { make_fifo(d / "fifo"); };
+        t.push_back({c, 1, "cannot create the file 'fifo'"});
+    }
+    {
+        std::string csv = "range_nm\n";
+        for (int i = 0; i < 1'000'001; ++i) csv += "1000\n";
+        RunCase c = sweep("a cases file over the case limit", {"--cases", "cases.csv", "-o", "out.csv"});
+        c.files["cases.csv"] = csv;
+        t.push_back({c, 2, "cases.csv, line 1000002: more than 1000000 cases"});
+    }
+    {
+        RunCase c = sweep("a cases header cell of ESC and 10 MB", {"--cases", "cases.csv", "-o", "out.csv"});
+        c.files["cases.csv"] = "range_nm,\x1b[2J" + std::string(100, 'x') + "\n1000,1\n";
+        t.push_back({c, 2, "'\\x1b[2J" + std::string(76, 'x') + "... (104 bytes)' is not an input column"});
+        RunCase big = sweep("a 10 MB cases line", {"--cases", "cases.csv", "-o", "out.csv"});
+        big.files["cases.csv"] = "range_nm\n" + std::string(10 << 20, '1') + "\n";
+        t.push_back({big, 2, "cases.csv, line 2: longer than 4096 characters"});
+    }
+    {
+        RunCase c = sweep("a cases file of CR-only line ends", {"--cases", "cases.csv", "-o", "out.csv"});
+        c.files["cases.csv"] = "range_nm\r1000\r1200\r";
+        t.push_back({c, 2, "cases.csv, line 1: a carriage return without a line feed"});
+        RunCase bom = sweep("a cases file with a byte-order mark", {"--cases", "cases.csv", "-o", "out.csv"});
+        bom.files["cases.csv"] = "\xef\xbb\xbfrange_nm\r\n1000\r\n1200\r\n";
+        t.push_back({bom, 0, "2 cases in", 2});
+    }
+    t.push_back({sweep("-j 0", {"-j", "0", "-o", "out.csv"}), 2, "--jobs: Value 0 not in range 1 to 2147483647"});
+    {
+        Expect e{sweep("-j 400", {"-j", "400", "--range", "1000:1200:100", "-o", "out.csv"}), 0, "lowered to", 3};
+        e.lines = 2;  // the note and the summary
+        t.push_back(e);
+    }
+    {
+        // An earlier output stays as it was when the reports folder cannot be made.
+        RunCase c = sweep("--keep-reports under a file", {"--keep-reports", "m.inp/reports", "-o", "out.csv"});
+        c.files["out.csv"] = old;
+        t.push_back({c, 1, "cannot create the reports folder 'm.inp/reports'"});
+    }
+    {
+        // The cell of a case's value carries its ESC and NUL as \x1b and \x00
+        // (its cost index, made of a time cost that does not read, is empty).
+        RunCase c = sweep("control bytes in a case's value", {"--cases", "cases.csv", "-o", "out.csv"});
+        c.files["cases.csv"] = std::string("time_cost_usd_per_hr\n\"1\x1b") + '\0' + "\"\n";
+        t.push_back({c, 5, "without (read_error 1)", 1});
+    }
+    if (!kSanitized) {
+        // Thread stacks of 512 MB in a 1.5 GB address space: the third thread
+        // cannot start.
+        RunCase c = sweep("a thread that cannot start", {"-j", "4", "--range", "1000:1300:100", "-o", "out.csv"});
+        c.memory_limit_mb = 1536;
+        c.stack_limit_mb = 512;
+        t.push_back({c, 3, "cannot start thread 3 of 4: Resource temporarily unavailable"});
+    }
+    std::vector<RunCase> runs;
+    for (const Expect& e : t) runs.push_back(e.run);
+    const auto got = run_all(runs, 4, kLimit);
+    check(t, got);
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].run.label == "control bytes in a case's value") {
+            const std::string& csv = got[i].files.at("out.csv");
+            EXPECT_TRUE(contains(csv, ",1\\x1b\\x00,,0.37,")) << csv;
+            EXPECT_EQ(std::count_if(csv.begin(), csv.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }), 0);
+        }
+    }
+}
+
+// A signal stops the sweep: the rows so far, whole rows in case order, are
+// in out.csv.partial, an earlier out.csv is left as it was, and the exit
+// status is 128 + the signal.
+TEST(SweepEdges, ASignalKeepsTheRowsSoFarInPartialAndNeverAWholeLookingFile) {
+    const std::string old = "the earlier sweep\n";
+    std::vector<Expect> t;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        RunCase c = sweep("signal " + std::to_string(sig), {"--range", "300:3000:0.01", "-o", "out.csv"});
+        c.files["out.csv"] = old;
+        c.signal = sig;
+        c.signal_after = std::chrono::milliseconds(kSanitized ? 1500 : 400);
+        t.push_back({c, 128 + sig, "rows written; the rows so far are in out.csv.partial"});
+    }
+    std::vector<RunCase> runs;
+    for (const Expect& e : t) runs.push_back(e.run);
+    const auto got = run_all(runs, 3, kLimit);
+    check(t, got);
+    for (size_t i = 0; i < t.size(); ++i) {
+        const auto p = got[i].files.find("out.csv.partial");
+        ASSERT_NE(p, got[i].files.end()) << t[i].run.label;
+        const auto lines = lines_of(p->second);
+        ASSERT_FALSE(lines.empty());
+        // 270,001 cases: a stopped sweep has fewer rows, each whole.
+        EXPECT_LT(lines.size(), 270'002u);
+        expect_whole(p->second, static_cast<int64_t>(lines.size()) - 1, t[i].run.label);
+        EXPECT_TRUE(contains(got[i].err, std::to_string(lines.size() - 1) + " of 270001 rows written"))
+            << got[i].err;
+    }
+}
+
+// One writer per output: a sweep finding its output locked by another is
+// refused and changes nothing; shards with outputs of their own in one
+// folder run side by side.
+TEST(SweepEdges, OneWriterPerOutputAndShardsSideBySide) {
+    const std::string old = "the earlier sweep\n";
+    std::vector<Expect> t;
+    int held = -1;
+    {
+        RunCase c = sweep("an output another run holds", {"--range", "1000", "-o", "out.csv"});
+        c.files["out.csv"] = old;
+        c.prepare = [&held](const fs::path& d) {
+            held = ::open((d / "out.csv").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        };
+        t.push_back({c, 1, "the file 'out.csv' is being written by another run"});
+    }
+    int held_report = -1;
+    {
+        // One --keep-reports folder: a case whose report another run is
+        // writing is a row output_error, and the sweep exits 1.
+        RunCase c = sweep("a kept report another run holds", {"--range", "1000:1100:100", "--keep-reports", "keep",
+                                                              "-o", "out.csv"});
+        c.prepare = [&held_report](const fs::path& d) {
+            fs::create_directories(d / "keep" / "case-00001");
+            std::ofstream(d / "keep" / "case-00001" / "quorvel.out") << "the other run's report\n";
+            held_report = ::open((d / "keep" / "case-00001" / "quorvel.out").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held_report, LOCK_EX | LOCK_NB), 0);
+        };
+        t.push_back({c, 1, "1 without (output_error 1)", 2, 1});
+    }
+    const auto got = run_all({t[0].run, t[1].run}, 2, kLimit);
+    ::close(held);
+    ::close(held_report);
+    check(t, got);
+    EXPECT_TRUE(contains(got[1].files.at("out.csv"),
+                         "output_error,the file 'keep/case-00001/quorvel.out' is being written by another run"))
+        << got[1].files.at("out.csv");
+
+    // Two shards of one sweep, started together in one folder by the shell.
+    RunCase both;
+    both.files["m.inp"] = example("mission_compute.inp");
+    both.files["wind.dat"] = example("wind.dat");
+    both.files["engine.dat"] = example("engine.dat");
+    const std::string q = QUORVEL_BINARY_DIR "/quorvel";
+    const std::string common = " sweep --general m.inp --wind wind.dat --engine engine.dat --range 300:3000:1 ";
+    both.files["both.sh"] = "'" + q + "'" + common + "--shard 1/2 -o part1.csv & '" + q + "'" + common +
+                            "--shard 2/2 -o part2.csv; s2=$?; wait $!; s1=$?; echo $s1 $s2\n";
+    std::string tmpl = (fs::temp_directory_path() / "quorvel-shards-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path d = tmpl;
+    for (const auto& [name, text] : both.files) std::ofstream(d / name, std::ios::binary) << text;
+    const std::string cmd = "cd '" + d.string() + "' && sh both.sh > status 2> err";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // Some ranges of the example stop without a result (exit status 5).
+    EXPECT_EQ(slurp(d / "status"), "5 5\n") << slurp(d / "err");
+    const std::string p1 = slurp(d / "part1.csv"), p2 = slurp(d / "part2.csv");
+    EXPECT_EQ(lines_of(p1).size(), 1u + 1351u);
+    EXPECT_EQ(lines_of(p2).size(), 1u + 1350u);
+    std::error_code ec;
+    fs::remove_all(d, ec);
+}
+
+}  // namespace
+}  // namespace quorvel::robust

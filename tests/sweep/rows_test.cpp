@@ -1,0 +1,47 @@
+// Rows handed in out of order come out in case order, whether they waited in
+// memory or in the scratch file, the last row included.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "sweep/rows.h"
+#include "tests/support/text_file.h"
+
+namespace quorvel::sweep {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RowSink, RowsComeOutInCaseOrderFromMemoryOrTheScratchFile) {
+    std::string t = (fs::temp_directory_path() / "quorvel-rows-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    const fs::path dir = t;
+    const int64_t n = 1000;
+    // 7919 is prime to 1000: every row once, far from case order, row 0
+    // last of all so that every other row waits for it.
+    for (size_t budget : {size_t(0), size_t(300), RowSink::kMaxWaitingBytes}) {
+        const fs::path out = dir / ("out" + std::to_string(budget));
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        RowSink sink(fd, n, dir.string(), budget);
+        ASSERT_TRUE(sink.header("case"));
+        for (int64_t k = 1; k <= n; ++k) {
+            const int64_t at = k * 7919 % n;
+            ASSERT_TRUE(sink.put(at, "row " + std::to_string(at + 1))) << sink.reason();
+            EXPECT_EQ(sink.written(), k == n ? n : 0);
+        }
+        ASSERT_TRUE(sink.close());
+        std::string want = "case\n";
+        for (int64_t r = 1; r <= n; ++r) want += "row " + std::to_string(r) + "\n";
+        EXPECT_EQ(testing::slurp(out), want) << "budget " << budget;
+    }
+    // The scratch file has no name: only the outputs are left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quorvel::sweep
