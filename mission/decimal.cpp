@@ -202,7 +202,7 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
         const Decimal d = normalised(static_cast<int64_t>(v), scale);
         // Each value must read back as typed: at most kMaxDigits digits.
         if (d.mantissa >= kPow10[kMaxDigits] || d.mantissa <= -kPow10[kMaxDigits]) {
-            error = "'" + shown(text) + "' has too many digits";
+            error = cat("'", shown(text), "' has too many digits");
             return false;
         }
         values.push_back(d);
