@@ -20,29 +20,8 @@
 
 using namespace quorvel;
 
-namespace {
-
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quorvel-fuzz-command-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) {
-            std::perror("fuzz scaffolding: working folder");
-            std::abort();
-        }
-        path = tmpl;
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const Folder folder;
+    static const fuzz::WorkFolder folder("command");
     static const char* const names[] = {"mission_compute.inp", "mission_readback.inp", "mission_compute.table",
                                         "wind.dat", "engine.dat"};
     static const std::vector<std::string> texts = [] {

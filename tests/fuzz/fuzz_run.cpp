@@ -29,26 +29,8 @@ void write(const std::string& name, const std::string& text) {
     std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
 }
 
-// The private working folder: made and entered once, removed when the
-// fuzzing process ends normally.
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quorvel-fuzz-run-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) {
-            std::perror("fuzz scaffolding: working folder");
-            std::abort();
-        }
-        path = tmpl;
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-void enter_folder() { static const Folder folder; }
+// The private working folder, made and entered once.
+void enter_folder() { static const fuzz::WorkFolder folder("run"); }
 
 }  // namespace
 

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "state/state.h"
 #include "engine/engine_data.h"
@@ -32,6 +35,27 @@ inline std::string example(const std::string& name) {
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// The target's private working folder, quorvel-fuzz-TAG-XXXXXX under the
+// temporary folder: made and entered once, removed when the fuzzing process
+// ends normally.
+struct WorkFolder {
+    std::filesystem::path path;
+    explicit WorkFolder(const char* tag) {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / (std::string("quorvel-fuzz-") + tag + "-XXXXXX")).string();
+        if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) {
+            std::perror("fuzz scaffolding: working folder");
+            std::abort();
+        }
+        path = tmpl;
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(path, ec);
+    }
+};
 
 inline std::string bytes(const uint8_t* data, size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);

@@ -30,17 +30,7 @@ using quorvel::testing::run_all;
 using quorvel::testing::run_one;
 using quorvel::testing::lines_of;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using quorvel::testing::kSanitized;
 
 constexpr auto kLimit = std::chrono::seconds(10);
 

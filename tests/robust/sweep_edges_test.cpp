@@ -30,17 +30,7 @@ using quorvel::testing::slurp;
 using quorvel::testing::source_path;
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using quorvel::testing::kSanitized;
 
 constexpr auto kLimit = std::chrono::seconds(60);
 const std::string kHeader =

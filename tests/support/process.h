@@ -21,6 +21,20 @@
 
 namespace quorvel::testing {
 
+// Whether this build runs under AddressSanitizer, whose shadow memory and
+// slower runs some limits of the robustness cases do not allow for.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // The longest a run of the program may take before it is killed, unless a
 // test says otherwise.
 inline constexpr std::chrono::seconds kProcessLimit{300};
