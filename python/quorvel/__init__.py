@@ -383,8 +383,8 @@ class _Sweep:
                                 self.cost_index)
 
 
-def _shard_task(spec, shard, wind_text, engine_text):
-    return spec.rows(shard, wind_text, engine_text)
+def _shard_task(job, shard, wind_text, engine_text):
+    return job.rows(shard, wind_text, engine_text)
 
 
 def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, bracketed=False, client=None):
@@ -405,24 +405,24 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     worker; a task carries the mission and the contents of the engine and
     wind files. The rows come back in case order, as a local sweep gives them.
     """
-    spec = _Sweep(mission, engine, wind, grid, cases, threads, bracketed)
+    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed)
     if client is None:
-        rows = spec.rows()
+        rows = job.rows()
     else:
-        rows = _sweep_on(client, spec)
+        rows = _sweep_on(client, job)
     return _table(_core.sweep_header(), rows)
 
 
-def _sweep_on(client, spec):
-    wind_text, engine_text = _read(spec.wind), _read(spec.engine)
+def _sweep_on(client, job):
+    wind_text, engine_text = _read(job.wind), _read(job.engine)
     shards = max(1, sum(client.nthreads().values()))
-    local_threads, spec.threads = spec.threads, 1
+    local_threads, job.threads = job.threads, 1
     try:
-        futures = [client.submit(_shard_task, spec, f"{k}/{shards}", wind_text, engine_text, pure=False)
+        futures = [client.submit(_shard_task, job, f"{k}/{shards}", wind_text, engine_text, pure=False)
                    for k in range(1, shards + 1)]
         parts = client.gather(futures)
     finally:
-        spec.threads = local_threads
+        job.threads = local_threads
     rows = [row for part in parts for row in part]
     rows.sort(key=lambda line: int(line.split(",", 1)[0]))
     return rows

@@ -15,22 +15,22 @@ class Mismatch(Exception):
 
 
 class Null:
-    """The spec or null."""
+    """The shape or null."""
 
-    def __init__(self, spec):
-        self.spec = spec
+    def __init__(self, shape):
+        self.shape = shape
 
 
 class Optional:
     """A key that may be absent (added by a later schema version)."""
 
-    def __init__(self, spec):
-        self.spec = spec
+    def __init__(self, shape):
+        self.shape = shape
 
 
 class ListOf:
-    def __init__(self, spec):
-        self.spec = spec
+    def __init__(self, shape):
+        self.shape = shape
 
 
 def obj(*keys, **specs):
@@ -99,15 +99,15 @@ def _single(x, where):
         raise Mismatch(f"'{where}' is {x!r}, beyond single precision")
 
 
-def check(value, spec=RESULT, where=""):
-    """value as spec describes it, its numbers as the run held them; raises
+def check(value, shape=RESULT, where=""):
+    """value as shape describes it, its numbers as the run held them; raises
     Mismatch naming the first key that does not fit."""
     def wrong(want):
         raise Mismatch(f"'{where or 'the file'}' is {kind(value)}, not {want}")
 
-    if isinstance(spec, (Null, Optional)):
-        return None if value is None and isinstance(spec, Null) else check(value, spec.spec, where)
-    if spec in (NUM, DOUBLE):
+    if isinstance(shape, (Null, Optional)):
+        return None if value is None and isinstance(shape, Null) else check(value, shape.shape, where)
+    if shape in (NUM, DOUBLE):
         # A number the run did not compute as a finite value is written null.
         if value is None:
             return None
@@ -115,27 +115,27 @@ def check(value, spec=RESULT, where=""):
             wrong("a number")
         if not math.isfinite(value):
             raise Mismatch(f"'{where}' is not a finite number")
-        return float(value) if spec == DOUBLE else _single(float(value), where)
-    if spec == INT:
+        return float(value) if shape == DOUBLE else _single(float(value), where)
+    if shape == INT:
         if isinstance(value, bool) or not isinstance(value, int):
             wrong("an integer")
         return value
-    if spec == STR:
+    if shape == STR:
         if not isinstance(value, str):
             wrong("a string")
         return value
-    if spec == BOOL:
+    if shape == BOOL:
         if not isinstance(value, bool):
             wrong("true or false")
         return value
-    if isinstance(spec, ListOf):
+    if isinstance(shape, ListOf):
         if not isinstance(value, list):
             wrong("a list")
-        return [check(v, spec.spec, f"{where}[{i}]") for i, v in enumerate(value)]
+        return [check(v, shape.shape, f"{where}[{i}]") for i, v in enumerate(value)]
     if not isinstance(value, dict):
         wrong("an object")
     out = dict(value)
-    for key, sub in spec.items():
+    for key, sub in shape.items():
         path = f"{where}.{key}" if where else key
         if key not in value:
             if isinstance(sub, Optional):
