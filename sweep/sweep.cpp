@@ -179,17 +179,17 @@ struct Context {
     bool tables_to_share;  // twice as many cruise tables as threads or more: a thread computes several
 };
 
-SweepRow run_case(const Context& cx, const Case& c, int32_t table, bool shared_flight) {
+SweepRow run_case(const Context& cx, const Case& c, int32_t table, bool shared_flight, bool shared_trims) {
     if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
     // The trims of a cruise table computed for this case are kept for the
-    // thread's next table, when a thread computes several; only a
-    // flight that other cases fly too has its engine and atmosphere
-    // evaluations to share.
-    EvaluationMemo* const memo = shared_flight || cx.tables_to_share ? &cx.memos.mine() : nullptr;
-    const std::shared_ptr<const CruiseSeed> seed =
-        cx.seeds.take(table, general, cx.tables_to_share ? memo : nullptr);
+    // thread's next table, when a thread computes several and tables that
+    // differ only in their time cost are among them; a flight of a few
+    // cases or more keeps its engine and atmosphere evaluations.
+    const bool keep_trims = shared_trims && cx.tables_to_share;
+    EvaluationMemo* const memo = shared_flight || keep_trims ? &cx.memos.mine() : nullptr;
+    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general, keep_trims ? memo : nullptr);
 
     auto st = std::make_unique<State>();
     RunRequest req;
@@ -437,19 +437,30 @@ const char* signal_name(int s) {
 // the records' text itself, so that the grouping takes some bytes a case
 // however many tables there are. Returns the number of groups.
 //
-// With `flights`, the groups are those of the cases that agree in every
-// input but the trip range (their whole general input but that field): they
-// fly the same climbs and descents at the cost percentages they share.
+//
+// By flight, the groups are those of the cases that agree in every input but
+// the trip range (their whole general input but that field): they fly the
+// same climbs and descents at the cost percentages they share. By table but
+// time cost, those whose records 1 to 3 agree but for the time cost: their
+// cruise tables share most of their trims.
+enum class Grouping { table, flight, table_but_time_cost };
+
 int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<Case(size_t)>& case_at,
-                    std::vector<int32_t>& group_of, bool flights = false) {
+                    std::vector<int32_t>& group_of, Grouping by = Grouping::table) {
     const size_t n = static_cast<size_t>(cases);
     const auto key_of = [&](size_t i, bool& runs) {
         Case c = case_at(i);
         runs = c.error.empty();
         if (!runs) return std::string();
-        if (!flights) return GeneralText(case_general(base, c)).head(3);
-        c.text[static_cast<size_t>(Input::range)].reset();
-        return case_general(base, c);
+        if (by == Grouping::flight) {
+            c.text[static_cast<size_t>(Input::range)].reset();
+            return case_general(base, c);
+        }
+        if (by == Grouping::table_but_time_cost) {
+            c.text[static_cast<size_t>(Input::time_cost)].reset();
+            c.text[static_cast<size_t>(Input::cost_index)].reset();
+        }
+        return GeneralText(case_general(base, c)).head(3);
     };
     std::vector<std::pair<uint64_t, uint32_t>> by_hash(n);
     std::vector<uint32_t> first(n);  // each case's group, as its first case
@@ -479,6 +490,30 @@ int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<
     int32_t groups = 0;
     for (size_t i = 0; i < n; ++i) group_of[i] = first[i] == i ? groups++ : group_of[first[i]];
     return groups;
+}
+
+// The fewest cases of a flight whose engine and atmosphere evaluations are
+// worth keeping for one another: the first case of a flight on a thread
+// pays for keeping them, and the cases after it gain.
+constexpr int64_t kFlightToShare = 4;
+
+// By case: whether its cruise table is one of several that differ only in
+// the time cost.
+std::vector<bool> tables_sharing_trims(const GeneralText& base, int64_t cases,
+                                       const std::function<Case(size_t)>& case_at,
+                                       const std::vector<int32_t>& table_of) {
+    std::vector<int32_t> group_of;
+    const int32_t groups = group_cases(base, cases, case_at, group_of, Grouping::table_but_time_cost);
+    std::vector<int32_t> first_table(static_cast<size_t>(groups), -1);
+    std::vector<bool> several(static_cast<size_t>(groups), false);
+    for (size_t i = 0; i < group_of.size(); ++i) {
+        int32_t& t = first_table[static_cast<size_t>(group_of[i])];
+        if (t < 0) t = table_of[i];
+        else if (t != table_of[i]) several[static_cast<size_t>(group_of[i])] = true;
+    }
+    std::vector<bool> shares(group_of.size());
+    for (size_t i = 0; i < group_of.size(); ++i) shares[i] = several[static_cast<size_t>(group_of[i])];
+    return shares;
 }
 
 // The order in which the cases start, in chunks (sweep/schedule.h): the
@@ -556,9 +591,10 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
     for (size_t i = 0; i < static_cast<size_t>(total); ++i)
         if (case_at(i).error.empty()) seeds.expect(table_of[i]);
     std::vector<int32_t> flight_of;
-    const int32_t flight_count = group_cases(base, total, case_at, flight_of, true);
+    const int32_t flight_count = group_cases(base, total, case_at, flight_of, Grouping::flight);
     std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
     for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
+    const std::vector<bool> shares_trims = tables_sharing_trims(base, total, case_at, table_of);
     CaseSchedule schedule(run_chunks(table_of, tables, flight_of, std::max(threads, 1)));
     MemoPool memos;
     const Context cx{in, keep_reports, base, seeds, memos, tables >= 2 * std::max(threads, 1)};
@@ -571,7 +607,7 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
             const int64_t k = schedule.next();
             if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
             const size_t i = static_cast<size_t>(k);
-            SweepRow row = run_case(cx, case_at(i), table_of[i], flights[static_cast<size_t>(flight_of[i])] > 1);
+            SweepRow row = run_case(cx, case_at(i), table_of[i], flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare, shares_trims[i]);
             row.number = numbers[i];
             return std::pair<int64_t, SweepRow>(k, std::move(row));
         },
@@ -689,9 +725,10 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     for (size_t i = 0; i < static_cast<size_t>(total); ++i)
         if (case_at(i).error.empty()) seeds.expect(table_of[i]);
     std::vector<int32_t> flight_of;
-    const int32_t flight_count = group_cases(base, total, case_at, flight_of, true);
+    const int32_t flight_count = group_cases(base, total, case_at, flight_of, Grouping::flight);
     std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
     for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
+    const std::vector<bool> shares_trims = tables_sharing_trims(base, total, case_at, table_of);
     CaseSchedule schedule(run_chunks(table_of, tables, flight_of, std::max(threads, 1)));
     // The grouping's passing strings (a million cases' records) go back to
     // the system rather than staying in the heap for the whole sweep.
@@ -764,7 +801,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
                 if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
                 const size_t i = static_cast<size_t>(k);
                 return std::pair<int64_t, SweepRow>(
-                    k, run_case(cx, case_at(i), table_of[i], flights[static_cast<size_t>(flight_of[i])] > 1));
+                    k, run_case(cx, case_at(i), table_of[i], flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare, shares_trims[i]));
             },
             [&](int64_t, std::pair<int64_t, SweepRow>&& done) {
                 SweepRow& row = done.second;
