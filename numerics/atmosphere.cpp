@@ -66,6 +66,26 @@ constexpr float kLowestKm = -5.0f;
 constexpr float kUpperKm = 90.0f;
 constexpr float kHighestKm = 700.0f;
 
+static_assert(kLayers[0].ht == 0.0f && kLayers[0].thd != 0.0f);
+
+// The layer holding geopotential altitude hgp (km', at or above the second
+// layer's base): the highest whose base is at or below it, found from below,
+// since a flight above the troposphere is nearly always in the second.
+int32_t layer_of(float hgp) {
+    int32_t i = 1;
+    while (i < 7 && kLayers[i + 1].ht <= hgp) ++i;
+    return i;
+}
+
+// The segment holding geometric altitude z (km) the same way; a NaN
+// altitude, below no base, takes the first segment.
+int32_t segment_of(float z) {
+    for (int32_t i = 12; i >= 1; --i) {
+        if (kSegments[i].zt <= z) return i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void at62(float h, Arr1<float, 4>& atm) {
@@ -80,25 +100,25 @@ void at62(float h, Arr1<float, 4>& atm) {
     float pb = 0.0f;  // base pressure, N/m^2
     if (z_km <= kUpperKm) {
         const float hgp = z_km / (1.0f + kInverseEarthRadius * z_km);
-        int32_t k = 0;
-        for (int32_t i = 1; i < 8; ++i) {
-            if (kLayers[i].ht <= hgp) k = i;
-        }
-        const Layer& ly = kLayers[k];
-        tm = ly.th + ly.thd * (hgp - ly.ht);
-        if (ly.thd != 0.0f) {
+        if (hgp < kLayers[1].ht) {
+            // The troposphere, where nearly every altitude of a flight lies:
+            // the first layer's constants written out (its base is zero).
+            constexpr Layer ly = kLayers[0];
+            tm = ly.th + ly.thd * hgp;
             e = -(kHydrostatic * std::log(tm / ly.th)) / ly.thd;
+            pb = ly.ph;
         } else {
-            e = -(hgp - ly.ht) * kHydrostatic / tm;
+            const Layer& ly = kLayers[layer_of(hgp)];
+            tm = ly.th + ly.thd * (hgp - ly.ht);
+            if (ly.thd != 0.0f) {
+                e = -(kHydrostatic * std::log(tm / ly.th)) / ly.thd;
+            } else {
+                e = -(hgp - ly.ht) * kHydrostatic / tm;
+            }
+            pb = ly.ph;
         }
-        pb = ly.ph;
     } else {
-        // A NaN altitude lands here and takes the first segment.
-        int32_t k = 0;
-        for (int32_t i = 1; i < 13; ++i) {
-            if (kSegments[i].zt <= z_km) k = i;
-        }
-        const Segment& sg = kSegments[k];
+        const Segment& sg = kSegments[segment_of(z_km)];
         mw = sg.wa + (sg.wb + sg.wc * z_km) * z_km;
         tm = sg.tz + sg.tzd * (z_km - sg.zt);
         const float zeta = z_km / (sg.a + sg.b * z_km) - sg.hz;
