@@ -32,21 +32,9 @@ constexpr float kCl219[kRows][3] = {
 constexpr float kDcl0Base = 0.0175f;
 constexpr float kDclaBase = 0.088f;
 
-// The zero-angle polynomial of row j with its coefficient count known at
-// compile time, so that it is unrolled.
-template <int32_t N>
-float zero_angle_of(int32_t j, float mach) {
-    return extra::polye1(mach, N, View1<const float>{kCl218[j - 1], 7});
-}
-
 float zero_angle(int32_t j, float mach) {
     if (j < 1 || j > kRows) index_fault(j, kRows);
-    switch (kL218(j)) {
-        case 4: return zero_angle_of<4>(j, mach);
-        case 5: return zero_angle_of<5>(j, mach);
-        case 7: return zero_angle_of<7>(j, mach);
-        default: return extra::polye1(mach, kL218(j), View1<const float>{kCl218[j - 1], 7});
-    }
+    return extra::polye1(mach, kL218(j), View1<const float>{kCl218[j - 1], 7});
 }
 
 float slope(int32_t j, float mach) {
@@ -71,13 +59,12 @@ float clift(State& st, float mach, float h) {
         b = (h - kAlt(j)) / (kAlt(j1) - kAlt(j));
     }
 
-    // Outside the tables both rows are the end row, evaluated once.
     const float p1 = zero_angle(j, mach);
-    const float p2 = j1 == j ? p1 : zero_angle(j1, mach);
+    const float p2 = zero_angle(j1, mach);
     st.trim2.dcl0 = p1 + (p2 - p1) * b - kDcl0Base;
 
     const float q1 = slope(j, mach);
-    const float q2 = j1 == j ? q1 : slope(j1, mach);
+    const float q2 = slope(j1, mach);
     st.trim2.dcla = q1 + (q2 - q1) * b - kDclaBase;
 
     return st.trim2.dcl0;
