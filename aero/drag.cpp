@@ -45,22 +45,6 @@ float increment(int32_t k, float cl) {
     return extra::polye1(cl, kIpoly(k), View1<const float>{kCd224[k - 1], 5});
 }
 
-// The same increment for a row k in 1..kRows, with the row's coefficient
-// count (four or five) known at compile time, so that the polynomial is
-// unrolled.
-template <int32_t N>
-float row_polynomial(int32_t k, float cl) {
-    return extra::polye1(cl, N, View1<const float>{kCd224[k - 1], 5});
-}
-
-float row_increment(int32_t k, float cl) {
-    switch (kIpoly(k)) {
-        case 4: return row_polynomial<4>(k, cl);
-        case 5: return row_polynomial<5>(k, cl);
-        default: return increment(k, cl);
-    }
-}
-
 // The compressibility row below Mach number mach, 0.70 < mach < 0.90, as the
 // table search's walk from the middle row (0.82) finds it: below the middle
 // the last row at or below mach, from the middle to the row after it the
@@ -88,8 +72,8 @@ void cdrag(State& st, float mach, float cl, int32_t /*gear*/, float /*flap*/, fl
         // so the increment there is zero (the polar's stated edge).
         const int32_t k = mach_row(mach);
         const float f = (mach - kMval(k)) / (kMval(k + 1) - kMval(k));
-        const float lower = mach > kMachRow2 ? row_increment(k, cl) : 0.0f;
-        const float upper = row_increment(k + 1, cl);
+        const float lower = mach > kMachRow2 ? increment(k, cl) : 0.0f;
+        const float upper = increment(k + 1, cl);
         dcd = lower + (upper - lower) * f;
     } else {
         // Not a number: the search reports it out of its table and leaves

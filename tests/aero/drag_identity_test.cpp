@@ -1,10 +1,9 @@
 // Between the compressibility rows the drag polar finds its bracket and
-// fraction directly and evaluates the rows' polynomials unrolled; it must
-// give, bit for bit, what the table search over the Mach numbers of the rows
-// gave. The polar as it was is kept below and both are compared at every
-// float Mach number from 0.69 to 0.91, on random Mach numbers and lift
-// coefficients, and on special values (with the report text of a Mach number
-// that is not a number).
+// fraction directly; it must give, bit for bit, what the table search over
+// the Mach numbers of the rows gave. The polar as it was is kept below and
+// both are compared at every float Mach number from 0.69 to 0.91, on random
+// Mach numbers and lift coefficients, and on special values (with the report
+// text of a Mach number that is not a number).
 #include <gtest/gtest.h>
 
 #include <bit>
