@@ -88,35 +88,35 @@ int32_t segment_of(float z) {
 
 }  // namespace
 
-void at62(float h, Arr1<float, 4>& atm) {
-    const float h_m = h * 0.3048f;
-    float z_km = h_m / 1000.0f;
-    if (z_km < kLowestKm) z_km = kLowestKm;
-    if (z_km > kHighestKm) z_km = kHighestKm;
+namespace {
 
+// The four values from the pressure p (N/m^2), the molecular weight mw and
+// the molecular-scale temperature tm (K).
+void fill(float h, float p, float mw, float tm, Arr1<float, 4>& atm) {
+    atm(1) = p * kDensityFactor / tm;
+    atm(2) = p * kPressureFactor;
+    atm(3) = mw * tm / kSeaLevelMolecularWeight;
+    atm(4) = h >= kSoundHeldAltitude ? kSoundHeld : std::sqrt(tm * kSoundSquaredPerKelvin);
+}
+
+// Above the troposphere (z_km clamped): the other layers below 90 km, the
+// segments above. Kept out of line so that the troposphere's path stays
+// short.
+[[gnu::noinline]] void above_troposphere(float h, float z_km, Arr1<float, 4>& atm) {
     float tm = 0.0f;  // molecular-scale temperature, K
     float mw = kSeaLevelMolecularWeight;
     float e = 0.0f;   // pressure exponent
     float pb = 0.0f;  // base pressure, N/m^2
     if (z_km <= kUpperKm) {
         const float hgp = z_km / (1.0f + kInverseEarthRadius * z_km);
-        if (hgp < kLayers[1].ht) {
-            // The troposphere, where nearly every altitude of a flight lies:
-            // the first layer's constants written out (its base is zero).
-            constexpr Layer ly = kLayers[0];
-            tm = ly.th + ly.thd * hgp;
+        const Layer& ly = kLayers[layer_of(hgp)];
+        tm = ly.th + ly.thd * (hgp - ly.ht);
+        if (ly.thd != 0.0f) {
             e = -(kHydrostatic * std::log(tm / ly.th)) / ly.thd;
-            pb = ly.ph;
         } else {
-            const Layer& ly = kLayers[layer_of(hgp)];
-            tm = ly.th + ly.thd * (hgp - ly.ht);
-            if (ly.thd != 0.0f) {
-                e = -(kHydrostatic * std::log(tm / ly.th)) / ly.thd;
-            } else {
-                e = -(hgp - ly.ht) * kHydrostatic / tm;
-            }
-            pb = ly.ph;
+            e = -(hgp - ly.ht) * kHydrostatic / tm;
         }
+        pb = ly.ph;
     } else {
         const Segment& sg = kSegments[segment_of(z_km)];
         mw = sg.wa + (sg.wb + sg.wc * z_km) * z_km;
@@ -125,12 +125,30 @@ void at62(float h, Arr1<float, 4>& atm) {
         e = sg.d2 * std::log(1.0f + sg.d3 * zeta) + sg.d1 * zeta;
         pb = sg.pz;
     }
-    const float p = pb * std::exp(e);
+    fill(h, pb * std::exp(e), mw, tm, atm);
+}
 
-    atm(1) = p * kDensityFactor / tm;
-    atm(2) = p * kPressureFactor;
-    atm(3) = mw * tm / kSeaLevelMolecularWeight;
-    atm(4) = h >= kSoundHeldAltitude ? kSoundHeld : std::sqrt(tm * kSoundSquaredPerKelvin);
+}  // namespace
+
+void at62(float h, Arr1<float, 4>& atm) {
+    const float h_m = h * 0.3048f;
+    float z_km = h_m / 1000.0f;
+    if (z_km < kLowestKm) z_km = kLowestKm;
+    if (z_km > kHighestKm) z_km = kHighestKm;
+
+    if (z_km <= kUpperKm) {
+        const float hgp = z_km / (1.0f + kInverseEarthRadius * z_km);
+        if (hgp < kLayers[1].ht) {
+            // The troposphere, where nearly every altitude of a flight lies:
+            // the first layer's constants written out (its base is zero).
+            constexpr Layer ly = kLayers[0];
+            const float tm = ly.th + ly.thd * hgp;
+            const float e = -(kHydrostatic * std::log(tm / ly.th)) / ly.thd;
+            fill(h, ly.ph * std::exp(e), kSeaLevelMolecularWeight, tm, atm);
+            return;
+        }
+    }
+    above_troposphere(h, z_km, atm);
 }
 
 }  // namespace quorvel::extra
