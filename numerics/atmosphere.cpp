@@ -66,6 +66,7 @@ constexpr float kLowestKm = -5.0f;
 constexpr float kUpperKm = 90.0f;
 constexpr float kHighestKm = 700.0f;
 
+// The troposphere's path below relies on both.
 static_assert(kLayers[0].ht == 0.0f && kLayers[0].thd != 0.0f);
 
 // The layer holding geopotential altitude hgp (km', at or above the second
@@ -85,10 +86,6 @@ int32_t segment_of(float z) {
     }
     return 0;
 }
-
-}  // namespace
-
-namespace {
 
 // The four values from the pressure p (N/m^2), the molecular weight mw and
 // the molecular-scale temperature tm (K).
