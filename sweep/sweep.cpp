@@ -170,16 +170,29 @@ std::string message_of(const std::string& text) {
     return m;
 }
 
+// How a sweep's cases run (plan_cases): each case's cruise table, whether
+// its flight and its table share their evaluations, and the chunks of cases
+// the threads take.
+struct Plan {
+    std::vector<int32_t> table_of;
+    int32_t tables = 0;
+    std::vector<bool> shared_flight;  // by case: its flight is worth a memo
+    std::vector<bool> shares_trims;   // by case: its table is one of several that differ only in the time cost
+    bool tables_to_share = false;     // twice as many tables as threads or more: a thread computes several
+    std::vector<std::vector<int64_t>> chunks;
+};
+
 struct Context {
     const SweepInputs& in;
     const std::string& keep_reports;
     const GeneralText& base;
     SeedCache& seeds;
     MemoPool& memos;
-    bool tables_to_share;  // twice as many cruise tables as threads or more: a thread computes several
+    const Plan& plan;
 };
 
-SweepRow run_case(const Context& cx, const Case& c, int32_t table, bool shared_flight, bool shared_trims) {
+SweepRow run_case(const Context& cx, const Case& c, size_t i) {
+    const int32_t table = cx.plan.table_of[i];
     if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
@@ -187,7 +200,8 @@ SweepRow run_case(const Context& cx, const Case& c, int32_t table, bool shared_f
     // thread's next table, when a thread computes several and tables that
     // differ only in their time cost are among them; a flight of a few
     // cases or more keeps its engine and atmosphere evaluations.
-    const bool keep_trims = shared_trims && cx.tables_to_share;
+    const bool shared_flight = cx.plan.shared_flight[i];
+    const bool keep_trims = cx.plan.shares_trims[i] && cx.plan.tables_to_share;
     EvaluationMemo* const memo = shared_flight || keep_trims ? &cx.memos.mine() : nullptr;
     const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general, keep_trims ? memo : nullptr);
 
@@ -575,6 +589,28 @@ std::vector<std::vector<int64_t>> run_chunks(const std::vector<int32_t>& table_o
     return chunks;
 }
 
+// The plan of `cases` cases on `threads` threads; each case that runs is
+// expected by the seed of its table.
+Plan plan_cases(const GeneralText& base, int64_t cases, const std::function<Case(size_t)>& case_at, int threads,
+                SeedCache& seeds) {
+    Plan p;
+    const int32_t window = std::max(threads, 1);
+    p.tables = group_cases(base, cases, case_at, p.table_of);
+    for (size_t i = 0; i < static_cast<size_t>(cases); ++i)
+        if (case_at(i).error.empty()) seeds.expect(p.table_of[i]);
+    std::vector<int32_t> flight_of;
+    const int32_t flight_count = group_cases(base, cases, case_at, flight_of, Grouping::flight);
+    std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
+    for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
+    p.shared_flight.resize(flight_of.size());
+    for (size_t i = 0; i < flight_of.size(); ++i)
+        p.shared_flight[i] = flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare;
+    p.shares_trims = tables_sharing_trims(base, cases, case_at, p.table_of);
+    p.tables_to_share = p.tables >= 2 * window;
+    p.chunks = run_chunks(p.table_of, p.tables, flight_of, window);
+    return p;
+}
+
 }  // namespace
 
 int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
@@ -586,18 +622,10 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
     SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text, !keep_reports.empty());
     const int64_t total = static_cast<int64_t>(numbers.size());
     const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), in.base_cost_index); };
-    std::vector<int32_t> table_of;
-    const int32_t tables = group_cases(base, total, case_at, table_of);
-    for (size_t i = 0; i < static_cast<size_t>(total); ++i)
-        if (case_at(i).error.empty()) seeds.expect(table_of[i]);
-    std::vector<int32_t> flight_of;
-    const int32_t flight_count = group_cases(base, total, case_at, flight_of, Grouping::flight);
-    std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
-    for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
-    const std::vector<bool> shares_trims = tables_sharing_trims(base, total, case_at, table_of);
-    CaseSchedule schedule(run_chunks(table_of, tables, flight_of, std::max(threads, 1)));
+    const Plan plan = plan_cases(base, total, case_at, threads, seeds);
+    CaseSchedule schedule(plan.chunks);
     MemoPool memos;
-    const Context cx{in, keep_reports, base, seeds, memos, tables >= 2 * std::max(threads, 1)};
+    const Context cx{in, keep_reports, base, seeds, memos, plan};
     // Rows that end ahead of the next in order wait here.
     std::map<int64_t, SweepRow> waiting;
     int64_t next = 0;
@@ -607,7 +635,7 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
             const int64_t k = schedule.next();
             if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
             const size_t i = static_cast<size_t>(k);
-            SweepRow row = run_case(cx, case_at(i), table_of[i], flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare, shares_trims[i]);
+            SweepRow row = run_case(cx, case_at(i), i);
             row.number = numbers[i];
             return std::pair<int64_t, SweepRow>(k, std::move(row));
         },
@@ -719,22 +747,14 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     const int64_t total = static_cast<int64_t>(numbers.size());
     SeedCache seeds(inputs.general, inputs.wind, inputs.engine, inputs.wind_text, inputs.engine_text,
                     !o.keep_reports.empty());
-    std::vector<int32_t> table_of(static_cast<size_t>(total));
     const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), base_cost_index); };
-    const int32_t tables = group_cases(base, total, case_at, table_of);
-    for (size_t i = 0; i < static_cast<size_t>(total); ++i)
-        if (case_at(i).error.empty()) seeds.expect(table_of[i]);
-    std::vector<int32_t> flight_of;
-    const int32_t flight_count = group_cases(base, total, case_at, flight_of, Grouping::flight);
-    std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
-    for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
-    const std::vector<bool> shares_trims = tables_sharing_trims(base, total, case_at, table_of);
-    CaseSchedule schedule(run_chunks(table_of, tables, flight_of, std::max(threads, 1)));
+    const Plan plan = plan_cases(base, total, case_at, threads, seeds);
+    CaseSchedule schedule(plan.chunks);
     // The grouping's passing strings (a million cases' records) go back to
     // the system rather than staying in the heap for the whole sweep.
     ::malloc_trim(0);
     MemoPool memos;
-    const Context cx{inputs, o.keep_reports, base, seeds, memos, tables >= 2 * std::max(threads, 1)};
+    const Context cx{inputs, o.keep_reports, base, seeds, memos, plan};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
     if (!sink.header(csv_header()))
@@ -801,7 +821,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
                 if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
                 const size_t i = static_cast<size_t>(k);
                 return std::pair<int64_t, SweepRow>(
-                    k, run_case(cx, case_at(i), table_of[i], flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare, shares_trims[i]));
+                    k, run_case(cx, case_at(i), i));
             },
             [&](int64_t, std::pair<int64_t, SweepRow>&& done) {
                 SweepRow& row = done.second;
