@@ -359,6 +359,55 @@ constexpr char kStars[33] = "********************************";
     else std::memcpy(dst, kStars, 32);
 }
 
+// The text of E(., d) of a finite x before it is fitted to its field, at s
+// (room for d + 8 characters); its length returned.
+size_t e_text(char* s, int d, float x) {
+    const bool neg = std::signbit(x);
+    const size_t digits = static_cast<size_t>(d > 0 ? d : 0);
+    size_t n = 0;
+    if (neg) s[n++] = '-';
+    s[n++] = '0';
+    s[n++] = '.';
+    int exp10 = 0;
+    const float ax = std::fabs(x);
+    if (x != 0.0f && d > 0 && d <= 9 && ax >= 1e-10f && ax < 1e15f) {
+        int k = 0;
+        const uint64_t q = exponent_digits(ax, d, k);
+        const auto r = std::to_chars(s + n, s + n + 12, q);
+        n = static_cast<size_t>(r.ptr - s);
+        exp10 = k + 1;
+    } else if (x != 0.0f && d > 0) {
+        // Scientific form D.DDDDe+XX: the mantissa digits and the exponent
+        // of the leading digit. A float has at most 112 significant digits
+        // in its exact expansion; beyond them the digits are zeros.
+        char buf[128];
+        const int prec = d - 1 < 112 ? d - 1 : 112;
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(x)),
+                                     std::chars_format::scientific, prec);
+        const char* e = buf;
+        while (e < r.ptr && *e != 'e') ++e;
+        for (const char* c = buf; c < e; ++c)
+            if (*c != '.') s[n++] = *c;
+        std::memset(s + n, '0', static_cast<size_t>(d - 1 - prec));
+        n += static_cast<size_t>(d - 1 - prec);
+        int ev = 0;
+        const char* q = e + 1;
+        const bool eneg = *q == '-';
+        std::from_chars(q + 1, r.ptr, ev);
+        exp10 = (eneg ? -ev : ev) + 1;
+    } else {
+        std::memset(s + n, '0', digits);
+        n += digits;
+    }
+    const int ae = std::abs(exp10);
+    if (ae <= 99) s[n++] = 'E';
+    s[n++] = exp10 < 0 ? '-' : '+';
+    if (ae > 99) s[n++] = static_cast<char>('0' + ae / 100 % 10);
+    s[n++] = static_cast<char>('0' + ae / 10 % 10);
+    s[n++] = static_cast<char>('0' + ae % 10);
+    return n;
+}
+
 }  // namespace
 
 void put_f(std::string& out, int w, int d, float x) {
@@ -409,7 +458,6 @@ void put_e(std::string& out, int w, int d, float x) {
         put_non_finite(out, w, x);
         return;
     }
-    const bool neg = std::signbit(x);
     // "-0." the digits, then "E+dd" (or "+ddd" for a three-digit exponent),
     // built in place: the usual fields fit the small buffer, a longer one
     // (more digits than a float has) goes to a string of its own.
@@ -422,47 +470,7 @@ void put_e(std::string& out, int w, int d, float x) {
         large.resize(len_max);
         s = large.data();
     }
-    size_t n = 0;
-    if (neg) s[n++] = '-';
-    s[n++] = '0';
-    s[n++] = '.';
-    int exp10 = 0;
-    const float ax = std::fabs(x);
-    if (x != 0.0f && d > 0 && d <= 9 && ax >= 1e-10f && ax < 1e15f) {
-        int k = 0;
-        const uint64_t q = exponent_digits(ax, d, k);
-        const auto r = std::to_chars(s + n, s + n + 12, q);
-        n = static_cast<size_t>(r.ptr - s);
-        exp10 = k + 1;
-    } else if (x != 0.0f && d > 0) {
-        // Scientific form D.DDDDe+XX: the mantissa digits and the exponent
-        // of the leading digit. A float has at most 112 significant digits
-        // in its exact expansion; beyond them the digits are zeros.
-        char buf[128];
-        const int prec = d - 1 < 112 ? d - 1 : 112;
-        const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(x)),
-                                     std::chars_format::scientific, prec);
-        const char* e = buf;
-        while (e < r.ptr && *e != 'e') ++e;
-        for (const char* c = buf; c < e; ++c)
-            if (*c != '.') s[n++] = *c;
-        std::memset(s + n, '0', static_cast<size_t>(d - 1 - prec));
-        n += static_cast<size_t>(d - 1 - prec);
-        int ev = 0;
-        const char* q = e + 1;
-        const bool eneg = *q == '-';
-        std::from_chars(q + 1, r.ptr, ev);
-        exp10 = (eneg ? -ev : ev) + 1;
-    } else {
-        std::memset(s + n, '0', digits);
-        n += digits;
-    }
-    const int ae = std::abs(exp10);
-    if (ae <= 99) s[n++] = 'E';
-    s[n++] = exp10 < 0 ? '-' : '+';
-    if (ae > 99) s[n++] = static_cast<char>('0' + ae / 100 % 10);
-    s[n++] = static_cast<char>('0' + ae / 10 % 10);
-    s[n++] = static_cast<char>('0' + ae % 10);
+    size_t n = e_text(s, d, x);
     n = drop_leading_zero(s, n, w);
     put_right(out, w, s, n);
 }
@@ -572,9 +580,23 @@ Line& Line::F_other(int w, int d, float x) {
 }
 
 Line& Line::E(int w, int d, float x) {
-    std::string field;
-    put_e(field, w, d, x);
-    return A(field);
+    if (w <= 0 || d > 56 || !std::isfinite(x)) {
+        std::string field;
+        put_e(field, w, d, x);
+        return A(field);
+    }
+    char text[64];
+    const size_t n = drop_leading_zero(text, e_text(text, d, x), w);
+    const size_t width = static_cast<size_t>(w);
+    char* dst = room(width);
+    if (n > width) {
+        std::memset(dst, '*', width);
+    } else {
+        std::memset(dst, ' ', width - n);
+        std::memcpy(dst + width - n, text, n);
+    }
+    size_ += width;
+    return *this;
 }
 
 Line& Line::I(int w, int64_t v) {

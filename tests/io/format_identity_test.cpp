@@ -6,7 +6,7 @@
 // or loses its leading zero, and the special values. Every width from 1 to 34
 // columns and every decimal count from 0 to 11 is covered, which includes every
 // field the report and the log use and the edges of the formatter's quick
-// paths; an F field is checked both alone and inside a line.
+// paths; an F or E field is checked both alone and inside a line.
 //
 // FormatIdentity.Sample runs a few million values in the normal suite;
 // FormatIdentityFull.HundredMillionValues runs 100 million on several threads.
@@ -145,8 +145,11 @@ void check_f(Tally& t, int w, int d, float x) {
 }
 
 void check_e(Tally& t, int w, int d, float x) {
-    const std::string got = fmt_e(w, d, x), want = ref_e(w, d, x);
+    const std::string want = ref_e(w, d, x);
+    const std::string got = fmt_e(w, d, x);
     if (got != want) t.record(describe("E", w, d, x, got, want));
+    const std::string in_line = Line().A("<").E(w, d, x).A(">").str();
+    if (in_line != "<" + want + ">") t.record(describe("Line E", w, d, x, in_line, "<" + want + ">"));
 }
 
 void check_free(Tally& t, float x) {
