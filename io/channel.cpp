@@ -123,7 +123,7 @@ void OutChannel::line(std::string_view text) {
         os_->put('\n');
     }
     ++lines_;
-    check();
+    if (!*os_) check();
 }
 
 void OutChannel::flush() {

@@ -618,7 +618,9 @@ Line& Line::I(int w, int64_t v) {
 
 Line& Line::X(int n) {
     if (n <= 0) return *this;
-    std::memset(room(static_cast<size_t>(n)), ' ', static_cast<size_t>(n));
+    // Up to 32 blanks in one move: the scratch beyond the end takes the rest.
+    if (n <= 32) std::memcpy(room(static_cast<size_t>(n)), kBlanks, 32);
+    else std::memset(room(static_cast<size_t>(n)), ' ', static_cast<size_t>(n));
     size_ += static_cast<size_t>(n);
     return *this;
 }

@@ -40,7 +40,9 @@ public:
     Line(Line&& o) noexcept { take(o); }
     Line& operator=(const Line& o);
     Line& operator=(Line&& o) noexcept;
-    ~Line() { release(); }
+    ~Line() {
+        if (data_ != small_) delete[] data_;
+    }
 
     Line& F(int w, int d, float x);
     Line& E(int w, int d, float x);
