@@ -213,6 +213,29 @@ uint64_t exponent_digits(float x, int d, int& k) {
     const uint64_t high = kPow10[d];
     for (;;) {
         const int shift = d - 1 - k;  // x 10^shift has d digits before the point
+        if (e < 0 && e > -64 && shift >= 0 && shift <= 11) {
+            // The usual case, a division by a power of two alone, in 64 bits:
+            // m 10^shift < 2^24 10^11 < 2^61.
+            const uint64_t num = m * kPow10[shift];
+            const int s = -e;
+            uint64_t q = num >> s;
+            if (q >= high) {
+                ++k;
+                continue;
+            }
+            if (q < low) {
+                --k;
+                continue;
+            }
+            const uint64_t rem = num & ((uint64_t{1} << s) - 1u);
+            const uint64_t half = uint64_t{1} << (s - 1);
+            if (rem > half || (rem == half && (q & 1u) != 0)) ++q;
+            if (q == high) {
+                ++k;
+                q = low;
+            }
+            return q;
+        }
         // |shift| <= 19 for the arguments this takes (d <= 9, 1e-10 <= x < 1e15).
         u128 num = shift > 0 ? static_cast<u128>(m) * kPow10[shift] : static_cast<u128>(m);
         u128 den = shift < 0 ? kPow10[-shift] : 1u;
