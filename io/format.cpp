@@ -196,6 +196,18 @@ size_t fixed_digits(char* p, float ax, int d) {
     return place_digits(p, static_cast<uint64_t>(q), d);
 }
 
+// The digits of q, exactly `count` of them (q < 10^count <= 10^9), at p.
+void place_exact_digits(char* p, uint32_t q, int count) {
+    char* out = p + count;
+    while (out - p >= 2) {
+        const uint32_t r = q % 100u;
+        q /= 100u;
+        out -= 2;
+        std::memcpy(out, kDigitPairs + 2 * r, 2);
+    }
+    if (out > p) *--out = static_cast<char>('0' + q);
+}
+
 // The d significant digits (1 <= d <= 9) of x > 0 with 1e-10 <= x < 1e15,
 // exactly rounded, ties to even, and the decimal exponent k of the first
 // (x ~ D.DDD 10^k), as the general scientific conversion gives them: x = m 2^e
@@ -396,8 +408,8 @@ size_t e_text(char* s, int d, float x) {
     if (x != 0.0f && d > 0 && d <= 9 && ax >= 1e-10f && ax < 1e15f) {
         int k = 0;
         const uint64_t q = exponent_digits(ax, d, k);
-        const auto r = std::to_chars(s + n, s + n + 12, q);
-        n = static_cast<size_t>(r.ptr - s);
+        place_exact_digits(s + n, static_cast<uint32_t>(q), d);
+        n += static_cast<size_t>(d);
         exp10 = k + 1;
     } else if (x != 0.0f && d > 0) {
         // Scientific form D.DDDDe+XX: the mantissa digits and the exponent
@@ -526,7 +538,7 @@ void put_free_real(std::string& out, float x) {
         int k = 0;
         const uint64_t q = exponent_digits(ax, 7, k);
         char dig[8];
-        std::to_chars(dig, dig + sizeof dig, q);  // seven digits
+        place_exact_digits(dig, static_cast<uint32_t>(q), 7);
         int keep = 7;
         while (keep > 1 && dig[keep - 1] == '0') --keep;
         if (x < 0) out += '-';
