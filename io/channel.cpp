@@ -111,10 +111,19 @@ void OutChannel::line(std::string_view text) {
     }
     if (os_ == nullptr && !deferred_.empty()) reserve_deferred();
     if (os_ == nullptr || !failure_.empty()) return;
-    os_->write(text.data(), static_cast<std::streamsize>(text.size()));
-    os_->put('\n');
+    if (file_) {
+        // A file of the channel's own: straight into its buffer, failing as
+        // the stream's write would (the stream then goes bad, check() tells).
+        const auto n = static_cast<std::streamsize>(text.size());
+        if (file_->sputn(text.data(), n) != n ||
+            std::streambuf::traits_type::eq_int_type(file_->sputc('\n'), std::streambuf::traits_type::eof()))
+            os_->setstate(std::ios_base::badbit);
+    } else {
+        os_->write(text.data(), static_cast<std::streamsize>(text.size()));
+        os_->put('\n');
+    }
     ++lines_;
-    check();
+    if (!*os_) check();
 }
 
 void OutChannel::flush() {

@@ -74,7 +74,7 @@ public:
     void line(std::string_view text);
     void line(const std::string& text) { line(std::string_view(text)); }
     void line(const char* text) { line(std::string_view(text)); }
-    void line(const Line& l) { line(std::string_view(l.str())); }
+    void line(const Line& l) { line(l.view()); }
     void line(const Free& f) { line(std::string_view(f.str())); }
     void blank() { line(""); }
     void flush();

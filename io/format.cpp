@@ -196,6 +196,18 @@ size_t fixed_digits(char* p, float ax, int d) {
     return place_digits(p, static_cast<uint64_t>(q), d);
 }
 
+// The digits of q, exactly `count` of them (q < 10^count <= 10^9), at p.
+void place_exact_digits(char* p, uint32_t q, int count) {
+    char* out = p + count;
+    while (out - p >= 2) {
+        const uint32_t r = q % 100u;
+        q /= 100u;
+        out -= 2;
+        std::memcpy(out, kDigitPairs + 2 * r, 2);
+    }
+    if (out > p) *--out = static_cast<char>('0' + q);
+}
+
 // The d significant digits (1 <= d <= 9) of x > 0 with 1e-10 <= x < 1e15,
 // exactly rounded, ties to even, and the decimal exponent k of the first
 // (x ~ D.DDD 10^k), as the general scientific conversion gives them: x = m 2^e
@@ -213,6 +225,29 @@ uint64_t exponent_digits(float x, int d, int& k) {
     const uint64_t high = kPow10[d];
     for (;;) {
         const int shift = d - 1 - k;  // x 10^shift has d digits before the point
+        if (e < 0 && e > -64 && shift >= 0 && shift <= 11) {
+            // The usual case, a division by a power of two alone, in 64 bits:
+            // m 10^shift < 2^24 10^11 < 2^61.
+            const uint64_t num = m * kPow10[shift];
+            const int s = -e;
+            uint64_t q = num >> s;
+            if (q >= high) {
+                ++k;
+                continue;
+            }
+            if (q < low) {
+                --k;
+                continue;
+            }
+            const uint64_t rem = num & ((uint64_t{1} << s) - 1u);
+            const uint64_t half = uint64_t{1} << (s - 1);
+            if (rem > half || (rem == half && (q & 1u) != 0)) ++q;
+            if (q == high) {
+                ++k;
+                q = low;
+            }
+            return q;
+        }
         // |shift| <= 19 for the arguments this takes (d <= 9, 1e-10 <= x < 1e15).
         u128 num = shift > 0 ? static_cast<u128>(m) * kPow10[shift] : static_cast<u128>(m);
         u128 den = shift < 0 ? kPow10[-shift] : 1u;
@@ -249,9 +284,175 @@ uint64_t exponent_digits(float x, int d, int& k) {
     }
 }
 
+// The common F field: 0 <= d <= 10, |x| < 2^23 and a width of 1 to 32
+// columns, which holds for nearly every field of the report and the log.
+bool is_common_f(int w, int d, uint32_t bits) {
+    return static_cast<unsigned>(d) <= 10u && (bits & 0x7FFFFFFFu) < 0x4B000000u &&
+           static_cast<unsigned>(w - 1) < 32u;
+}
+
+// The digits of q with the point before the last D, at least one digit
+// before it (and the point also for D = 0: "123."), written from the last
+// character back to p; the new start returned. Two digits at a time, in
+// 32 bits when q allows it; the decimals unrolled for each count.
+template <int D, class U>
+char* place_fixed_back(char* p, U q) {
+    for (int left = D; left >= 2; left -= 2) {
+        const U r = q % 100u;
+        q /= 100u;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * r, 2);
+    }
+    if constexpr (D % 2 != 0) {
+        *--p = static_cast<char>('0' + q % 10u);
+        q /= 10u;
+    }
+    *--p = '.';
+    while (q >= 100u) {
+        const U r = q % 100u;
+        q /= 100u;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * r, 2);
+    }
+    if (q >= 10u) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * q, 2);
+    } else {
+        *--p = static_cast<char>('0' + q);
+    }
+    return p;
+}
+
+// Longest text of a common F field: sign, 7 digits before the point
+// (|x| < 2^23), the point, 10 decimals.
+constexpr size_t kCommonText = 19;
+
+// The text of a common F field with D decimals, ending at `end`; its length
+// returned. x = m 2^-k (k >= 1, m below 2^24), so x 10^D = m 10^D 2^-k with
+// m 10^D below 2^58: the rounding to D decimals, ties to even, is one shift
+// and one compare in 64 bits, as in fixed_digits.
+template <int D>
+size_t common_f_text(char* end, uint32_t bits) {
+    const uint32_t biased = bits >> 23 & 0xFFu;
+    const uint32_t fraction = bits & 0x7FFFFFu;
+    const uint64_t m = biased == 0 ? fraction : (fraction | 0x800000u);
+    const int k = biased == 0 ? 149 : 150 - static_cast<int>(biased);
+    // A shift of 64 or more leaves 0: the value is below half a unit.
+    uint64_t q = 0;
+    if (k < 64) {
+        const uint64_t scaled = m * kPow10[D];
+        q = scaled >> k;
+        const uint64_t rem = scaled & ((uint64_t{1} << k) - 1u);
+        const uint64_t half = uint64_t{1} << (k - 1);
+        if (rem > half || (rem == half && (q & 1u) != 0)) ++q;
+    }
+    char* p = q <= UINT32_MAX ? place_fixed_back<D>(end, static_cast<uint32_t>(q)) : place_fixed_back<D>(end, q);
+    // Negative values, also those that round to zero and -0, keep their sign.
+    if (bits >> 31 != 0u) *--p = '-';
+    return static_cast<size_t>(end - p);
+}
+
+using CommonText = size_t (*)(char*, uint32_t);
+constexpr CommonText kCommonTexts[11] = {common_f_text<0>, common_f_text<1>, common_f_text<2>, common_f_text<3>,
+                                         common_f_text<4>, common_f_text<5>, common_f_text<6>, common_f_text<7>,
+                                         common_f_text<8>, common_f_text<9>, common_f_text<10>};
+
+// Copies n <= 32 characters with a few fixed-size moves that stay inside
+// [dst, dst + n).
+inline void copy_short(char* dst, const char* src, size_t n) {
+    if (n >= 16) {
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + n - 16, src + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
+}
+
+constexpr char kBlanks[33] = "                                ";
+constexpr char kStars[33] = "********************************";
+
+// A common F field in w columns at dst, which has room for 32 characters
+// (the field and its scratch).
+[[gnu::always_inline]] inline void common_f_field(char* dst, int w, int d, uint32_t bits) {
+    char text[kCommonText + 1];
+    char* const end = text + sizeof text;
+    const size_t n = kCommonTexts[d](end, bits);
+    const size_t width = static_cast<size_t>(w);
+    if (n <= width) {
+        std::memcpy(dst, kBlanks, 32);
+        copy_short(dst + width - n, end - n, n);
+        return;
+    }
+    // Too wide: without the leading zero of "0.xx" it may just fit.
+    if (drop_leading_zero(end - n, n, w) <= width) copy_short(dst, end - n, width);
+    else std::memcpy(dst, kStars, 32);
+}
+
+// The text of E(., d) of a finite x before it is fitted to its field, at s
+// (room for d + 8 characters); its length returned.
+size_t e_text(char* s, int d, float x) {
+    const bool neg = std::signbit(x);
+    const size_t digits = static_cast<size_t>(d > 0 ? d : 0);
+    size_t n = 0;
+    if (neg) s[n++] = '-';
+    s[n++] = '0';
+    s[n++] = '.';
+    int exp10 = 0;
+    const float ax = std::fabs(x);
+    if (x != 0.0f && d > 0 && d <= 9 && ax >= 1e-10f && ax < 1e15f) {
+        int k = 0;
+        const uint64_t q = exponent_digits(ax, d, k);
+        place_exact_digits(s + n, static_cast<uint32_t>(q), d);
+        n += static_cast<size_t>(d);
+        exp10 = k + 1;
+    } else if (x != 0.0f && d > 0) {
+        // Scientific form D.DDDDe+XX: the mantissa digits and the exponent
+        // of the leading digit. A float has at most 112 significant digits
+        // in its exact expansion; beyond them the digits are zeros.
+        char buf[128];
+        const int prec = d - 1 < 112 ? d - 1 : 112;
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(x)),
+                                     std::chars_format::scientific, prec);
+        const char* e = buf;
+        while (e < r.ptr && *e != 'e') ++e;
+        for (const char* c = buf; c < e; ++c)
+            if (*c != '.') s[n++] = *c;
+        std::memset(s + n, '0', static_cast<size_t>(d - 1 - prec));
+        n += static_cast<size_t>(d - 1 - prec);
+        int ev = 0;
+        const char* q = e + 1;
+        const bool eneg = *q == '-';
+        std::from_chars(q + 1, r.ptr, ev);
+        exp10 = (eneg ? -ev : ev) + 1;
+    } else {
+        std::memset(s + n, '0', digits);
+        n += digits;
+    }
+    const int ae = std::abs(exp10);
+    if (ae <= 99) s[n++] = 'E';
+    s[n++] = exp10 < 0 ? '-' : '+';
+    if (ae > 99) s[n++] = static_cast<char>('0' + ae / 100 % 10);
+    s[n++] = static_cast<char>('0' + ae / 10 % 10);
+    s[n++] = static_cast<char>('0' + ae % 10);
+    return n;
+}
+
 }  // namespace
 
 void put_f(std::string& out, int w, int d, float x) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    if (is_common_f(w, d, bits)) {
+        char field[32];
+        common_f_field(field, w, d, bits);
+        out.append(field, static_cast<size_t>(w));
+        return;
+    }
     if (!std::isfinite(x)) {
         put_non_finite(out, w, x);
         return;
@@ -292,7 +493,6 @@ void put_e(std::string& out, int w, int d, float x) {
         put_non_finite(out, w, x);
         return;
     }
-    const bool neg = std::signbit(x);
     // "-0." the digits, then "E+dd" (or "+ddd" for a three-digit exponent),
     // built in place: the usual fields fit the small buffer, a longer one
     // (more digits than a float has) goes to a string of its own.
@@ -305,47 +505,7 @@ void put_e(std::string& out, int w, int d, float x) {
         large.resize(len_max);
         s = large.data();
     }
-    size_t n = 0;
-    if (neg) s[n++] = '-';
-    s[n++] = '0';
-    s[n++] = '.';
-    int exp10 = 0;
-    const float ax = std::fabs(x);
-    if (x != 0.0f && d > 0 && d <= 9 && ax >= 1e-10f && ax < 1e15f) {
-        int k = 0;
-        const uint64_t q = exponent_digits(ax, d, k);
-        const auto r = std::to_chars(s + n, s + n + 12, q);
-        n = static_cast<size_t>(r.ptr - s);
-        exp10 = k + 1;
-    } else if (x != 0.0f && d > 0) {
-        // Scientific form D.DDDDe+XX: the mantissa digits and the exponent
-        // of the leading digit. A float has at most 112 significant digits
-        // in its exact expansion; beyond them the digits are zeros.
-        char buf[128];
-        const int prec = d - 1 < 112 ? d - 1 : 112;
-        const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(x)),
-                                     std::chars_format::scientific, prec);
-        const char* e = buf;
-        while (e < r.ptr && *e != 'e') ++e;
-        for (const char* c = buf; c < e; ++c)
-            if (*c != '.') s[n++] = *c;
-        std::memset(s + n, '0', static_cast<size_t>(d - 1 - prec));
-        n += static_cast<size_t>(d - 1 - prec);
-        int ev = 0;
-        const char* q = e + 1;
-        const bool eneg = *q == '-';
-        std::from_chars(q + 1, r.ptr, ev);
-        exp10 = (eneg ? -ev : ev) + 1;
-    } else {
-        std::memset(s + n, '0', digits);
-        n += digits;
-    }
-    const int ae = std::abs(exp10);
-    if (ae <= 99) s[n++] = 'E';
-    s[n++] = exp10 < 0 ? '-' : '+';
-    if (ae > 99) s[n++] = static_cast<char>('0' + ae / 100 % 10);
-    s[n++] = static_cast<char>('0' + ae / 10 % 10);
-    s[n++] = static_cast<char>('0' + ae % 10);
+    size_t n = e_text(s, d, x);
     n = drop_leading_zero(s, n, w);
     put_right(out, w, s, n);
 }
@@ -378,7 +538,7 @@ void put_free_real(std::string& out, float x) {
         int k = 0;
         const uint64_t q = exponent_digits(ax, 7, k);
         char dig[8];
-        std::to_chars(dig, dig + sizeof dig, q);  // seven digits
+        place_exact_digits(dig, static_cast<uint32_t>(q), 7);
         int keep = 7;
         while (keep > 1 && dig[keep - 1] == '0') --keep;
         if (x < 0) out += '-';
@@ -440,12 +600,128 @@ std::string fmt_free_real(float x) {
     return s;
 }
 
+Line& Line::F(int w, int d, float x) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    if (!is_common_f(w, d, bits)) return F_other(w, d, x);
+    common_f_field(room(static_cast<size_t>(w)), w, d, bits);
+    size_ += static_cast<size_t>(w);
+    return *this;
+}
+
+Line& Line::F_other(int w, int d, float x) {
+    std::string field;
+    put_f(field, w, d, x);
+    return A(field);
+}
+
+Line& Line::E(int w, int d, float x) {
+    if (w <= 0 || d > 56 || !std::isfinite(x)) {
+        std::string field;
+        put_e(field, w, d, x);
+        return A(field);
+    }
+    char text[64];
+    const size_t n = drop_leading_zero(text, e_text(text, d, x), w);
+    const size_t width = static_cast<size_t>(w);
+    char* dst = room(width);
+    if (n > width) {
+        std::memset(dst, '*', width);
+    } else {
+        std::memset(dst, ' ', width - n);
+        std::memcpy(dst + width - n, text, n);
+    }
+    size_ += width;
+    return *this;
+}
+
+Line& Line::I(int w, int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const size_t n = static_cast<size_t>(r.ptr - buf);
+    if (w <= 0) return *this;
+    const size_t width = static_cast<size_t>(w);
+    char* dst = room(width);
+    if (n > width) {
+        std::memset(dst, '*', width);
+    } else {
+        std::memset(dst, ' ', width - n);
+        std::memcpy(dst + width - n, buf, n);
+    }
+    size_ += width;
+    return *this;
+}
+
+Line& Line::X(int n) {
+    if (n <= 0) return *this;
+    // Up to 32 blanks in one move: the scratch beyond the end takes the rest.
+    if (n <= 32) std::memcpy(room(static_cast<size_t>(n)), kBlanks, 32);
+    else std::memset(room(static_cast<size_t>(n)), ' ', static_cast<size_t>(n));
+    size_ += static_cast<size_t>(n);
+    return *this;
+}
+
+Line& Line::A(std::string_view t) {
+    if (t.empty()) return *this;
+    std::memcpy(room(t.size()), t.data(), t.size());
+    size_ += t.size();
+    return *this;
+}
+
 Line& Line::A(int w, std::string_view t) {
     if (w <= 0) return *this;
     const size_t n = t.size() < static_cast<size_t>(w) ? t.size() : static_cast<size_t>(w);
-    s_.append(t.data(), n);
-    s_.append(static_cast<size_t>(w) - n, ' ');
+    char* dst = room(static_cast<size_t>(w));
+    std::memcpy(dst, t.data(), n);
+    std::memset(dst + n, ' ', static_cast<size_t>(w) - n);
+    size_ += static_cast<size_t>(w);
     return *this;
+}
+
+Line& Line::operator=(const Line& o) {
+    if (this != &o) {
+        size_ = 0;
+        A(o.view());
+    }
+    return *this;
+}
+
+Line& Line::operator=(Line&& o) noexcept {
+    if (this != &o) {
+        release();
+        take(o);
+    }
+    return *this;
+}
+
+void Line::grow(size_t n) {
+    size_t cap = cap_ * 2;
+    if (cap < size_ + n) cap = size_ + n;
+    char* bigger = new char[cap];
+    std::memcpy(bigger, data_, size_);
+    release();
+    data_ = bigger;
+    cap_ = cap;
+}
+
+void Line::take(Line& o) noexcept {
+    if (o.data_ == o.small_) {
+        data_ = small_;
+        cap_ = sizeof small_;
+        std::memcpy(small_, o.small_, o.size_);
+    } else {
+        data_ = o.data_;
+        cap_ = o.cap_;
+    }
+    size_ = o.size_;
+    o.data_ = o.small_;
+    o.cap_ = sizeof o.small_;
+    o.size_ = 0;
+}
+
+void Line::release() noexcept {
+    if (data_ != small_) delete[] data_;
+    data_ = small_;
+    cap_ = sizeof small_;
 }
 
 }  // namespace quorvel

@@ -31,21 +31,47 @@ void put_i(std::string& out, int w, int64_t v);
 void put_int(std::string& out, int64_t v);  // free-form: as many digits as it has
 void put_free_real(std::string& out, float x);
 
+// A line built field by field in a buffer of its own: a report line fits the
+// one inside the object, a longer one moves to the heap.
 class Line {
 public:
-    Line() { s_.reserve(kTypicalLength); }
-    Line& F(int w, int d, float x) { put_f(s_, w, d, x); return *this; }
-    Line& E(int w, int d, float x) { put_e(s_, w, d, x); return *this; }
-    Line& I(int w, int64_t v) { put_i(s_, w, v); return *this; }
-    Line& X(int n) { s_.append(n > 0 ? static_cast<size_t>(n) : 0u, ' '); return *this; }
-    Line& A(std::string_view t) { s_ += t; return *this; }
+    Line() = default;
+    Line(const Line& o) { A(o.view()); }
+    Line(Line&& o) noexcept { take(o); }
+    Line& operator=(const Line& o);
+    Line& operator=(Line&& o) noexcept;
+    ~Line() {
+        if (data_ != small_) delete[] data_;
+    }
+
+    Line& F(int w, int d, float x);
+    Line& E(int w, int d, float x);
+    Line& I(int w, int64_t v);
+    Line& X(int n);
+    Line& A(std::string_view t);
     Line& A(int w, std::string_view t);
-    const std::string& str() const { return s_; }
-    operator const std::string&() const { return s_; }
+    std::string_view view() const { return std::string_view(data_, size_); }
+    std::string str() const { return std::string(data_, size_); }
+    operator std::string() const { return str(); }
 
 private:
-    static constexpr size_t kTypicalLength = 136;  // room for a report line without regrowing
-    std::string s_;
+    // Room for a report line without going to the heap; every field is
+    // written with up to kSlack characters of scratch beyond its end.
+    static constexpr size_t kInline = 160;
+    static constexpr size_t kSlack = 64;
+    // Makes room for n more characters and the slack; the end of the text.
+    char* room(size_t n) {
+        if (cap_ - size_ < n + kSlack) grow(n + kSlack);
+        return data_ + size_;
+    }
+    void grow(size_t n);
+    [[gnu::noinline]] Line& F_other(int w, int d, float x);
+    void take(Line& o) noexcept;
+    void release() noexcept;
+    char* data_ = small_;
+    size_t size_ = 0;
+    size_t cap_ = sizeof small_;
+    char small_[kInline + kSlack];
 };
 
 // Free-form line: Free().a("back from cpmep1").i(n).r(x)

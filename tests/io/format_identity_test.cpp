@@ -3,9 +3,10 @@
 // snprintf, kept below exactly as the formatter used it) on many values: random
 // bit patterns, magnitudes spread over the range reports print, exact decimal
 // ties, the values around every point where a field overflows into asterisks
-// or loses its leading zero, and the special values. Every width from 1 to 20
-// columns and every decimal count from 0 to 9 is covered, which includes every
-// field the report and the log use.
+// or loses its leading zero, and the special values. Every width from 1 to 34
+// columns and every decimal count from 0 to 11 is covered, which includes every
+// field the report and the log use and the edges of the formatter's quick
+// paths; an F or E field is checked both alone and inside a line.
 //
 // FormatIdentity.Sample runs a few million values in the normal suite;
 // FormatIdentityFull.HundredMillionValues runs 100 million on several threads.
@@ -107,8 +108,10 @@ std::string ref_free(float x) {
 
 // ---- comparison ----
 
-constexpr int kMaxWidth = 20;
-constexpr int kMaxDecimals = 9;
+// Beyond the widest field (18 columns) and the most decimals (7) the program
+// uses, and beyond the shapes its quick F path takes (32 columns, 10 decimals).
+constexpr int kMaxWidth = 34;
+constexpr int kMaxDecimals = 11;
 
 struct Tally {
     std::atomic<int64_t> values{0};
@@ -130,14 +133,23 @@ std::string describe(const char* field, int w, int d, float x, const std::string
            "', want '" + want + "'";
 }
 
+// Both ways a field is made: on its own, and inside a line between other
+// text (a line writes its fields in place, and nothing of a field may land
+// outside its columns).
 void check_f(Tally& t, int w, int d, float x) {
-    const std::string got = fmt_f(w, d, x), want = ref_f(w, d, x);
+    const std::string want = ref_f(w, d, x);
+    const std::string got = fmt_f(w, d, x);
     if (got != want) t.record(describe("F", w, d, x, got, want));
+    const std::string in_line = Line().A("<").F(w, d, x).A(">").str();
+    if (in_line != "<" + want + ">") t.record(describe("Line F", w, d, x, in_line, "<" + want + ">"));
 }
 
 void check_e(Tally& t, int w, int d, float x) {
-    const std::string got = fmt_e(w, d, x), want = ref_e(w, d, x);
+    const std::string want = ref_e(w, d, x);
+    const std::string got = fmt_e(w, d, x);
     if (got != want) t.record(describe("E", w, d, x, got, want));
+    const std::string in_line = Line().A("<").E(w, d, x).A(">").str();
+    if (in_line != "<" + want + ">") t.record(describe("Line E", w, d, x, in_line, "<" + want + ">"));
 }
 
 void check_free(Tally& t, float x) {
@@ -184,6 +196,12 @@ std::vector<float> boundary_points() {
         }
         pts.push_back(static_cast<float>(half));
     }
+    // The magnitude where the quick F path ends (2^23) and where the 64-bit
+    // rounding ends (a shift of 64).
+    pts.push_back(0x1p23f);
+    pts.push_back(0x1p24f);
+    pts.push_back(0x1p-40f);
+    pts.push_back(0x1p-41f);
     pts.push_back(1e30f);
     pts.push_back(std::numeric_limits<float>::max());
     pts.push_back(std::numeric_limits<float>::min());
@@ -280,7 +298,21 @@ TEST(FormatIdentity, SpecialValuesInEveryField) {
                               -0.004f,
                               9.5f,
                               99.5f,
-                              0.995f};
+                              0.995f,
+                              0x1p23f,
+                              std::nextafter(0x1p23f, 0.0f),
+                              -std::nextafter(0x1p23f, 0.0f),
+                              8388607.5f,
+                              0.125f,
+                              -0.125f,
+                              0.0625f,
+                              2.5f,
+                              3.5f,
+                              0.45f,
+                              999999.5f,
+                              9999999.0f,
+                              1e-38f,
+                              -1e-45f};
     Tally t;
     for (float x : specials) {
         for (int w = 0; w <= 40; ++w)
@@ -289,6 +321,31 @@ TEST(FormatIdentity, SpecialValuesInEveryField) {
                 check_e(t, w, d, x);
             }
         check_free(t, x);
+    }
+    EXPECT_EQ(t.mismatches.load(), 0) << summary(t);
+}
+
+// Every field shape the report, the log and the table files use, each on
+// values of all the kinds above.
+TEST(FormatIdentity, FieldsTheProgramUses) {
+    struct Shape {
+        int w, d;
+    };
+    const Shape shapes[] = {{6, 0},  {6, 1},  {7, 0},  {7, 2},  {7, 3},  {7, 4},  {8, 0},  {8, 3},  {9, 2},
+                            {9, 3},  {9, 4},  {9, 5},  {10, 0}, {10, 2}, {10, 3}, {10, 4}, {10, 5}, {11, 0},
+                            {11, 3}, {12, 0}, {12, 3}, {13, 0}, {13, 2}, {14, 0}, {14, 2}, {14, 5}, {15, 0},
+                            {15, 4}, {15, 6}, {15, 7}, {18, 0}, {18, 2}};
+    const std::vector<float> pts = boundary_points();
+    Tally t;
+    for (Kind kind : {Kind::bits, Kind::magnitudes, Kind::ties, Kind::boundaries}) {
+        Random r{0xF1E1D5ull + static_cast<uint64_t>(kind)};
+        for (uint64_t i = 0; i < 40'000; ++i) {
+            const float x = make_value(kind, r, i, pts);
+            for (const Shape& s : shapes) {
+                check_f(t, s.w, s.d, x);
+                check_e(t, s.w, s.d, x);
+            }
+        }
     }
     EXPECT_EQ(t.mismatches.load(), 0) << summary(t);
 }

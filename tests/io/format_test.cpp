@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "io/format.h"
 
@@ -58,6 +60,33 @@ TEST(IntegerAndText, FieldRules) {
     EXPECT_EQ(Line().A(5, "ab").A("|").str(), "ab   |");
     EXPECT_EQ(Line().A(2, "abcdef").str(), "ab");
     EXPECT_EQ(Line().A(" ALT").X(3).I(2, 7).F(6, 1, 2.25f).str(), " ALT    7   2.2");
+}
+
+// A line longer than its own buffer moves to the heap; copies and moves keep
+// the text, and the line moved from is empty.
+TEST(LineBuilder, LongLinesCopiesAndMoves) {
+    Line l;
+    std::string want;
+    for (int i = 0; i < 60; ++i) {
+        const float x = static_cast<float>(i) * 1.25f - 20.0f;
+        l.F(10, 2, x).A("|").I(4, i);
+        want += fmt_f(10, 2, x) + "|" + fmt_i(4, i);
+    }
+    ASSERT_EQ(want.size(), 60u * 15u);
+    EXPECT_EQ(l.str(), want);
+    const Line copy = l;
+    EXPECT_EQ(copy.str(), want);
+    Line moved = std::move(l);
+    EXPECT_EQ(moved.str(), want);
+    EXPECT_EQ(l.str(), "");  // NOLINT(bugprone-use-after-move): a moved-from line is empty
+    Line small;
+    small.A("short");
+    Line small_moved = std::move(small);
+    EXPECT_EQ(small_moved.str(), "short");
+    small_moved = copy;
+    EXPECT_EQ(small_moved.str(), want);
+    moved = Line().A("again");
+    EXPECT_EQ(moved.str(), "again");
 }
 
 TEST(NonFiniteValues, PrintAsTheRuntimeDoes) {
