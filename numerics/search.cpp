@@ -112,12 +112,13 @@ float bilinear(OutChannel& report, View1<const float> tx, int32_t nx, float x, V
 }
 
 // The hint bound to table t of n entries in use, made anew when it was made
-// on another table.
+// on another table. A table that does not ascend leaves the hint unbound, so
+// it is looked at anew on every search (which goes the walk's way).
 const TableHint& bind(TableHint& hint, const float* t, int32_t n) {
     if (hint.table != t || hint.n != n) {
         bool ascending = n >= 2;
         for (int32_t i = 1; ascending && i < n; ++i) ascending = t[i - 1] <= t[i];
-        hint = TableHint{t, n, ascending, n / 2, n / 2};
+        hint = TableHint{ascending ? t : nullptr, n, ascending, n / 2, n / 2};
     }
     return hint;
 }

@@ -66,17 +66,22 @@ inline float polye1(float x, int32_t n, View1<const float> c) {
 // engine model's are constants, so the tests fold), and the grid is read
 // directly; any other call goes to the hunt (detail::*_hunt), which binds
 // the hint, hunts from it or goes the walk's way, and prints what it has to.
+// Those calls are few (the first on each table, and those outside it), so
+// they are marked cold: the inline test is laid out for the call that
+// finds its bracket.
 namespace detail {
 
-void serch1_hunt(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr,
-                 TableHint& hint);
-float value2_hunt(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny,
-                  float y, View2<const float> tz, TableHint& hx, TableHint& hy);
-float value2_extrapolated_hunt(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty,
-                               int32_t ny, float y, View2<const float> tz, TableHint& hx, TableHint& hy);
-void value2_pair_hunt(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
-                      View1<const float> ty, int32_t ny, float y, View2<const float> tz1, View2<const float> tz2,
-                      float& z1, float& z2, TableHint& hx1, TableHint& hx2, TableHint& hy);
+[[gnu::cold]] void serch1_hunt(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac,
+                               int32_t& l, int32_t& ierr, TableHint& hint);
+[[gnu::cold]] float value2_hunt(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty,
+                                int32_t ny, float y, View2<const float> tz, TableHint& hx, TableHint& hy);
+[[gnu::cold]] float value2_extrapolated_hunt(OutChannel& report, View1<const float> tx, int32_t nx, float x,
+                                             View1<const float> ty, int32_t ny, float y, View2<const float> tz,
+                                             TableHint& hx, TableHint& hy);
+[[gnu::cold]] void value2_pair_hunt(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx,
+                                    float x, View1<const float> ty, int32_t ny, float y, View2<const float> tz1,
+                                    View2<const float> tz2, float& z1, float& z2, TableHint& hx1, TableHint& hx2,
+                                    TableHint& hy);
 
 // The walk's bracket of x in the ascending table t[0..nx-1] (nx >= 2,
 // t[0] <= x <= t[nx-1]), hunted from the bracket l (any value). The walk
@@ -106,14 +111,15 @@ void value2_pair_hunt(OutChannel& report, View1<const float> tx1, View1<const fl
 }
 
 // The walk's bracket of x in t(1..n) when the hint is bound to t (its
-// address and count) and t ascends: the bracket the hint holds when it is
-// still the one (by the rule above: t(l) <= x < t(l+1) below the middle,
-// both ends inclusive at it, t(l) < x <= t(l+1) above it), else the one
-// hunted from there when x is inside the table, which the hint then holds.
-// 0, the hint untouched, when the search has to go the walk's way: a hint
-// not bound to t, an unordered table, x outside the table or NaN.
+// address and count; a hint is bound only to a table that ascends): the
+// bracket the hint holds when it is still the one (by the rule above:
+// t(l) <= x < t(l+1) below the middle, both ends inclusive at it,
+// t(l) < x <= t(l+1) above it), else the one hunted from there when x is
+// inside the table, which the hint then holds. 0, the hint untouched, when
+// the search has to go the walk's way: a hint not bound to t (an unordered
+// table among them), x outside the table or NaN.
 [[gnu::always_inline]] inline int32_t hunted_bracket(TableHint& h, const float* t, int32_t n, float x) {
-    if (n < 2 || h.table != t || h.n != n || !h.ascending) return 0;
+    if (n < 2 || h.table != t || h.n != n) return 0;
     const int32_t m = n / 2;
     const int32_t l = h.l;
     if (static_cast<uint32_t>(l - 1) < static_cast<uint32_t>(n - 1)) {
@@ -188,13 +194,16 @@ inline float value2_extrapolated(OutChannel& report, View1<const float> tx, int3
     return detail::value2_extrapolated_hunt(report, tx, nx, x, ty, ny, y, tz, hx, hy);
 }
 
-// The search of y is made once for both tables.
+// The search of y is made once for both tables; the search of x in the
+// second starts from the bracket found in the first, which it keeps at once
+// when the two tables are on one grid.
 inline void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
                         View1<const float> ty, int32_t ny, float y, View2<const float> tz1, View2<const float> tz2,
                         float& z1, float& z2, TableHint& hx1, TableHint& hx2, TableHint& hy) {
     if (nx <= tx1.n && nx <= tx2.n && ny <= ty.n && nx <= tz1.n1 && ny <= tz1.n2 && nx <= tz2.n1 && ny <= tz2.n2) {
         const int32_t ly = detail::hunted_bracket(hy, ty.p, ny, y);
         const int32_t lx1 = ly != 0 ? detail::hunted_bracket(hx1, tx1.p, nx, x) : 0;
+        if (lx1 != 0) hx2.l = lx1;
         const int32_t lx2 = lx1 != 0 ? detail::hunted_bracket(hx2, tx2.p, nx, x) : 0;
         if (lx2 != 0) {
             const float fy = detail::fraction(ty.p, ly, y);

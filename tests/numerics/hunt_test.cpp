@@ -405,14 +405,15 @@ TEST(HuntedLookup, EveryHintOnTheEngineGrids) {
                                 hy.l = sy;
                                 h1.report.str("");
                                 h2.report.str("");
-                                const float a = iextrp ? value2_extrapolated(h1.s().units.report, vx, sh.nx, x, vy, sh.ny, y, z, hx, hy)
-                                                       : value2(h1.s().units.report, vx, sh.nx, x, vy, sh.ny, y, z, hx, hy);
+                                OutChannel& r1 = h1.s().units.report;
+                                const float a = iextrp ? value2_extrapolated(r1, vx, sh.nx, x, vy, sh.ny, y, z, hx, hy)
+                                                       : value2(r1, vx, sh.nx, x, vy, sh.ny, y, z, hx, hy);
                                 const float b = value2(h2.s().units.report, vx, sh.nx, x, vy, sh.ny, y, z, iextrp);
-                                const std::string where = "nx=" + std::to_string(sh.nx) + " ny=" + std::to_string(sh.ny) +
-                                                          " kind " + std::to_string(kind) + " iextrp " +
-                                                          std::to_string(iextrp) + " hints " + std::to_string(sx) + "," +
-                                                          std::to_string(sy) + " x=" + std::to_string(x) +
-                                                          " y=" + std::to_string(y);
+                                const std::string where =
+                                    "nx=" + std::to_string(sh.nx) + " ny=" + std::to_string(sh.ny) + " kind " +
+                                    std::to_string(kind) + " iextrp " + std::to_string(iextrp) + " hints " +
+                                    std::to_string(sx) + "," + std::to_string(sy) + " x=" + std::to_string(x) +
+                                    " y=" + std::to_string(y);
                                 ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << where;
                                 ASSERT_EQ(h1.report.str(), h2.report.str()) << where;
                                 const bool y_inside = iextrp ? ty.front() < y && y < ty.back()
@@ -479,8 +480,8 @@ TEST(HuntedLookup, PairOnTheIdleGridsFromEveryHint) {
                         h1.report.str("");
                         h2.report.str("");
                         float a1 = 0, b1 = 0, a2 = 0, b2 = 0;
-                        value2_pair(h1.s().units.report, view(tx1), view(tx2), 10, x, view(ty), 10, y, v1, v2, a1, b1, hx1,
-                                    hx2, hy);
+                        value2_pair(h1.s().units.report, view(tx1), view(tx2), 10, x, view(ty), 10, y, v1, v2, a1, b1,
+                                    hx1, hx2, hy);
                         value2_pair(h2.s().units.report, view(tx1), view(tx2), 10, x, view(ty), 10, y, v1, v2, a2, b2);
                         const std::string where = "kind " + std::to_string(kind) + " same " + std::to_string(same) +
                                                   " hints " + std::to_string(k) + " x=" + std::to_string(x) +
