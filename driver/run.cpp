@@ -22,6 +22,7 @@
 #include "io/reader.h"
 #include "io/stop.h"
 #include "numerics/paging.h"
+#include "state/memo.h"
 #include "trajectory/pccomp.h"
 #include "trajectory/updown.h"
 #include "trajectory/voptrj.h"
@@ -186,6 +187,8 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     rs.result_files = static_cast<bool>(req.on_end);
     rs.given = req.given;
     rs.bracketed = req.bracketed;
+    st->memo = req.memo;
+    if (st->memo != nullptr) st->memo->rewind();
     st->result.inputs.bracketed = req.bracketed;
     st->units.console.attach(console_out);
     int status = exit_orderly;

@@ -102,6 +102,9 @@ struct RunRequest {
     // mission file's bracketed = true); off, the iteration is the fitted one
     // alone.
     bool bracketed = false;
+    // A memo of engine and atmosphere evaluations (state/memo.h) the run
+    // may use and add to; it changes nothing the run computes. Null: none.
+    EvaluationMemo* memo = nullptr;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;

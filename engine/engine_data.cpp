@@ -83,6 +83,7 @@ void eprio(State& st, View1<float> xvec, View2<float> table, int32_t icol, int32
            int32_t iprint, int32_t ihead, int32_t ititle) {
     // Conditions evaluated with the table being replaced are no longer valid.
     st.engepr_cache.clear();
+    st.memo_engine_bound = false;
     st.table_hints.reset();
     st.units.report.line(Free().a("entering eprio"));
     st.units.log.line(Free().a("entering eprio, icol, irow =").i(icol).i(irow));
@@ -122,6 +123,7 @@ void cpmep1(State& st, int32_t iprint) {
     Arr2<float, 1, 1> scratch;
     // Conditions evaluated with the tables being replaced are no longer valid.
     st.engepr_cache.clear();
+    st.memo_engine_bound = false;
     st.table_hints.reset();
 
     eprio(st, b.mach, scratch, 10, 1, kReadMach, kEchoMach, iprint, 1, 1);

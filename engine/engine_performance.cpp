@@ -8,6 +8,7 @@
 #include "numerics/atmosphere.h"
 #include "numerics/constants.h"
 #include "numerics/search.h"
+#include "state/memo.h"
 
 namespace quorvel::engine {
 
@@ -96,6 +97,35 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
             int32_t ifuel) {
     ++st.engepr_calls;
     st.model_calls.add(ModelCallLog::Kind::engepr, {alt, mach, epr}, irate, ifuel, st.cost.temp_dev, 0);
+    // A whole evaluation made before, with these engine data, is handed
+    // back from the memo lent to the run.
+    bool memo_add = false;
+    EvaluationMemo::EngineEntry memo_key;
+    int64_t memo_lines = 0;
+    if (st.memo != nullptr) {
+        EvaluationMemo& memo = *st.memo;
+        if (!st.memo_engine_bound) {
+            memo.bind_engine(st.boeing);
+            st.memo_engine_bound = true;
+        }
+        memo_key.code = EvaluationMemo::engine_code(irate, ifuel);
+        if (memo_key.code != 0) {
+            memo_key.alt = std::bit_cast<uint32_t>(alt);
+            memo_key.mach = std::bit_cast<uint32_t>(mach);
+            memo_key.epr = std::bit_cast<uint32_t>(epr);
+            memo_key.temp = std::bit_cast<uint32_t>(st.cost.temp_dev);
+            if (const EvaluationMemo::EngineEntry* me = memo.engine.find(memo_key)) {
+                ++memo.engine_hits;
+                epr = me->epr_out;
+                thrust = me->thrust;
+                if (ifuel == 1 || ifuel == 2) fuel_flow = me->fuel_flow;
+                return;
+            }
+            ++memo.engine_misses;
+            memo_add = true;
+            memo_lines = st.units.report.lines_written();
+        }
+    }
     const auto& b = st.boeing;
     TableHints& hints = st.table_hints;
 
@@ -154,6 +184,14 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
         const float si = page_tsfc(i);
         const float si1 = page_tsfc(i + 1);
         fuel_flow = (si + (si1 - si) * g) * thrust * std::sqrt(c.theta);
+    }
+    // Kept only when the evaluation printed nothing, so that one that has a
+    // message to give is made, and gives it, every time.
+    if (memo_add && st.units.report.lines_written() == memo_lines) {
+        memo_key.epr_out = epr;
+        memo_key.thrust = thrust;
+        memo_key.fuel_flow = (ifuel == 1 || ifuel == 2) ? fuel_flow : 0.0f;
+        st.memo->engine.add(memo_key);
     }
 }
 

@@ -20,6 +20,9 @@ using StateSnapshot = RunBlocks;
 
 inline StateSnapshot take_snapshot(const State& st) { return static_cast<const RunBlocks&>(st); }
 
-inline void restore_snapshot(State& st, const StateSnapshot& s) { static_cast<RunBlocks&>(st) = s; }
+inline void restore_snapshot(State& st, const StateSnapshot& s) {
+    static_cast<RunBlocks&>(st) = s;
+    st.memo_engine_bound = false;  // the engine data may be others now
+}
 
 }  // namespace quorvel

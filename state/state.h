@@ -320,6 +320,8 @@ static_assert(std::is_trivially_copyable_v<RunBlocks>, "the copyable part of Sta
 
 // One run's State: the copyable part (its members are reached as st.cost,
 // st.vtrcru, ...) and what a copy must not or need not carry.
+struct EvaluationMemo;
+
 struct State : RunBlocks {
     // The run's files and console.
     Units units;
@@ -332,6 +334,14 @@ struct State : RunBlocks {
     AtmosphereCache at62_cache;
     EngineConditionCache engepr_cache;
     TableHints table_hints;
+
+    // Whole engine and atmosphere evaluations lent by the caller for this
+    // run (state/memo.h), or null. Not the run's own: it outlives the run
+    // and is handed on to the next. memo_engine_bound says whether its
+    // engine entries are known to be those of the engine data now in
+    // `boeing`; it is cleared wherever those data are read or restored.
+    EvaluationMemo* memo = nullptr;
+    bool memo_engine_bound = false;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;

@@ -37,6 +37,7 @@
 #include "results/outputs.h"
 #include "state/result.h"
 #include "state/state.h"
+#include "sweep/memo_pool.h"
 #include "sweep/pool.h"
 #include "sweep/rows.h"
 #include "sweep/seeds.h"
@@ -173,16 +174,20 @@ struct Context {
     const std::string& keep_reports;
     const GeneralText& base;
     SeedCache& seeds;
+    MemoPool& memos;
 };
 
-SweepRow run_case(const Context& cx, const Case& c, int32_t table) {
+SweepRow run_case(const Context& cx, const Case& c, int32_t table, int32_t flight, bool shared_flight) {
     if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
     const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general);
 
     auto st = std::make_unique<State>();
+    // Only a flight that other cases fly too has evaluations to share.
+    const MemoPool::Loan memo = shared_flight ? cx.memos.borrow(flight) : MemoPool::Loan();
     RunRequest req;
+    req.memo = memo.get();
     req.given = true;
     req.general = cx.in.general;
     req.wind = cx.in.wind;
@@ -424,13 +429,20 @@ const char* signal_name(int s) {
 // sorted by a hash of those records and each run of equal hashes is split by
 // the records' text itself, so that the grouping takes some bytes a case
 // however many tables there are. Returns the number of groups.
+//
+// With `flights`, the groups are those of the cases that agree in every
+// input but the trip range (their whole general input but that field): they
+// fly the same climbs and descents at the cost percentages they share.
 int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<Case(size_t)>& case_at,
-                    std::vector<int32_t>& group_of) {
+                    std::vector<int32_t>& group_of, bool flights = false) {
     const size_t n = static_cast<size_t>(cases);
     const auto key_of = [&](size_t i, bool& runs) {
-        const Case c = case_at(i);
+        Case c = case_at(i);
         runs = c.error.empty();
-        return runs ? GeneralText(case_general(base, c)).head(3) : std::string();
+        if (!runs) return std::string();
+        if (!flights) return GeneralText(case_general(base, c)).head(3);
+        c.text[static_cast<size_t>(Input::range)].reset();
+        return case_general(base, c);
     };
     std::vector<std::pair<uint64_t, uint32_t>> by_hash(n);
     std::vector<uint32_t> first(n);  // each case's group, as its first case
@@ -465,11 +477,18 @@ int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<
 // The order in which the cases run: the cases of one cruise table are kept
 // close together, so that a table is let go soon after its first case has
 // computed it. The tables are numbered in order of their first case and
-// taken `window` at a time; within such a batch the cases run in case order
-// (the batch's tables then compute side by side on the threads). With the
-// tables varying slowest, or no more of them than the window, this is case
-// order itself.
-std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tables, int32_t window) {
+// taken `window` at a time; within such a batch the cases of `window`
+// flights (flight_of, group_cases with flights) run in turn, one case of
+// each, each flight's cases in case order, a flight taking the turn of one
+// that has none left; so a thread's next case is most often of the flight
+// its last case flew, whose evaluations its memo holds (sweep/memo_pool.h),
+// and the batch's tables still compute side by side on the threads. That is
+// done over at most kReorderSpan cases at a time, so that the rows waiting
+// to be written in case order stay few.
+constexpr int64_t kReorderSpan = 4096;
+
+std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tables,
+                               const std::vector<int32_t>& flight_of, int32_t window) {
     const int64_t n = static_cast<int64_t>(table_of.size());
     const int32_t batches = tables / window + 1;
     std::vector<int64_t> count(static_cast<size_t>(batches) + 1, 0);
@@ -478,6 +497,53 @@ std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tab
     std::vector<int64_t> order(static_cast<size_t>(n));
     for (int64_t i = 0; i < n; ++i)
         order[static_cast<size_t>(count[static_cast<size_t>(table_of[static_cast<size_t>(i)] / window)]++)] = i;
+
+    // Each span of cases of one batch, in turns of `window` flights.
+    std::vector<int64_t> span;
+    std::vector<std::vector<int64_t>> queues;  // the cases of each flight of the span, in order
+    std::map<int32_t, size_t> queue_of;
+    for (int64_t a = 0; a < n;) {
+        const int32_t batch = table_of[static_cast<size_t>(order[static_cast<size_t>(a)])] / window;
+        int64_t b = a;
+        while (b < n && b - a < kReorderSpan &&
+               table_of[static_cast<size_t>(order[static_cast<size_t>(b)])] / window == batch)
+            ++b;
+        queues.clear();
+        queue_of.clear();
+        for (int64_t k = a; k < b; ++k) {
+            const int64_t i = order[static_cast<size_t>(k)];
+            const auto [it, added] = queue_of.emplace(flight_of[static_cast<size_t>(i)], queues.size());
+            if (added) queues.emplace_back();
+            queues[it->second].push_back(i);
+        }
+        span.clear();
+        std::vector<size_t> turn;   // the flights taking turns: queue, next case
+        std::vector<size_t> next;
+        size_t waiting = 0;         // the first flight not yet in turn
+        while (turn.size() < static_cast<size_t>(window) && waiting < queues.size()) {
+            turn.push_back(waiting++);
+            next.push_back(0);
+        }
+        while (!turn.empty()) {
+            for (size_t s = 0; s < turn.size();) {
+                const std::vector<int64_t>& q = queues[turn[s]];
+                span.push_back(q[next[s]++]);
+                if (next[s] == q.size()) {
+                    if (waiting < queues.size()) {
+                        turn[s] = waiting++;
+                        next[s] = 0;
+                    } else {
+                        turn.erase(turn.begin() + static_cast<std::ptrdiff_t>(s));
+                        next.erase(next.begin() + static_cast<std::ptrdiff_t>(s));
+                        continue;
+                    }
+                }
+                ++s;
+            }
+        }
+        std::copy(span.begin(), span.end(), order.begin() + a);
+        a = b;
+    }
     return order;
 }
 
@@ -496,8 +562,13 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
     const int32_t tables = group_cases(base, total, case_at, table_of);
     for (size_t i = 0; i < static_cast<size_t>(total); ++i)
         if (case_at(i).error.empty()) seeds.expect(table_of[i]);
-    const std::vector<int64_t> order = run_order(table_of, tables, std::max(threads, 1));
-    const Context cx{in, keep_reports, base, seeds};
+    std::vector<int32_t> flight_of;
+    const int32_t flight_count = group_cases(base, total, case_at, flight_of, true);
+    std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
+    for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
+    const std::vector<int64_t> order = run_order(table_of, tables, flight_of, std::max(threads, 1));
+    MemoPool memos;
+    const Context cx{in, keep_reports, base, seeds, memos};
     // Rows that end ahead of the next in order wait here.
     std::map<int64_t, SweepRow> waiting;
     int64_t next = 0;
@@ -505,7 +576,7 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
         total, threads,
         [&](int64_t k) {
             const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
-            SweepRow row = run_case(cx, case_at(i), table_of[i]);
+            SweepRow row = run_case(cx, case_at(i), table_of[i], flight_of[i], flights[static_cast<size_t>(flight_of[i])] > 1);
             row.number = numbers[i];
             return row;
         },
@@ -622,11 +693,16 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     const int32_t tables = group_cases(base, total, case_at, table_of);
     for (size_t i = 0; i < static_cast<size_t>(total); ++i)
         if (case_at(i).error.empty()) seeds.expect(table_of[i]);
-    const std::vector<int64_t> order = run_order(table_of, tables, std::max(threads, 1));
+    std::vector<int32_t> flight_of;
+    const int32_t flight_count = group_cases(base, total, case_at, flight_of, true);
+    std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
+    for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
+    const std::vector<int64_t> order = run_order(table_of, tables, flight_of, std::max(threads, 1));
     // The grouping's passing strings (a million cases' records) go back to
     // the system rather than staying in the heap for the whole sweep.
     ::malloc_trim(0);
-    const Context cx{inputs, o.keep_reports, base, seeds};
+    MemoPool memos;
+    const Context cx{inputs, o.keep_reports, base, seeds, memos};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
     if (!sink.header(csv_header()))
@@ -690,7 +766,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
             total, threads,
             [&](int64_t k) {
                 const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
-                return run_case(cx, case_at(i), table_of[i]);
+                return run_case(cx, case_at(i), table_of[i], flight_of[i], flights[static_cast<size_t>(flight_of[i])] > 1);
             },
             [&](int64_t k, SweepRow&& row) {
                 if (row.has_result)

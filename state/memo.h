@@ -1,0 +1,167 @@
+// Whole evaluations of the engine model (thrust and fuel flow at a power
+// setting, and at idle) and of the standard atmosphere, kept from one run to
+// the next. The runs of a sweep that differ only in their trip range fly
+// the same climbs and descents at the cost percentages they share, so a case
+// repeats, bit for bit and mostly in the same order, the engine and
+// atmosphere evaluations of the cases before it; a memo lent to each case in
+// turn (sweep/memo_pool.h) hands those back instead of computing them again.
+//
+// Each entry is keyed on the exact bits of every argument the evaluation
+// reads, so a hit gives exactly what the evaluation computes. The engine
+// entries also depend on the engine data: they are kept for the data they
+// were made with (bind_engine empties them for any other data), and only
+// evaluations that printed nothing are kept, as in the engine condition
+// cache, so one with a message gives it every time. A run without a memo
+// (st.memo null) evaluates everything itself.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "state/state.h"
+
+namespace quorvel {
+
+// The entries of one evaluation in the order they were made, with an index
+// by key. A lookup first tries the few entries after the last one found, as
+// a run that repeats an earlier one asks for them in that order (less those
+// its own hits elsewhere spared it); otherwise the
+// index (sets of kWays keys, the newest first, a new key pushing out a
+// set's oldest) finds where the run has jumped to. Full, it starts anew.
+// Entry: `uint64_t hash() const` and `bool same(const Entry&) const` on its key.
+template <class Entry, uint32_t kCapacity>
+class EvaluationLog {
+public:
+    static constexpr uint32_t kWays = 4;
+    static constexpr size_t kAhead = 4;  // entries tried after the last one found
+    static constexpr uint32_t kSets = kCapacity / kWays;  // a power of two
+
+    const Entry* find(const Entry& key) {
+        const size_t ahead = std::min(entries_.size(), next_ + kAhead);
+        for (size_t k = next_; k < ahead; ++k) {
+            if (entries_[k].same(key)) {
+                next_ = k + 1;
+                ++in_order;
+                return &entries_[k];
+            }
+        }
+        const uint64_t h = key.hash();
+        const Slot* set = &index_[(static_cast<uint32_t>(h) & (kSets - 1)) * kWays];
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
+        for (uint32_t w = 0; w < kWays; ++w) {
+            if (set[w].at != 0 && set[w].tag == tag && entries_[set[w].at - 1].same(key)) {
+                next_ = set[w].at;
+                ++by_index;
+                return &entries_[next_ - 1];
+            }
+        }
+        return nullptr;
+    }
+    void add(const Entry& e) {
+        if (entries_.size() == kCapacity) clear();
+        entries_.push_back(e);
+        const uint64_t h = e.hash();
+        Slot* set = &index_[(static_cast<uint32_t>(h) & (kSets - 1)) * kWays];
+        for (uint32_t w = kWays - 1; w > 0; --w) set[w] = set[w - 1];
+        set[0] = Slot{static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(entries_.size())};
+        next_ = entries_.size();
+    }
+    int64_t in_order = 0, by_index = 0;  // hits, a measurement
+    // A new run starts its lookups at the first entry.
+    void rewind() { next_ = 0; }
+    void clear() {
+        entries_.clear();
+        for (Slot& s : index_) s = Slot{};
+        next_ = 0;
+    }
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t at = 0;  // the entry's place plus one, 0 for none
+    };
+    std::vector<Entry> entries_ = reserved();
+    std::vector<Slot> index_ = std::vector<Slot>(kCapacity);
+    size_t next_ = 0;
+
+    static std::vector<Entry> reserved() {
+        std::vector<Entry> v;
+        v.reserve(kCapacity);
+        return v;
+    }
+};
+
+inline uint64_t memo_mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+struct EvaluationMemo {
+    // engepr: the arguments' bits (code: 1 + the rating and fuel-model
+    // switches, each 0..255; calls with others are not kept), then what it
+    // hands back.
+    struct EngineEntry {
+        uint32_t alt = 0, mach = 0, epr = 0, temp = 0, code = 0;
+        float epr_out = 0, thrust = 0, fuel_flow = 0;
+        uint64_t hash() const {
+            return memo_mix((static_cast<uint64_t>(alt) << 32 | mach) ^
+                            memo_mix(static_cast<uint64_t>(epr) << 32 | temp) ^ (static_cast<uint64_t>(code) << 17));
+        }
+        bool same(const EngineEntry& o) const {
+            return alt == o.alt && mach == o.mach && epr == o.epr && temp == o.temp && code == o.code;
+        }
+    };
+    // idlecharacteristics: the altitude's and Mach number's bits.
+    struct IdleEntry {
+        uint32_t alt = 0, mach = 0;
+        float thrust = 0, fuel_flow = 0;
+        uint64_t hash() const { return memo_mix(static_cast<uint64_t>(alt) << 32 | mach); }
+        bool same(const IdleEntry& o) const { return alt == o.alt && mach == o.mach; }
+    };
+    // at62: the altitude's bits.
+    struct AtmosphereEntry {
+        uint32_t h = 0;
+        float atm[4] = {};
+        uint64_t hash() const { return memo_mix(h); }
+        bool same(const AtmosphereEntry& o) const { return h == o.h; }
+    };
+
+    EvaluationLog<EngineEntry, (1u << 15)> engine;
+    EvaluationLog<IdleEntry, (1u << 14)> idle;
+    EvaluationLog<AtmosphereEntry, (1u << 15)> atmosphere;
+    blocks::boeing engine_data{};  // the data the engine and idle entries were made with
+    bool engine_bound = false;
+    // Measurements, not results.
+    int64_t engine_hits = 0, engine_misses = 0, idle_hits = 0, idle_misses = 0, atmosphere_hits = 0,
+            atmosphere_misses = 0;
+
+    // Keeps the engine and idle entries when they were made with these data,
+    // and empties them otherwise.
+    void bind_engine(const blocks::boeing& data) {
+        if (engine_bound && std::memcmp(&engine_data, &data, sizeof data) == 0) return;
+        engine.clear();
+        idle.clear();
+        std::memcpy(&engine_data, &data, sizeof data);
+        engine_bound = true;
+    }
+    // A new run asks from the start.
+    void rewind() {
+        engine.rewind();
+        idle.rewind();
+        atmosphere.rewind();
+    }
+
+    static uint32_t engine_code(int32_t irate, int32_t ifuel) {
+        if (irate < 0 || irate > 255 || ifuel < 0 || ifuel > 255) return 0;
+        return 1u + static_cast<uint32_t>(irate) + (static_cast<uint32_t>(ifuel) << 8);
+    }
+};
+
+}  // namespace quorvel
