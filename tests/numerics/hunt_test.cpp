@@ -376,8 +376,10 @@ TEST(HuntedLookup, EveryHintOnTheEngineGrids) {
     struct Shape {
         int32_t nx, ny, rows, cols;
     };
-    const Shape shapes[] = {{13, 5, 13, 7}, {14, 10, 14, 10}, {30, 6, 30, 8}, {30, 7, 30, 8},
-                            {28, 6, 30, 8}, {29, 6, 30, 8}, {10, 10, 10, 10}};
+    // The last two have a grid of one row or column fewer than the table has
+    // entries: a look-up in the last bracket faults, with a hint or without.
+    const Shape shapes[] = {{13, 5, 13, 7},  {14, 10, 14, 10}, {30, 6, 30, 8}, {30, 7, 30, 8}, {28, 6, 30, 8},
+                            {29, 6, 30, 8},  {10, 10, 10, 10}, {14, 10, 13, 10}, {13, 5, 13, 4}};
     std::mt19937 rng(31337);
     std::uniform_real_distribution<float> u(-50.0f, 50.0f);
     Harness h1, h2;
@@ -393,8 +395,13 @@ TEST(HuntedLookup, EveryHintOnTheEngineGrids) {
             std::vector<float> xs = edge_arguments(tx), ys = edge_arguments(ty);
             std::shuffle(xs.begin(), xs.end(), rng);
             std::shuffle(ys.begin(), ys.end(), rng);
-            xs.resize(std::min<size_t>(xs.size(), 24));
-            ys.resize(std::min<size_t>(ys.size(), 12));
+            xs.resize(std::min<size_t>(xs.size(), 16));
+            ys.resize(std::min<size_t>(ys.size(), 8));
+            // The last bracket of each table is always among them.
+            for (auto* a : {&xs, &ys}) {
+                const std::vector<float>& t = a == &xs ? tx : ty;
+                a->insert(a->end(), {t.back(), std::nextafter(t.back(), -kInf), t[t.size() - 2]});
+            }
             TableHint hx, hy;
             for (int32_t iextrp : {0, 1}) {
                 for (int32_t sx : hint_states(sh.nx)) {
@@ -406,16 +413,28 @@ TEST(HuntedLookup, EveryHintOnTheEngineGrids) {
                                 h1.report.str("");
                                 h2.report.str("");
                                 OutChannel& r1 = h1.s().units.report;
-                                const float a = iextrp ? value2_extrapolated(r1, vx, sh.nx, x, vy, sh.ny, y, z, hx, hy)
-                                                       : value2(r1, vx, sh.nx, x, vy, sh.ny, y, z, hx, hy);
-                                const float b = value2(h2.s().units.report, vx, sh.nx, x, vy, sh.ny, y, z, iextrp);
+                                bool fault_a = false, fault_b = false;
+                                float a = 0.0f, b = 0.0f;
+                                try {
+                                    a = iextrp ? value2_extrapolated(r1, vx, sh.nx, x, vy, sh.ny, y, z, hx, hy)
+                                               : value2(r1, vx, sh.nx, x, vy, sh.ny, y, z, hx, hy);
+                                } catch (const std::out_of_range&) {
+                                    fault_a = true;
+                                }
+                                try {
+                                    b = value2(h2.s().units.report, vx, sh.nx, x, vy, sh.ny, y, z, iextrp);
+                                } catch (const std::out_of_range&) {
+                                    fault_b = true;
+                                }
                                 const std::string where =
                                     "nx=" + std::to_string(sh.nx) + " ny=" + std::to_string(sh.ny) + " kind " +
                                     std::to_string(kind) + " iextrp " + std::to_string(iextrp) + " hints " +
                                     std::to_string(sx) + "," + std::to_string(sy) + " x=" + std::to_string(x) +
                                     " y=" + std::to_string(y);
+                                ASSERT_EQ(fault_a, fault_b) << where;
                                 ASSERT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << where;
                                 ASSERT_EQ(h1.report.str(), h2.report.str()) << where;
+                                if (fault_b) continue;
                                 const bool y_inside = iextrp ? ty.front() < y && y < ty.back()
                                                              : ty.front() <= y && y <= ty.back();
                                 if (tx.front() <= x && x <= tx.back() && y_inside) {
