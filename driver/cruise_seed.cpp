@@ -9,6 +9,7 @@
 #include "driver/run.h"
 #include "io/reader.h"
 #include "io/stop.h"
+#include "state/memo.h"
 
 namespace quorvel {
 
@@ -51,6 +52,8 @@ int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& mes
         st->units.table_out.count_only();
     }
     seed.has_text = in.keep_text;
+    st->trim_memo = in.trim_memo;
+    if (st->trim_memo != nullptr) st->trim_memo->rewind();
     std::istringstream wind_text(in.wind_text != nullptr ? *in.wind_text : std::string());
     std::istringstream engine_text(in.engine_text != nullptr ? *in.engine_text : std::string());
     if (in.wind_text != nullptr) {

@@ -60,6 +60,8 @@ struct SeedInputs {
     // only their count of lines (a sweep that keeps no reports): the text is
     // then not made.
     bool keep_text = true;
+    // A memo whose trims the run may use and add to (state/memo.h), or null.
+    EvaluationMemo* trim_memo = nullptr;
 };
 
 // Runs a computing run on `in`, in memory (no file is written), from record 1

@@ -188,7 +188,9 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     rs.given = req.given;
     rs.bracketed = req.bracketed;
     st->memo = req.memo;
+    st->trim_memo = req.trim_memo;
     if (st->memo != nullptr) st->memo->rewind();
+    if (st->trim_memo != nullptr && st->trim_memo != st->memo) st->trim_memo->rewind();
     st->result.inputs.bracketed = req.bracketed;
     st->units.console.attach(console_out);
     int status = exit_orderly;

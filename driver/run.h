@@ -105,6 +105,9 @@ struct RunRequest {
     // A memo of engine and atmosphere evaluations (state/memo.h) the run
     // may use and add to; it changes nothing the run computes. Null: none.
     EvaluationMemo* memo = nullptr;
+    // A memo whose trims the run may use and add to (the same as memo, or
+    // another, or null).
+    EvaluationMemo* trim_memo = nullptr;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;

@@ -1,10 +1,13 @@
 // Whole evaluations of the engine model (thrust and fuel flow at a power
-// setting, and at idle) and of the standard atmosphere, kept from one run to
-// the next. The runs of a sweep that differ only in their trip range fly
+// setting, and at idle), of the standard atmosphere and of the trim, kept
+// from one run to the next. The runs of a sweep that differ only in their trip range fly
 // the same climbs and descents at the cost percentages they share, so a case
 // repeats, bit for bit and mostly in the same order, the engine and
 // atmosphere evaluations of the cases before it; a memo lent to each case in
 // turn (sweep/memo_pool.h) hands those back instead of computing them again.
+// The cruise tables of cases that differ in their time cost share most of
+// their trims (the optimiser's searches start from the same points), so the
+// trims of a table are kept for the next.
 //
 // Each entry is keyed on the exact bits of every argument the evaluation
 // reads, so a hit gives exactly what the evaluation computes. The engine
@@ -133,21 +136,51 @@ struct EvaluationMemo {
         bool same(const AtmosphereEntry& o) const { return h == o.h; }
     };
 
+    // trim1: its arguments' bits (fuel_in: the fuel flow handed in, which
+    // only a fuel model other than 1 and 2 keeps; else 0), its trim limits
+    // and the run's temperature deviation and fuel model, then what it hands
+    // back and what it leaves in the blocks.
+    struct TrimEntry {
+        uint32_t epr = 0, v = 0, h = 0, w = 0, gamma = 0, temp_dev = 0, fuel_in = 0;
+        int32_t irate = 0, passes = 0, steps = 0, fuel_model = 0;
+        float epr_out = 0, gamma_out = 0, alpha = 0, fuel_flow = 0;
+        int32_t ierr = 0;
+        blocks::rite rite{};
+        blocks::trim2 trim2{};
+        float temp = 0, rho = 0, sound_speed = 0, trim_out = 0;  // dragmn
+        uint32_t required_set = 0;                                // ttrim1 set, to this:
+        float thrust_req = 0;
+        uint64_t hash() const {
+            uint64_t h1 = memo_mix(static_cast<uint64_t>(epr) << 32 | v) ^ memo_mix(static_cast<uint64_t>(h) << 32 | w);
+            h1 ^= memo_mix(static_cast<uint64_t>(gamma) << 32 | temp_dev) ^ (static_cast<uint64_t>(fuel_in) << 7);
+            h1 ^= static_cast<uint64_t>(static_cast<uint32_t>(irate) + 3u * static_cast<uint32_t>(fuel_model)) << 40;
+            h1 ^= static_cast<uint64_t>(static_cast<uint32_t>(passes) * 131u + static_cast<uint32_t>(steps)) << 20;
+            return memo_mix(h1);
+        }
+        bool same(const TrimEntry& o) const {
+            return epr == o.epr && v == o.v && h == o.h && w == o.w && gamma == o.gamma && temp_dev == o.temp_dev &&
+                   fuel_in == o.fuel_in && irate == o.irate && passes == o.passes && steps == o.steps &&
+                   fuel_model == o.fuel_model;
+        }
+    };
+
     EvaluationLog<EngineEntry, (1u << 15)> engine;
     EvaluationLog<IdleEntry, (1u << 14)> idle;
     EvaluationLog<AtmosphereEntry, (1u << 15)> atmosphere;
+    EvaluationLog<TrimEntry, (1u << 15)> trim;
     blocks::boeing engine_data{};  // the data the engine and idle entries were made with
     bool engine_bound = false;
     // Measurements, not results.
     int64_t engine_hits = 0, engine_misses = 0, idle_hits = 0, idle_misses = 0, atmosphere_hits = 0,
-            atmosphere_misses = 0;
+            atmosphere_misses = 0, trim_hits = 0, trim_misses = 0;
 
-    // Keeps the engine and idle entries when they were made with these data,
-    // and empties them otherwise.
+    // Keeps the engine, idle and trim entries when they were made with these
+    // data, and empties them otherwise.
     void bind_engine(const blocks::boeing& data) {
         if (engine_bound && std::memcmp(&engine_data, &data, sizeof data) == 0) return;
         engine.clear();
         idle.clear();
+        trim.clear();
         std::memcpy(&engine_data, &data, sizeof data);
         engine_bound = true;
     }
@@ -156,6 +189,7 @@ struct EvaluationMemo {
         engine.rewind();
         idle.rewind();
         atmosphere.rewind();
+        trim.rewind();
     }
 
     static uint32_t engine_code(int32_t irate, int32_t ifuel) {

@@ -341,6 +341,8 @@ struct State : RunBlocks {
     // engine entries are known to be those of the engine data now in
     // `boeing`; it is cleared wherever those data are read or restored.
     EvaluationMemo* memo = nullptr;
+    // The memo whose trims the run may use and add to (the same or null).
+    EvaluationMemo* trim_memo = nullptr;
     bool memo_engine_bound = false;
 
     // Calls of the engine model in this run (a measurement, not a result).

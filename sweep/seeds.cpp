@@ -8,7 +8,8 @@ void SeedCache::expect(int32_t group) {
     ++waiting_[static_cast<size_t>(group)];
 }
 
-std::shared_ptr<const CruiseSeed> SeedCache::take(int32_t group, const std::string& general_text) {
+std::shared_ptr<const CruiseSeed> SeedCache::take(int32_t group, const std::string& general_text,
+                                                  EvaluationMemo* trim_memo) {
     std::shared_ptr<Entry> e;
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -20,7 +21,7 @@ std::shared_ptr<const CruiseSeed> SeedCache::take(int32_t group, const std::stri
         auto seed = std::make_shared<CruiseSeed>();
         std::string message;
         const int status = capture_cruise_seed(
-            {general_name_, general_text, wind_, engine_, wind_text_, engine_text_, keep_text_}, *seed, message);
+            {general_name_, general_text, wind_, engine_, wind_text_, engine_text_, keep_text_, trim_memo}, *seed, message);
         if (status == 0) e->seed = std::move(seed);
         std::lock_guard<std::mutex> lock(m_);
         ++computed_;

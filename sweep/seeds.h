@@ -39,7 +39,8 @@ public:
     // general_text the first time; null when the run stopped before the end
     // of the optimiser (the case then runs without one and stops as the run
     // does). Counts the case as served; the holder keeps the seed alive.
-    std::shared_ptr<const CruiseSeed> take(int32_t group, const std::string& general_text);
+    std::shared_ptr<const CruiseSeed> take(int32_t group, const std::string& general_text,
+                                         EvaluationMemo* trim_memo = nullptr);
 
     // Seeds computed so far.
     int64_t computed() const;

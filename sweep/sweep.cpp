@@ -181,13 +181,16 @@ SweepRow run_case(const Context& cx, const Case& c, int32_t table, int32_t fligh
     if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
-    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general);
+    // The trims of a cruise table computed for this case are kept for the
+    // next table; only a flight that other cases fly too has its engine and
+    // atmosphere evaluations to share.
+    const MemoPool::Loan memo = cx.memos.borrow(flight);
+    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general, memo.get());
 
     auto st = std::make_unique<State>();
-    // Only a flight that other cases fly too has evaluations to share.
-    const MemoPool::Loan memo = shared_flight ? cx.memos.borrow(flight) : MemoPool::Loan();
     RunRequest req;
-    req.memo = memo.get();
+    req.memo = shared_flight ? memo.get() : nullptr;
+    req.trim_memo = memo.get();
     req.given = true;
     req.general = cx.in.general;
     req.wind = cx.in.wind;
