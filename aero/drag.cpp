@@ -1,5 +1,7 @@
 #include "aero/drag.h"
 
+#include <cmath>
+
 #include "io/array.h"
 #include "numerics/search.h"
 
@@ -43,6 +45,17 @@ float increment(int32_t k, float cl) {
     return extra::polye1(cl, kIpoly(k), View1<const float>{kCd224[k - 1], 5});
 }
 
+// The compressibility row below Mach number mach, 0.70 < mach < 0.90, as the
+// table search's walk from the middle row (0.82) finds it: below the middle
+// the last row at or below mach, from the middle to the row after it the
+// middle, above that the first row whose successor is at or above mach.
+int32_t mach_row(float mach) {
+    static_assert(kRows == 9 && kRows / 2 == 4);
+    if (mach < kMval(4)) return mach < kMval(2) ? 1 : mach < kMval(3) ? 2 : 3;
+    if (mach <= kMval(5)) return 4;
+    return mach <= kMval(6) ? 5 : mach <= kMval(7) ? 6 : mach <= kMval(8) ? 7 : 8;
+}
+
 }  // namespace
 
 void cdrag(State& st, float mach, float cl, int32_t /*gear*/, float /*flap*/, float& cd) {
@@ -51,15 +64,24 @@ void cdrag(State& st, float mach, float cl, int32_t /*gear*/, float /*flap*/, fl
         dcd = 0.0f;
     } else if (mach >= kMachHeld) {
         dcd = increment(kRows, cl);
-    } else {
-        float f = 0.0f;
-        int32_t k = 1;
-        int32_t ierr = 0;
-        extra::serch1(st.units.report, kMval, mach, kRows, f, k, ierr, st.table_hints.drag_mach);
+    } else if (!std::isnan(mach)) {
+        // Between the rows: the bracket and fraction of the table search.
         // In the first bracket, 0.70 to 0.76, the increment rises from zero
         // at 0.70 to the 0.76 row; above 0.76 it runs between tabulated rows.
         // At exactly 0.76 the lower value is zero and the fraction is zero,
         // so the increment there is zero (the polar's stated edge).
+        const int32_t k = mach_row(mach);
+        const float f = (mach - kMval(k)) / (kMval(k + 1) - kMval(k));
+        const float lower = mach > kMachRow2 ? increment(k, cl) : 0.0f;
+        const float upper = increment(k + 1, cl);
+        dcd = lower + (upper - lower) * f;
+    } else {
+        // Not a number: the search reports it out of its table and leaves
+        // the middle bracket with a zero fraction.
+        float f = 0.0f;
+        int32_t k = 1;
+        int32_t ierr = 0;
+        extra::serch1(st.units.report, kMval, mach, kRows, f, k, ierr, st.table_hints.drag_mach);
         const float lower = mach > kMachRow2 ? increment(k, cl) : 0.0f;
         const float upper = increment(k + 1, cl);
         dcd = lower + (upper - lower) * f;

@@ -27,7 +27,7 @@ constexpr float kPenaltyFuelFlow = 1.0e6f;  // lb/hr, for an unbalanced held pow
 constexpr int32_t kTsfcModel = 2;
 
 // The trim itself; required_set tells whether it set the required thrust.
-void evaluate(State& st, float& epr, float v, float h, float w, int32_t irate, float& gamma, float& alpha,
+[[gnu::always_inline]] inline void evaluate(State& st, float& epr, float v, float h, float w, int32_t irate, float& gamma, float& alpha,
               float& fuel_flow, int32_t& ierr, TrimLimits limits, bool& required_set) {
     auto& rite = st.rite;
     auto& dm = st.dragmn;
@@ -171,6 +171,69 @@ void evaluate(State& st, float& epr, float v, float h, float w, int32_t irate, f
     gamma = kDegPerRad * gam;
 }
 
+// The trim through the memo lent to the run: one made before, with these
+// engine data, is handed back with every value it leaves in the blocks; one
+// made now is kept when it printed nothing (it then always balanced).
+[[gnu::noinline]] void through_memo(State& st, float& epr, float v, float h, float w, int32_t irate, float& gamma,
+                                    float& alpha, float& fuel_flow, int32_t& ierr, TrimLimits limits) {
+    EvaluationMemo& memo = *st.trim_memo;
+    if (!st.memo_engine_bound) {
+        memo.bind_engine(st.boeing);
+        st.memo_engine_bound = true;
+    }
+    const int32_t model = st.dragmn.fuel_model;
+    EvaluationMemo::TrimEntry key;
+    key.epr = std::bit_cast<uint32_t>(epr);
+    key.v = std::bit_cast<uint32_t>(v);
+    key.h = std::bit_cast<uint32_t>(h);
+    key.w = std::bit_cast<uint32_t>(w);
+    key.gamma = std::bit_cast<uint32_t>(gamma);
+    key.temp_dev = std::bit_cast<uint32_t>(st.cost.temp_dev);
+    // The engine model leaves the fuel flow as it was with another model.
+    key.fuel_in = (model == 1 || model == 2) ? 0u : std::bit_cast<uint32_t>(fuel_flow);
+    key.irate = irate;
+    key.passes = limits.passes;
+    key.steps = limits.secant_steps;
+    key.fuel_model = model;
+    if (const EvaluationMemo::TrimEntry* e = memo.trim.find(key)) {
+        ++memo.trim_hits;
+        st.rite = e->rite;
+        st.trim2 = e->trim2;
+        st.dragmn.temp = e->temp;
+        st.dragmn.rho = e->rho;
+        st.dragmn.sound_speed = e->sound_speed;
+        st.dragmn.trim_out = e->trim_out;
+        if (e->required_set != 0) st.ttrim1.thrust_req = e->thrust_req;
+        // The arguments last, in the order the trim leaves them, as one of
+        // them may be a block's member.
+        epr = e->epr_out;
+        fuel_flow = e->fuel_flow;
+        alpha = e->alpha;
+        gamma = e->gamma_out;
+        ierr = e->ierr;
+        return;
+    }
+    ++memo.trim_misses;
+    const int64_t lines = st.units.report.lines_written();
+    bool required_set = false;
+    evaluate(st, epr, v, h, w, irate, gamma, alpha, fuel_flow, ierr, limits, required_set);
+    if (st.units.report.lines_written() != lines) return;
+    key.epr_out = epr;
+    key.gamma_out = gamma;
+    key.alpha = alpha;
+    key.fuel_flow = fuel_flow;
+    key.ierr = ierr;
+    key.rite = st.rite;
+    key.trim2 = st.trim2;
+    key.temp = st.dragmn.temp;
+    key.rho = st.dragmn.rho;
+    key.sound_speed = st.dragmn.sound_speed;
+    key.trim_out = st.dragmn.trim_out;
+    key.required_set = required_set ? 1u : 0u;
+    key.thrust_req = st.ttrim1.thrust_req;
+    memo.trim.add(key);
+}
+
 }  // namespace
 
 void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, float& gamma, float& alpha,
@@ -186,70 +249,12 @@ void trim1(State& st, float& epr, float v, float h, float w, int32_t irate, floa
                        st.dragmn.fuel_model);
     const Nesting nesting(st.model_calls.trim_depth);
 
-    // A trim made before, with these engine data, is handed back from the
-    // memo lent to the run: what it hands back and every value it leaves in
-    // the blocks.
-    EvaluationMemo* const memo = st.trim_memo;
-    EvaluationMemo::TrimEntry key;
-    int64_t lines = 0;
-    if (memo != nullptr) {
-        if (!st.memo_engine_bound) {
-            memo->bind_engine(st.boeing);
-            st.memo_engine_bound = true;
-        }
-        const int32_t model = st.dragmn.fuel_model;
-        key.epr = std::bit_cast<uint32_t>(epr);
-        key.v = std::bit_cast<uint32_t>(v);
-        key.h = std::bit_cast<uint32_t>(h);
-        key.w = std::bit_cast<uint32_t>(w);
-        key.gamma = std::bit_cast<uint32_t>(gamma);
-        key.temp_dev = std::bit_cast<uint32_t>(st.cost.temp_dev);
-        // The engine model leaves the fuel flow as it was with another model.
-        key.fuel_in = (model == 1 || model == 2) ? 0u : std::bit_cast<uint32_t>(fuel_flow);
-        key.irate = irate;
-        key.passes = limits.passes;
-        key.steps = limits.secant_steps;
-        key.fuel_model = model;
-        if (const EvaluationMemo::TrimEntry* e = memo->trim.find(key)) {
-            ++memo->trim_hits;
-            st.rite = e->rite;
-            st.trim2 = e->trim2;
-            st.dragmn.temp = e->temp;
-            st.dragmn.rho = e->rho;
-            st.dragmn.sound_speed = e->sound_speed;
-            st.dragmn.trim_out = e->trim_out;
-            if (e->required_set != 0) st.ttrim1.thrust_req = e->thrust_req;
-            // The arguments last, in the order the trim leaves them, as one
-            // of them may be a block's member.
-            epr = e->epr_out;
-            fuel_flow = e->fuel_flow;
-            alpha = e->alpha;
-            gamma = e->gamma_out;
-            ierr = e->ierr;
-            return;
-        }
-        ++memo->trim_misses;
-        lines = st.units.report.lines_written();
+    if (st.trim_memo == nullptr) {
+        bool required_set = false;
+        evaluate(st, epr, v, h, w, irate, gamma, alpha, fuel_flow, ierr, limits, required_set);
+        return;
     }
-    bool required_set = false;
-    evaluate(st, epr, v, h, w, irate, gamma, alpha, fuel_flow, ierr, limits, required_set);
-    // Kept only when the trim printed nothing (it then always balanced).
-    if (memo != nullptr && st.units.report.lines_written() == lines) {
-        key.epr_out = epr;
-        key.gamma_out = gamma;
-        key.alpha = alpha;
-        key.fuel_flow = fuel_flow;
-        key.ierr = ierr;
-        key.rite = st.rite;
-        key.trim2 = st.trim2;
-        key.temp = st.dragmn.temp;
-        key.rho = st.dragmn.rho;
-        key.sound_speed = st.dragmn.sound_speed;
-        key.trim_out = st.dragmn.trim_out;
-        key.required_set = required_set ? 1u : 0u;
-        key.thrust_req = st.ttrim1.thrust_req;
-        memo->trim.add(key);
-    }
+    through_memo(st, epr, v, h, w, irate, gamma, alpha, fuel_flow, ierr, limits);
 }
 
 }  // namespace quorvel

@@ -9,13 +9,9 @@ namespace quorvel::air {
 
 namespace {
 
-// The atmosphere at h, from the memo lent to the run when it has it.
-void evaluate(State& st, float h, uint32_t bits, Arr1<float, 4>& atm) {
-    if (st.memo == nullptr) {
-        extra::at62(h, atm);
-        return;
-    }
-    EvaluationMemo& memo = *st.memo;
+// The atmosphere at h from the memo lent to the run, which keeps it when it
+// is computed now.
+[[gnu::noinline]] void through_memo(EvaluationMemo& memo, float h, uint32_t bits, Arr1<float, 4>& atm) {
     EvaluationMemo::AtmosphereEntry key;
     key.h = bits;
     if (const EvaluationMemo::AtmosphereEntry* e = memo.atmosphere.find(key)) {
@@ -35,7 +31,11 @@ void at62(State& st, float h, Arr1<float, 4>& atm) {
     AtmosphereCache& c = st.at62_cache;
     const uint32_t bits = std::bit_cast<uint32_t>(h);
     if (!c.valid || c.h_bits != bits) {
-        evaluate(st, h, bits, c.atm);
+        if (st.memo != nullptr) {
+            through_memo(*st.memo, h, bits, c.atm);
+        } else {
+            extra::at62(h, c.atm);
+        }
         c.h_bits = bits;
         c.valid = true;
     }

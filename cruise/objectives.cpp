@@ -17,10 +17,6 @@ namespace {
 
 // Power setting at which the cruise thrust limits are tested.
 constexpr float kEprCeiling = 2.4f;
-// Specific excess power (ft/s) at or below which a climb or descent
-// power setting is penalised.
-constexpr float kEdotFloor = 5.0f;
-
 // Clean-configuration drag (lb) at Mach number mach at the current altitude
 // and weight; leaves the lift coefficient in dragmn.cl.
 float drag_at(State& st, float mach) {
@@ -125,16 +121,6 @@ float fopt(State& st, float& h) {
 
     auto cost = [&](float& m) -> float { return fcost(st, m); };
     return extra::minf(st.units.report, mlow, mhigh, cost, st.opt.mach, st.iii.itrace);
-}
-
-float cost_per_energy(const State& st, float gs, float rate) {
-    const float f =
-        (st.cost.fuel_cost * st.energy.fuel_flow + st.cost.time_cost - st.energy.lambda * gs) / rate;
-    const bool too_slow = std::fabs(st.energy.edot) <= kEdotFloor;
-    const bool descent_near_top_gains = st.cruz.flag_updown == 1 && f > 0.0f && st.climb.phase == 2;
-    const bool climb_below_floor = st.climb.phase == 1 && st.opt.mode == 3 && st.energy.edot <= st.opt.edot_min;
-    if (too_slow || descent_near_top_gains || climb_below_floor) return std::fabs(f) * kPenalty;
-    return f;
 }
 
 float fthrst(State& st, float& pi) {

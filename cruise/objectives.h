@@ -8,6 +8,8 @@
 // returns, the state describes that point. None keeps state of its own.
 #pragma once
 
+#include <cmath>
+
 #include "state/state.h"
 
 namespace quorvel {
@@ -53,8 +55,19 @@ float fopt(State& st, float& h);
 // rate (ft/s) being the caller's divisor for |edot|. The value is multiplied
 // by 1e6 (as an absolute value) where |edot| <= 5 ft/s, in a descent near the
 // top (cruz.flag_updown = 1) with a positive value, or in climb mode 3 at or
-// below opt.edot_min.
-float cost_per_energy(const State& st, float gs, float rate);
+// below opt.edot_min. Inline: the climb's objectives call it on every trial.
+inline float cost_per_energy(const State& st, float gs, float rate) {
+    // Specific excess power (ft/s) at or below which a climb or descent
+    // power setting is penalised.
+    constexpr float kEdotFloor = 5.0f;
+    const float f =
+        (st.cost.fuel_cost * st.energy.fuel_flow + st.cost.time_cost - st.energy.lambda * gs) / rate;
+    const bool too_slow = std::fabs(st.energy.edot) <= kEdotFloor;
+    const bool descent_near_top_gains = st.cruz.flag_updown == 1 && f > 0.0f && st.climb.phase == 2;
+    const bool climb_below_floor = st.climb.phase == 1 && st.opt.mode == 3 && st.energy.edot <= st.opt.edot_min;
+    if (too_slow || descent_near_top_gains || climb_below_floor) return std::fabs(f) * kPenalty;
+    return f;
+}
 
 // Climb and descent power setting pi (EPR, lowered in place by the engine
 // model) at the trial condition (dragmn.alt, climb.mach, climb.drag,

@@ -93,39 +93,11 @@ float curve_fuel_flow(const InletCondition& c, float alt, float mach, float epr)
     return kEngines * w * c.delta_t * (0.00223181f * c.ttc + 0.9675897f);
 }
 
-void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust, float& fuel_flow,
-            int32_t ifuel) {
-    ++st.engepr_calls;
-    st.model_calls.add(ModelCallLog::Kind::engepr, {alt, mach, epr}, irate, ifuel, st.cost.temp_dev, 0);
-    // A whole evaluation made before, with these engine data, is handed
-    // back from the memo lent to the run.
-    bool memo_add = false;
-    EvaluationMemo::EngineEntry memo_key;
-    int64_t memo_lines = 0;
-    if (st.memo != nullptr) {
-        EvaluationMemo& memo = *st.memo;
-        if (!st.memo_engine_bound) {
-            memo.bind_engine(st.boeing);
-            st.memo_engine_bound = true;
-        }
-        memo_key.code = EvaluationMemo::engine_code(irate, ifuel);
-        if (memo_key.code != 0) {
-            memo_key.alt = std::bit_cast<uint32_t>(alt);
-            memo_key.mach = std::bit_cast<uint32_t>(mach);
-            memo_key.epr = std::bit_cast<uint32_t>(epr);
-            memo_key.temp = std::bit_cast<uint32_t>(st.cost.temp_dev);
-            if (const EvaluationMemo::EngineEntry* me = memo.engine.find(memo_key)) {
-                ++memo.engine_hits;
-                epr = me->epr_out;
-                thrust = me->thrust;
-                if (ifuel == 1 || ifuel == 2) fuel_flow = me->fuel_flow;
-                return;
-            }
-            ++memo.engine_misses;
-            memo_add = true;
-            memo_lines = st.units.report.lines_written();
-        }
-    }
+namespace {
+
+// The evaluation itself.
+[[gnu::always_inline]] inline void evaluate(State& st, float alt, float mach, float& epr, int32_t irate,
+                                            float& thrust, float& fuel_flow, int32_t ifuel) {
     const auto& b = st.boeing;
     TableHints& hints = st.table_hints;
 
@@ -185,14 +157,57 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
         const float si1 = page_tsfc(i + 1);
         fuel_flow = (si + (si1 - si) * g) * thrust * std::sqrt(c.theta);
     }
-    // Kept only when the evaluation printed nothing, so that one that has a
-    // message to give is made, and gives it, every time.
-    if (memo_add && st.units.report.lines_written() == memo_lines) {
-        memo_key.epr_out = epr;
-        memo_key.thrust = thrust;
-        memo_key.fuel_flow = (ifuel == 1 || ifuel == 2) ? fuel_flow : 0.0f;
-        st.memo->engine.add(memo_key);
+}
+
+// The evaluation through the memo lent to the run: one made before, with
+// these engine data, is handed back; one made now is kept when it printed
+// nothing, so that one that has a message to give is made, and gives it,
+// every time.
+[[gnu::noinline]] void through_memo(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust,
+                                    float& fuel_flow, int32_t ifuel) {
+    EvaluationMemo& memo = *st.memo;
+    if (!st.memo_engine_bound) {
+        memo.bind_engine(st.boeing);
+        st.memo_engine_bound = true;
     }
+    EvaluationMemo::EngineEntry key;
+    key.code = EvaluationMemo::engine_code(irate, ifuel);
+    if (key.code == 0) {
+        evaluate(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel);
+        return;
+    }
+    key.alt = std::bit_cast<uint32_t>(alt);
+    key.mach = std::bit_cast<uint32_t>(mach);
+    key.epr = std::bit_cast<uint32_t>(epr);
+    key.temp = std::bit_cast<uint32_t>(st.cost.temp_dev);
+    if (const EvaluationMemo::EngineEntry* e = memo.engine.find(key)) {
+        ++memo.engine_hits;
+        epr = e->epr_out;
+        thrust = e->thrust;
+        if (ifuel == 1 || ifuel == 2) fuel_flow = e->fuel_flow;
+        return;
+    }
+    ++memo.engine_misses;
+    const int64_t lines = st.units.report.lines_written();
+    evaluate(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel);
+    if (st.units.report.lines_written() != lines) return;
+    key.epr_out = epr;
+    key.thrust = thrust;
+    key.fuel_flow = (ifuel == 1 || ifuel == 2) ? fuel_flow : 0.0f;
+    memo.engine.add(key);
+}
+
+}  // namespace
+
+void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust, float& fuel_flow,
+            int32_t ifuel) {
+    ++st.engepr_calls;
+    st.model_calls.add(ModelCallLog::Kind::engepr, {alt, mach, epr}, irate, ifuel, st.cost.temp_dev, 0);
+    if (st.memo != nullptr) {
+        through_memo(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel);
+        return;
+    }
+    evaluate(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel);
 }
 
 }  // namespace quorvel::engine

@@ -9,34 +9,11 @@
 namespace quorvel::engine {
 
 namespace {
+
 constexpr int32_t kIdleAlts = 10;
 constexpr int32_t kMachCols = 10;
-}  // namespace
 
-void idlecharacteristics(State& st, float alt, float mach, float& thrust, float& fuel_flow) {
-    // An evaluation made before, with these engine data, is handed back
-    // from the memo lent to the run.
-    bool memo_add = false;
-    EvaluationMemo::IdleEntry memo_key;
-    int64_t memo_lines = 0;
-    if (st.memo != nullptr) {
-        EvaluationMemo& memo = *st.memo;
-        if (!st.memo_engine_bound) {
-            memo.bind_engine(st.boeing);
-            st.memo_engine_bound = true;
-        }
-        memo_key.alt = std::bit_cast<uint32_t>(alt);
-        memo_key.mach = std::bit_cast<uint32_t>(mach);
-        if (const EvaluationMemo::IdleEntry* me = memo.idle.find(memo_key)) {
-            ++memo.idle_hits;
-            thrust = me->thrust;
-            fuel_flow = me->fuel_flow;
-            return;
-        }
-        ++memo.idle_misses;
-        memo_add = true;
-        memo_lines = st.units.report.lines_written();
-    }
+[[gnu::always_inline]] inline void evaluate(State& st, float alt, float mach, float& thrust, float& fuel_flow) {
     const auto& b = st.boeing;
     // Both tables share the Mach grid (and, in the usual engine data, the
     // altitude grid), so their brackets are searched once.
@@ -46,12 +23,43 @@ void idlecharacteristics(State& st, float alt, float mach, float& thrust, float&
                        st.table_hints.idle_mach);
     thrust = kEngines * t;
     fuel_flow = kEngines * ff;
-    // Kept only when the look-ups printed nothing.
-    if (memo_add && st.units.report.lines_written() == memo_lines) {
-        memo_key.thrust = thrust;
-        memo_key.fuel_flow = fuel_flow;
-        st.memo->idle.add(memo_key);
+}
+
+// Through the memo lent to the run: an evaluation made before, with these
+// engine data, is handed back; one made now is kept when its look-ups
+// printed nothing.
+[[gnu::noinline]] void through_memo(State& st, float alt, float mach, float& thrust, float& fuel_flow) {
+    EvaluationMemo& memo = *st.memo;
+    if (!st.memo_engine_bound) {
+        memo.bind_engine(st.boeing);
+        st.memo_engine_bound = true;
     }
+    EvaluationMemo::IdleEntry key;
+    key.alt = std::bit_cast<uint32_t>(alt);
+    key.mach = std::bit_cast<uint32_t>(mach);
+    if (const EvaluationMemo::IdleEntry* e = memo.idle.find(key)) {
+        ++memo.idle_hits;
+        thrust = e->thrust;
+        fuel_flow = e->fuel_flow;
+        return;
+    }
+    ++memo.idle_misses;
+    const int64_t lines = st.units.report.lines_written();
+    evaluate(st, alt, mach, thrust, fuel_flow);
+    if (st.units.report.lines_written() != lines) return;
+    key.thrust = thrust;
+    key.fuel_flow = fuel_flow;
+    memo.idle.add(key);
+}
+
+}  // namespace
+
+void idlecharacteristics(State& st, float alt, float mach, float& thrust, float& fuel_flow) {
+    if (st.memo != nullptr) {
+        through_memo(st, alt, mach, thrust, fuel_flow);
+        return;
+    }
+    evaluate(st, alt, mach, thrust, fuel_flow);
 }
 
 }  // namespace quorvel::engine

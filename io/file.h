@@ -44,7 +44,9 @@ protected:
 private:
     int fd_;
     int error_ = 0;
-    std::array<char, 65536> buf_{};
+    // Left uninitialised: only what a read has just filled is handed out,
+    // and an input opened for a few records need not clear 64 KiB first.
+    std::array<char, 65536> buf_;
 };
 
 // Writing stream buffer over a descriptor it owns. After the first failure

@@ -66,25 +66,47 @@ constexpr float kLowestKm = -5.0f;
 constexpr float kUpperKm = 90.0f;
 constexpr float kHighestKm = 700.0f;
 
-}  // namespace
+// The troposphere's path below relies on both.
+static_assert(kLayers[0].ht == 0.0f && kLayers[0].thd != 0.0f);
 
-void at62(float h, Arr1<float, 4>& atm) {
-    const float h_m = h * 0.3048f;
-    float z_km = h_m / 1000.0f;
-    if (z_km < kLowestKm) z_km = kLowestKm;
-    if (z_km > kHighestKm) z_km = kHighestKm;
+// The layer holding geopotential altitude hgp (km', at or above the second
+// layer's base): the highest whose base is at or below it, found from below,
+// since a flight above the troposphere is nearly always in the second.
+int32_t layer_of(float hgp) {
+    int32_t i = 1;
+    while (i < 7 && kLayers[i + 1].ht <= hgp) ++i;
+    return i;
+}
 
+// The segment holding geometric altitude z (km) the same way; a NaN
+// altitude, below no base, takes the first segment.
+int32_t segment_of(float z) {
+    for (int32_t i = 12; i >= 1; --i) {
+        if (kSegments[i].zt <= z) return i;
+    }
+    return 0;
+}
+
+// The four values from the pressure p (N/m^2), the molecular weight mw and
+// the molecular-scale temperature tm (K).
+void fill(float h, float p, float mw, float tm, Arr1<float, 4>& atm) {
+    atm(1) = p * kDensityFactor / tm;
+    atm(2) = p * kPressureFactor;
+    atm(3) = mw * tm / kSeaLevelMolecularWeight;
+    atm(4) = h >= kSoundHeldAltitude ? kSoundHeld : std::sqrt(tm * kSoundSquaredPerKelvin);
+}
+
+// Above the troposphere (z_km clamped): the other layers below 90 km, the
+// segments above. Kept out of line so that the troposphere's path stays
+// short.
+[[gnu::noinline]] void above_troposphere(float h, float z_km, Arr1<float, 4>& atm) {
     float tm = 0.0f;  // molecular-scale temperature, K
     float mw = kSeaLevelMolecularWeight;
     float e = 0.0f;   // pressure exponent
     float pb = 0.0f;  // base pressure, N/m^2
     if (z_km <= kUpperKm) {
         const float hgp = z_km / (1.0f + kInverseEarthRadius * z_km);
-        int32_t k = 0;
-        for (int32_t i = 1; i < 8; ++i) {
-            if (kLayers[i].ht <= hgp) k = i;
-        }
-        const Layer& ly = kLayers[k];
+        const Layer& ly = kLayers[layer_of(hgp)];
         tm = ly.th + ly.thd * (hgp - ly.ht);
         if (ly.thd != 0.0f) {
             e = -(kHydrostatic * std::log(tm / ly.th)) / ly.thd;
@@ -93,24 +115,37 @@ void at62(float h, Arr1<float, 4>& atm) {
         }
         pb = ly.ph;
     } else {
-        // A NaN altitude lands here and takes the first segment.
-        int32_t k = 0;
-        for (int32_t i = 1; i < 13; ++i) {
-            if (kSegments[i].zt <= z_km) k = i;
-        }
-        const Segment& sg = kSegments[k];
+        const Segment& sg = kSegments[segment_of(z_km)];
         mw = sg.wa + (sg.wb + sg.wc * z_km) * z_km;
         tm = sg.tz + sg.tzd * (z_km - sg.zt);
         const float zeta = z_km / (sg.a + sg.b * z_km) - sg.hz;
         e = sg.d2 * std::log(1.0f + sg.d3 * zeta) + sg.d1 * zeta;
         pb = sg.pz;
     }
-    const float p = pb * std::exp(e);
+    fill(h, pb * std::exp(e), mw, tm, atm);
+}
 
-    atm(1) = p * kDensityFactor / tm;
-    atm(2) = p * kPressureFactor;
-    atm(3) = mw * tm / kSeaLevelMolecularWeight;
-    atm(4) = h >= kSoundHeldAltitude ? kSoundHeld : std::sqrt(tm * kSoundSquaredPerKelvin);
+}  // namespace
+
+void at62(float h, Arr1<float, 4>& atm) {
+    const float h_m = h * 0.3048f;
+    float z_km = h_m / 1000.0f;
+    if (z_km < kLowestKm) z_km = kLowestKm;
+    if (z_km > kHighestKm) z_km = kHighestKm;
+
+    if (z_km <= kUpperKm) {
+        const float hgp = z_km / (1.0f + kInverseEarthRadius * z_km);
+        if (hgp < kLayers[1].ht) {
+            // The troposphere, where nearly every altitude of a flight lies:
+            // the first layer's constants written out (its base is zero).
+            constexpr Layer ly = kLayers[0];
+            const float tm = ly.th + ly.thd * hgp;
+            const float e = -(kHydrostatic * std::log(tm / ly.th)) / ly.thd;
+            fill(h, ly.ph * std::exp(e), kSeaLevelMolecularWeight, tm, atm);
+            return;
+        }
+    }
+    above_troposphere(h, z_km, atm);
 }
 
 }  // namespace quorvel::extra

@@ -164,10 +164,10 @@ struct EvaluationMemo {
         }
     };
 
-    EvaluationLog<EngineEntry, (1u << 15)> engine;
-    EvaluationLog<IdleEntry, (1u << 14)> idle;
-    EvaluationLog<AtmosphereEntry, (1u << 15)> atmosphere;
-    EvaluationLog<TrimEntry, (1u << 15)> trim;
+    EvaluationLog<EngineEntry, (1u << 14)> engine;
+    EvaluationLog<IdleEntry, (1u << 13)> idle;
+    EvaluationLog<AtmosphereEntry, (1u << 14)> atmosphere;
+    EvaluationLog<TrimEntry, (1u << 14)> trim;
     blocks::boeing engine_data{};  // the data the engine and idle entries were made with
     bool engine_bound = false;
     // Measurements, not results.

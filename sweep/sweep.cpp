@@ -39,6 +39,7 @@
 #include "state/state.h"
 #include "sweep/memo_pool.h"
 #include "sweep/pool.h"
+#include "sweep/schedule.h"
 #include "sweep/rows.h"
 #include "sweep/seeds.h"
 
@@ -175,22 +176,25 @@ struct Context {
     const GeneralText& base;
     SeedCache& seeds;
     MemoPool& memos;
+    bool tables_to_share;  // twice as many cruise tables as threads or more: a thread computes several
 };
 
-SweepRow run_case(const Context& cx, const Case& c, int32_t table, int32_t flight, bool shared_flight) {
+SweepRow run_case(const Context& cx, const Case& c, int32_t table, bool shared_flight, bool shared_trims) {
     if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
     const std::string general = case_general(cx.base, c);
     const GeneralText g(general);
     // The trims of a cruise table computed for this case are kept for the
-    // next table; only a flight that other cases fly too has its engine and
-    // atmosphere evaluations to share.
-    const MemoPool::Loan memo = cx.memos.borrow(flight);
-    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general, memo.get());
+    // thread's next table, when a thread computes several and tables that
+    // differ only in their time cost are among them; a flight of a few
+    // cases or more keeps its engine and atmosphere evaluations.
+    const bool keep_trims = shared_trims && cx.tables_to_share;
+    EvaluationMemo* const memo = shared_flight || keep_trims ? &cx.memos.mine() : nullptr;
+    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general, keep_trims ? memo : nullptr);
 
     auto st = std::make_unique<State>();
     RunRequest req;
-    req.memo = shared_flight ? memo.get() : nullptr;
-    req.trim_memo = memo.get();
+    req.memo = shared_flight ? memo : nullptr;
+    req.trim_memo = memo;
     req.given = true;
     req.general = cx.in.general;
     req.wind = cx.in.wind;
@@ -433,19 +437,30 @@ const char* signal_name(int s) {
 // the records' text itself, so that the grouping takes some bytes a case
 // however many tables there are. Returns the number of groups.
 //
-// With `flights`, the groups are those of the cases that agree in every
-// input but the trip range (their whole general input but that field): they
-// fly the same climbs and descents at the cost percentages they share.
+//
+// By flight, the groups are those of the cases that agree in every input but
+// the trip range (their whole general input but that field): they fly the
+// same climbs and descents at the cost percentages they share. By table but
+// time cost, those whose records 1 to 3 agree but for the time cost: their
+// cruise tables share most of their trims.
+enum class Grouping { table, flight, table_but_time_cost };
+
 int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<Case(size_t)>& case_at,
-                    std::vector<int32_t>& group_of, bool flights = false) {
+                    std::vector<int32_t>& group_of, Grouping by = Grouping::table) {
     const size_t n = static_cast<size_t>(cases);
     const auto key_of = [&](size_t i, bool& runs) {
         Case c = case_at(i);
         runs = c.error.empty();
         if (!runs) return std::string();
-        if (!flights) return GeneralText(case_general(base, c)).head(3);
-        c.text[static_cast<size_t>(Input::range)].reset();
-        return case_general(base, c);
+        if (by == Grouping::flight) {
+            c.text[static_cast<size_t>(Input::range)].reset();
+            return case_general(base, c);
+        }
+        if (by == Grouping::table_but_time_cost) {
+            c.text[static_cast<size_t>(Input::time_cost)].reset();
+            c.text[static_cast<size_t>(Input::cost_index)].reset();
+        }
+        return GeneralText(case_general(base, c)).head(3);
     };
     std::vector<std::pair<uint64_t, uint32_t>> by_hash(n);
     std::vector<uint32_t> first(n);  // each case's group, as its first case
@@ -477,22 +492,46 @@ int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<
     return groups;
 }
 
-// The order in which the cases run: the cases of one cruise table are kept
-// close together, so that a table is let go soon after its first case has
-// computed it. The tables are numbered in order of their first case and
-// taken `window` at a time; within such a batch the cases of `window`
-// flights (flight_of, group_cases with flights) run in turn, one case of
-// each, each flight's cases in case order, a flight taking the turn of one
-// that has none left; so a thread's next case is most often of the flight
-// its last case flew, whose evaluations its memo holds (sweep/memo_pool.h),
-// and the batch's tables still compute side by side on the threads. That is
-// done over at most kReorderSpan cases at a time, so that the rows waiting
-// to be written in case order stay few.
+// The fewest cases of a flight whose engine and atmosphere evaluations are
+// worth keeping for one another: the first case of a flight on a thread
+// pays for keeping them, and the cases after it gain.
+constexpr int64_t kFlightToShare = 4;
+
+// By case: whether its cruise table is one of several that differ only in
+// the time cost.
+std::vector<bool> tables_sharing_trims(const GeneralText& base, int64_t cases,
+                                       const std::function<Case(size_t)>& case_at,
+                                       const std::vector<int32_t>& table_of) {
+    std::vector<int32_t> group_of;
+    const int32_t groups = group_cases(base, cases, case_at, group_of, Grouping::table_but_time_cost);
+    std::vector<int32_t> first_table(static_cast<size_t>(groups), -1);
+    std::vector<bool> several(static_cast<size_t>(groups), false);
+    for (size_t i = 0; i < group_of.size(); ++i) {
+        int32_t& t = first_table[static_cast<size_t>(group_of[i])];
+        if (t < 0) t = table_of[i];
+        else if (t != table_of[i]) several[static_cast<size_t>(group_of[i])] = true;
+    }
+    std::vector<bool> shares(group_of.size());
+    for (size_t i = 0; i < group_of.size(); ++i) shares[i] = several[static_cast<size_t>(group_of[i])];
+    return shares;
+}
+
+// The order in which the cases start, in chunks (sweep/schedule.h): the
+// cases of one cruise table are kept close together, so that a table is let
+// go soon after its first case has computed it. The tables are numbered in
+// order of their first case and taken `threads` at a time; within such a
+// batch (and at most kReorderSpan cases at a time, so that the rows waiting
+// to be written in case order stay few) each flight's cases, in case order,
+// are cut into chunks of at most `chunk` cases, and the chunks start the
+// first of every flight first, then the second of every flight, and so on:
+// the batch's tables compute side by side on the threads, and each thread
+// goes on with the cases of its flight.
 constexpr int64_t kReorderSpan = 4096;
 
-std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tables,
-                               const std::vector<int32_t>& flight_of, int32_t window) {
+std::vector<std::vector<int64_t>> run_chunks(const std::vector<int32_t>& table_of, int32_t tables,
+                                             const std::vector<int32_t>& flight_of, int32_t threads) {
     const int64_t n = static_cast<int64_t>(table_of.size());
+    const int32_t window = std::max(threads, 1);
     const int32_t batches = tables / window + 1;
     std::vector<int64_t> count(static_cast<size_t>(batches) + 1, 0);
     for (int32_t t : table_of) ++count[static_cast<size_t>(t / window) + 1];
@@ -501,53 +540,39 @@ std::vector<int64_t> run_order(const std::vector<int32_t>& table_of, int32_t tab
     for (int64_t i = 0; i < n; ++i)
         order[static_cast<size_t>(count[static_cast<size_t>(table_of[static_cast<size_t>(i)] / window)]++)] = i;
 
-    // Each span of cases of one batch, in turns of `window` flights.
-    std::vector<int64_t> span;
-    std::vector<std::vector<int64_t>> queues;  // the cases of each flight of the span, in order
-    std::map<int32_t, size_t> queue_of;
+    // Enough chunks for every thread twice over, of at most 64 cases.
+    const int64_t chunk = std::clamp<int64_t>((n + 2 * window - 1) / (2 * window), 1, 64);
+    std::vector<std::vector<int64_t>> chunks;
+    std::vector<std::vector<int64_t>> flights;  // the cases of each flight of the span, in order
+    std::map<int32_t, size_t> flight_at;
     for (int64_t a = 0; a < n;) {
         const int32_t batch = table_of[static_cast<size_t>(order[static_cast<size_t>(a)])] / window;
         int64_t b = a;
         while (b < n && b - a < kReorderSpan &&
                table_of[static_cast<size_t>(order[static_cast<size_t>(b)])] / window == batch)
             ++b;
-        queues.clear();
-        queue_of.clear();
+        flights.clear();
+        flight_at.clear();
         for (int64_t k = a; k < b; ++k) {
             const int64_t i = order[static_cast<size_t>(k)];
-            const auto [it, added] = queue_of.emplace(flight_of[static_cast<size_t>(i)], queues.size());
-            if (added) queues.emplace_back();
-            queues[it->second].push_back(i);
+            const auto [it, added] = flight_at.emplace(flight_of[static_cast<size_t>(i)], flights.size());
+            if (added) flights.emplace_back();
+            flights[it->second].push_back(i);
         }
-        span.clear();
-        std::vector<size_t> turn;   // the flights taking turns: queue, next case
-        std::vector<size_t> next;
-        size_t waiting = 0;         // the first flight not yet in turn
-        while (turn.size() < static_cast<size_t>(window) && waiting < queues.size()) {
-            turn.push_back(waiting++);
-            next.push_back(0);
-        }
-        while (!turn.empty()) {
-            for (size_t s = 0; s < turn.size();) {
-                const std::vector<int64_t>& q = queues[turn[s]];
-                span.push_back(q[next[s]++]);
-                if (next[s] == q.size()) {
-                    if (waiting < queues.size()) {
-                        turn[s] = waiting++;
-                        next[s] = 0;
-                    } else {
-                        turn.erase(turn.begin() + static_cast<std::ptrdiff_t>(s));
-                        next.erase(next.begin() + static_cast<std::ptrdiff_t>(s));
-                        continue;
-                    }
-                }
-                ++s;
+        for (size_t start = 0;; start += static_cast<size_t>(chunk)) {
+            bool any = false;
+            for (const std::vector<int64_t>& f : flights) {
+                if (start >= f.size()) continue;
+                any = true;
+                const size_t end = std::min(f.size(), start + static_cast<size_t>(chunk));
+                chunks.emplace_back(f.begin() + static_cast<std::ptrdiff_t>(start),
+                                    f.begin() + static_cast<std::ptrdiff_t>(end));
             }
+            if (!any) break;
         }
-        std::copy(span.begin(), span.end(), order.begin() + a);
         a = b;
     }
-    return order;
+    return chunks;
 }
 
 }  // namespace
@@ -566,25 +591,28 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
     for (size_t i = 0; i < static_cast<size_t>(total); ++i)
         if (case_at(i).error.empty()) seeds.expect(table_of[i]);
     std::vector<int32_t> flight_of;
-    const int32_t flight_count = group_cases(base, total, case_at, flight_of, true);
+    const int32_t flight_count = group_cases(base, total, case_at, flight_of, Grouping::flight);
     std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
     for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
-    const std::vector<int64_t> order = run_order(table_of, tables, flight_of, std::max(threads, 1));
+    const std::vector<bool> shares_trims = tables_sharing_trims(base, total, case_at, table_of);
+    CaseSchedule schedule(run_chunks(table_of, tables, flight_of, std::max(threads, 1)));
     MemoPool memos;
-    const Context cx{in, keep_reports, base, seeds, memos};
+    const Context cx{in, keep_reports, base, seeds, memos, tables >= 2 * std::max(threads, 1)};
     // Rows that end ahead of the next in order wait here.
     std::map<int64_t, SweepRow> waiting;
     int64_t next = 0;
-    run_jobs<SweepRow>(
+    run_jobs<std::pair<int64_t, SweepRow>>(
         total, threads,
-        [&](int64_t k) {
-            const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
-            SweepRow row = run_case(cx, case_at(i), table_of[i], flight_of[i], flights[static_cast<size_t>(flight_of[i])] > 1);
+        [&](int64_t) {
+            const int64_t k = schedule.next();
+            if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
+            const size_t i = static_cast<size_t>(k);
+            SweepRow row = run_case(cx, case_at(i), table_of[i], flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare, shares_trims[i]);
             row.number = numbers[i];
-            return row;
+            return std::pair<int64_t, SweepRow>(k, std::move(row));
         },
-        [&](int64_t k, SweepRow&& row) {
-            waiting.emplace(order[static_cast<size_t>(k)], std::move(row));
+        [&](int64_t, std::pair<int64_t, SweepRow>&& done) {
+            waiting.emplace(done.first, std::move(done.second));
             while (!waiting.empty() && waiting.begin()->first == next) {
                 SweepRow head = std::move(waiting.begin()->second);
                 waiting.erase(waiting.begin());
@@ -697,15 +725,16 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     for (size_t i = 0; i < static_cast<size_t>(total); ++i)
         if (case_at(i).error.empty()) seeds.expect(table_of[i]);
     std::vector<int32_t> flight_of;
-    const int32_t flight_count = group_cases(base, total, case_at, flight_of, true);
+    const int32_t flight_count = group_cases(base, total, case_at, flight_of, Grouping::flight);
     std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
     for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
-    const std::vector<int64_t> order = run_order(table_of, tables, flight_of, std::max(threads, 1));
+    const std::vector<bool> shares_trims = tables_sharing_trims(base, total, case_at, table_of);
+    CaseSchedule schedule(run_chunks(table_of, tables, flight_of, std::max(threads, 1)));
     // The grouping's passing strings (a million cases' records) go back to
     // the system rather than staying in the heap for the whole sweep.
     ::malloc_trim(0);
     MemoPool memos;
-    const Context cx{inputs, o.keep_reports, base, seeds, memos};
+    const Context cx{inputs, o.keep_reports, base, seeds, memos, tables >= 2 * std::max(threads, 1)};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
     if (!sink.header(csv_header()))
@@ -765,18 +794,22 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     };
     std::string fault;
     try {
-        run_jobs<SweepRow>(
+        run_jobs<std::pair<int64_t, SweepRow>>(
             total, threads,
-            [&](int64_t k) {
-                const size_t i = static_cast<size_t>(order[static_cast<size_t>(k)]);
-                return run_case(cx, case_at(i), table_of[i], flight_of[i], flights[static_cast<size_t>(flight_of[i])] > 1);
+            [&](int64_t) {
+                const int64_t k = schedule.next();
+                if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
+                const size_t i = static_cast<size_t>(k);
+                return std::pair<int64_t, SweepRow>(
+                    k, run_case(cx, case_at(i), table_of[i], flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare, shares_trims[i]));
             },
-            [&](int64_t k, SweepRow&& row) {
+            [&](int64_t, std::pair<int64_t, SweepRow>&& done) {
+                SweepRow& row = done.second;
                 if (row.has_result)
                     ++with_result;
                 else
                     ++without[row.status];
-                if (!sink.put(order[static_cast<size_t>(k)], std::move(row.line))) return false;
+                if (!sink.put(done.first, std::move(row.line))) return false;
                 progress(sink.written(), false);
                 return watch();
             },
