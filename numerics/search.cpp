@@ -111,40 +111,14 @@ float bilinear(OutChannel& report, View1<const float> tx, int32_t nx, float x, V
     return interpolate(bx, nx, x, by, ny, y, tz);
 }
 
-// The walk's bracket of x in the ascending table t[0..nx-1] (nx >= 2,
-// t[0] <= x <= t[nx-1]), hunted from the bracket l (any value). The walk
-// starts at the middle m and moves one entry a step, never reversing: it
-// keeps m when t(m) <= x <= t(m+1); below, it stops at the first l (going
-// down) with t(l) <= x, which in an ascending table is the one with
-// t(l) <= x < t(l+1); above, at the first l (going up) with x <= t(l+1), the
-// one with t(l) < x <= t(l+1). So an x on a grid point below the middle takes
-// the bracket that starts there, and above the middle the one that ends
-// there; the hunt keeps that rule, moving from l to the only bracket the
-// rule allows on the walk's side of the middle. m is nx / 2.
-[[gnu::always_inline]] inline int32_t hunt(const float* t, int32_t nx, float x, int32_t l, int32_t m) {
-    // t(i) is t[i - 1].
-    if (t[m - 1] > x) {
-        if (l > m - 1) l = m - 1;
-        if (l < 1) l = 1;
-        while (t[l - 1] > x) --l;
-        while (t[l] <= x) ++l;
-        return l;
-    }
-    if (x <= t[m]) return m;
-    if (l < m + 1) l = m + 1;
-    if (l > nx - 1) l = nx - 1;
-    while (!(t[l - 1] < x)) --l;
-    while (x > t[l]) ++l;
-    return l;
-}
-
 // The hint bound to table t of n entries in use, made anew when it was made
-// on another table.
+// on another table. A table that does not ascend leaves the hint unbound, so
+// it is looked at anew on every search (which goes the walk's way).
 const TableHint& bind(TableHint& hint, const float* t, int32_t n) {
     if (hint.table != t || hint.n != n) {
         bool ascending = n >= 2;
         for (int32_t i = 1; ascending && i < n; ++i) ascending = t[i - 1] <= t[i];
-        hint = TableHint{t, n, ascending, n / 2, n / 2};
+        hint = TableHint{ascending ? t : nullptr, n, ascending, n / 2, n / 2};
     }
     return hint;
 }
@@ -196,8 +170,8 @@ void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, floa
     }
 }
 
-void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr,
-            TableHint& hint) {
+void detail::serch1_hunt(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l,
+                         int32_t& ierr, TableHint& hint) {
     check_count(nx, tx.size());
     bind(hint, tx.p, nx);
     // Anything but an ascending table with x inside it goes the walk's way,
@@ -208,11 +182,9 @@ void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, floa
     }
     ierr = 0;
     const float* const t = tx.p;
-    l = hunt(t, nx, x, hint.l, hint.m);
+    l = detail::hunt(t, nx, x, hint.l, hint.m);
     hint.l = l;
-    const float b = t[l - 1];
-    const float c = t[l];
-    frac = (x - b) / (c - b);
+    frac = detail::fraction(t, l, x);
 }
 
 void serchd(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l, int32_t& ierr) {
@@ -324,24 +296,20 @@ namespace {
     if (!bind(hx, px, nx).ascending || !bind(hy, py, ny).ascending) return false;
     if (!(px[0] <= x && x <= px[nx - 1] && py[0] <= y && y <= py[ny - 1])) return false;
     if (nx > tz.n1 || ny > tz.n2) return false;
-    const int32_t ly = hunt(py, ny, y, hy.l, hy.m);
-    const int32_t lx = hunt(px, nx, x, hx.l, hx.m);
+    const int32_t ly = detail::hunt(py, ny, y, hy.l, hy.m);
+    const int32_t lx = detail::hunt(px, nx, x, hx.l, hx.m);
     hy.l = ly;
     hx.l = lx;
-    const float fy = (y - py[ly - 1]) / (py[ly] - py[ly - 1]);
-    const float fx = (x - px[lx - 1]) / (px[lx] - px[lx - 1]);
-    const float* const c1 = tz.p + (lx - 1) + static_cast<std::ptrdiff_t>(tz.n1) * (ly - 1);
-    const float* const c2 = c1 + tz.n1;
-    const float z1 = c1[0] + (c1[1] - c1[0]) * fx;
-    const float z2 = c2[0] + (c2[1] - c2[0]) * fx;
-    z = (z2 - z1) * fy + z1;
+    const float fy = detail::fraction(py, ly, y);
+    const float fx = detail::fraction(px, lx, x);
+    z = detail::grid_value(tz, lx, fx, ly, fy);
     return true;
 }
 
 }  // namespace
 
-float value2(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny, float y,
-             View2<const float> tz, TableHint& hx, TableHint& hy) {
+float detail::value2_hunt(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty,
+                          int32_t ny, float y, View2<const float> tz, TableHint& hx, TableHint& hy) {
     check_count(nx, tx.size());
     check_count(ny, ty.size());
     float z = 0.0f;
@@ -349,8 +317,9 @@ float value2(OutChannel& report, View1<const float> tx, int32_t nx, float x, Vie
     return value2(report, tx, nx, x, ty, ny, y, tz, 0);
 }
 
-float value2_extrapolated(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty,
-                          int32_t ny, float y, View2<const float> tz, TableHint& hx, TableHint& hy) {
+float detail::value2_extrapolated_hunt(OutChannel& report, View1<const float> tx, int32_t nx, float x,
+                                       View1<const float> ty, int32_t ny, float y, View2<const float> tz, TableHint& hx,
+                                       TableHint& hy) {
     check_count(nx, tx.size());
     check_count(ny, ty.size());
     // Inside both tables (inclusive for x, strict for y) value2 extrapolates
@@ -383,9 +352,10 @@ void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> 
     z2 = interpolate(bx2, nx, x, by2, ny, y, tz2);
 }
 
-void value2_pair(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
-                 View1<const float> ty, int32_t ny, float y, View2<const float> tz1, View2<const float> tz2, float& z1,
-                 float& z2, TableHint& hx1, TableHint& hx2, TableHint& hy) {
+void detail::value2_pair_hunt(OutChannel& report, View1<const float> tx1, View1<const float> tx2, int32_t nx, float x,
+                              View1<const float> ty, int32_t ny, float y, View2<const float> tz1,
+                              View2<const float> tz2, float& z1, float& z2, TableHint& hx1, TableHint& hx2,
+                              TableHint& hy) {
     check_count(nx, tx1.size());
     check_count(ny, ty.size());
     // The second table's count is checked where value2_pair checks it, after
