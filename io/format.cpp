@@ -621,7 +621,17 @@ Line& Line::E(int w, int d, float x) {
         return A(field);
     }
     char text[64];
-    const size_t n = drop_leading_zero(text, e_text(text, d, x), w);
+    return right(w, text, drop_leading_zero(text, e_text(text, d, x), w));
+}
+
+Line& Line::I(int w, int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    if (w <= 0) return *this;
+    return right(w, buf, static_cast<size_t>(r.ptr - buf));
+}
+
+Line& Line::right(int w, const char* text, size_t n) {
     const size_t width = static_cast<size_t>(w);
     char* dst = room(width);
     if (n > width) {
@@ -629,23 +639,6 @@ Line& Line::E(int w, int d, float x) {
     } else {
         std::memset(dst, ' ', width - n);
         std::memcpy(dst + width - n, text, n);
-    }
-    size_ += width;
-    return *this;
-}
-
-Line& Line::I(int w, int64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    const size_t n = static_cast<size_t>(r.ptr - buf);
-    if (w <= 0) return *this;
-    const size_t width = static_cast<size_t>(w);
-    char* dst = room(width);
-    if (n > width) {
-        std::memset(dst, '*', width);
-    } else {
-        std::memset(dst, ' ', width - n);
-        std::memcpy(dst + width - n, buf, n);
     }
     size_ += width;
     return *this;

@@ -65,6 +65,9 @@ private:
         return data_ + size_;
     }
     void grow(size_t n);
+    // The text n characters long right-justified in w (> 0) columns, or
+    // asterisks when it does not fit.
+    Line& right(int w, const char* text, size_t n);
     [[gnu::noinline]] Line& F_other(int w, int d, float x);
     void take(Line& o) noexcept;
     void release() noexcept;

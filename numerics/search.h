@@ -150,6 +150,22 @@ namespace detail {
     return (z2 - z1) * fy + z1;
 }
 
+// The bilinear value of tz at (x, y) into z when both brackets hold in their
+// hints (and so both arguments are inside their tables) and the grid holds
+// every point read; false, with z as it was, otherwise.
+[[gnu::always_inline]] inline bool hunted_bilinear(View1<const float> tx, int32_t nx, float x, View1<const float> ty,
+                                                   int32_t ny, float y, View2<const float> tz, TableHint& hx,
+                                                   TableHint& hy, float& z) {
+    if (!(nx <= tx.n && ny <= ty.n && nx <= tz.n1 && ny <= tz.n2)) return false;
+    const int32_t ly = hunted_bracket(hy, ty.p, ny, y);
+    const int32_t lx = ly != 0 ? hunted_bracket(hx, tx.p, nx, x) : 0;
+    if (lx == 0) return false;
+    const float fy = fraction(ty.p, ly, y);
+    const float fx = fraction(tx.p, lx, x);
+    z = grid_value(tz, lx, fx, ly, fy);
+    return true;
+}
+
 }  // namespace detail
 
 inline void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l,
@@ -166,15 +182,8 @@ inline void serch1(OutChannel& report, View1<const float> tx, float x, int32_t n
 
 inline float value2(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny,
                     float y, View2<const float> tz, TableHint& hx, TableHint& hy) {
-    if (nx <= tx.n && ny <= ty.n && nx <= tz.n1 && ny <= tz.n2) {
-        const int32_t ly = detail::hunted_bracket(hy, ty.p, ny, y);
-        const int32_t lx = ly != 0 ? detail::hunted_bracket(hx, tx.p, nx, x) : 0;
-        if (lx != 0) {
-            const float fy = detail::fraction(ty.p, ly, y);
-            const float fx = detail::fraction(tx.p, lx, x);
-            return detail::grid_value(tz, lx, fx, ly, fy);
-        }
-    }
+    float z = 0.0f;
+    if (detail::hunted_bilinear(tx, nx, x, ty, ny, y, tz, hx, hy, z)) return z;
     return detail::value2_hunt(report, tx, nx, x, ty, ny, y, tz, hx, hy);
 }
 
@@ -182,15 +191,10 @@ inline float value2(OutChannel& report, View1<const float> tx, int32_t nx, float
 // extrapolates nothing and gives the bilinear value.
 inline float value2_extrapolated(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty,
                                  int32_t ny, float y, View2<const float> tz, TableHint& hx, TableHint& hy) {
-    if (nx <= tx.n && ny <= ty.n && nx <= tz.n1 && ny <= tz.n2 && ny >= 1 && ty.p[0] < y && y < ty.p[ny - 1]) {
-        const int32_t ly = detail::hunted_bracket(hy, ty.p, ny, y);
-        const int32_t lx = ly != 0 ? detail::hunted_bracket(hx, tx.p, nx, x) : 0;
-        if (lx != 0) {
-            const float fy = detail::fraction(ty.p, ly, y);
-            const float fx = detail::fraction(tx.p, lx, x);
-            return detail::grid_value(tz, lx, fx, ly, fy);
-        }
-    }
+    float z = 0.0f;
+    if (ny >= 1 && ny <= ty.n && ty.p[0] < y && y < ty.p[ny - 1] &&
+        detail::hunted_bilinear(tx, nx, x, ty, ny, y, tz, hx, hy, z))
+        return z;
     return detail::value2_extrapolated_hunt(report, tx, nx, x, ty, ny, y, tz, hx, hy);
 }
 

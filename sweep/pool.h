@@ -147,24 +147,41 @@ void run_jobs(int64_t n, int threads, Work work, Done done, Idle idle,
 // run_jobs with the results handed over in job order: emit(i, R&&) for i =
 // 0, 1, ..., idle(done) with the number of results emitted so far. Every job
 // before the first that threw is emitted; an exception from emit stops it.
+// Results numbered from 0 handed over in that order: put(i, r, emit) hands
+// over r and every result it was holding back that follows it, and holds r
+// back when a result before it has not come yet.
+template <class R>
+class InOrder {
+public:
+    template <class Emit>
+    void put(int64_t i, R&& r, Emit& emit) {
+        waiting_.emplace(i, std::move(r));
+        while (!waiting_.empty() && waiting_.begin()->first == next_) {
+            R head = std::move(waiting_.begin()->second);
+            waiting_.erase(waiting_.begin());
+            emit(next_++, std::move(head));
+        }
+    }
+    // The number of the next result to hand over.
+    int64_t next() const { return next_; }
+
+private:
+    std::map<int64_t, R> waiting_;
+    int64_t next_ = 0;
+};
+
 template <class R, class Work, class Emit, class Idle>
 void run_in_order(int64_t n, int threads, Work work, Emit emit, Idle idle,
                   std::chrono::milliseconds tick = std::chrono::milliseconds(200)) {
-    std::map<int64_t, R> waiting;
-    int64_t next = 0;
+    InOrder<R> order;
     run_jobs<R>(
         n, threads, work,
         [&](int64_t i, R&& r) {
-            waiting.emplace(i, std::move(r));
-            while (!waiting.empty() && waiting.begin()->first == next) {
-                R head = std::move(waiting.begin()->second);
-                waiting.erase(waiting.begin());
-                emit(next++, std::move(head));
-            }
+            order.put(i, std::move(r), emit);
             return true;
         },
         [&] {
-            idle(next);
+            idle(order.next());
             return true;
         },
         tick);

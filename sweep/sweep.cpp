@@ -611,6 +611,21 @@ Plan plan_cases(const GeneralText& base, int64_t cases, const std::function<Case
     return p;
 }
 
+// Every case of the schedule on `threads` threads: run(i) gives case i's row
+// on a pool thread, done(i, row) and idle() are run_jobs' hand-over on this
+// thread.
+template <class Run, class Done, class Idle>
+void run_scheduled(int64_t total, int threads, CaseSchedule& schedule, Run run, Done done, Idle idle) {
+    run_jobs<std::pair<int64_t, SweepRow>>(
+        total, threads,
+        [&](int64_t) {
+            const int64_t k = schedule.next();
+            if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
+            return std::pair<int64_t, SweepRow>(k, run(static_cast<size_t>(k)));
+        },
+        [&](int64_t, std::pair<int64_t, SweepRow>&& d) { return done(d.first, std::move(d.second)); }, idle);
+}
+
 }  // namespace
 
 int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
@@ -627,29 +642,20 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
     MemoPool memos;
     const Context cx{in, keep_reports, base, seeds, memos, plan};
     // Rows that end ahead of the next in order wait here.
-    std::map<int64_t, SweepRow> waiting;
-    int64_t next = 0;
-    run_jobs<std::pair<int64_t, SweepRow>>(
-        total, threads,
-        [&](int64_t) {
-            const int64_t k = schedule.next();
-            if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
-            const size_t i = static_cast<size_t>(k);
+    InOrder<SweepRow> rows;
+    run_scheduled(
+        total, threads, schedule,
+        [&](size_t i) {
             SweepRow row = run_case(cx, case_at(i), i);
             row.number = numbers[i];
-            return std::pair<int64_t, SweepRow>(k, std::move(row));
+            return row;
         },
-        [&](int64_t, std::pair<int64_t, SweepRow>&& done) {
-            waiting.emplace(done.first, std::move(done.second));
-            while (!waiting.empty() && waiting.begin()->first == next) {
-                SweepRow head = std::move(waiting.begin()->second);
-                waiting.erase(waiting.begin());
-                emit(next++, std::move(head));
-            }
+        [&](int64_t i, SweepRow&& row) {
+            rows.put(i, std::move(row), emit);
             return true;
         },
         [&] {
-            idle(next);
+            idle(rows.next());
             return true;
         });
     return seeds.computed();
@@ -814,22 +820,14 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     };
     std::string fault;
     try {
-        run_jobs<std::pair<int64_t, SweepRow>>(
-            total, threads,
-            [&](int64_t) {
-                const int64_t k = schedule.next();
-                if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
-                const size_t i = static_cast<size_t>(k);
-                return std::pair<int64_t, SweepRow>(
-                    k, run_case(cx, case_at(i), i));
-            },
-            [&](int64_t, std::pair<int64_t, SweepRow>&& done) {
-                SweepRow& row = done.second;
+        run_scheduled(
+            total, threads, schedule, [&](size_t i) { return run_case(cx, case_at(i), i); },
+            [&](int64_t i, SweepRow&& row) {
                 if (row.has_result)
                     ++with_result;
                 else
                     ++without[row.status];
-                if (!sink.put(done.first, std::move(row.line))) return false;
+                if (!sink.put(i, std::move(row.line))) return false;
                 progress(sink.written(), false);
                 return watch();
             },
