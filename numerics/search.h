@@ -153,9 +153,11 @@ namespace detail {
 // The bilinear value of tz at (x, y) into z when both brackets hold in their
 // hints (and so both arguments are inside their tables) and the grid holds
 // every point read; false, with z as it was, otherwise.
-[[gnu::always_inline]] inline bool hunted_bilinear(View1<const float> tx, int32_t nx, float x, View1<const float> ty,
-                                                   int32_t ny, float y, View2<const float> tz, TableHint& hx,
-                                                   TableHint& hy, float& z) {
+// (Named apart from the cold path's own search in search.cpp, which binds
+// the hints and which the cold functions of this namespace must find.)
+[[gnu::always_inline]] inline bool bilinear_from_hints(View1<const float> tx, int32_t nx, float x,
+                                                       View1<const float> ty, int32_t ny, float y,
+                                                       View2<const float> tz, TableHint& hx, TableHint& hy, float& z) {
     if (!(nx <= tx.n && ny <= ty.n && nx <= tz.n1 && ny <= tz.n2)) return false;
     const int32_t ly = hunted_bracket(hy, ty.p, ny, y);
     const int32_t lx = ly != 0 ? hunted_bracket(hx, tx.p, nx, x) : 0;
@@ -183,7 +185,7 @@ inline void serch1(OutChannel& report, View1<const float> tx, float x, int32_t n
 inline float value2(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty, int32_t ny,
                     float y, View2<const float> tz, TableHint& hx, TableHint& hy) {
     float z = 0.0f;
-    if (detail::hunted_bilinear(tx, nx, x, ty, ny, y, tz, hx, hy, z)) return z;
+    if (detail::bilinear_from_hints(tx, nx, x, ty, ny, y, tz, hx, hy, z)) return z;
     return detail::value2_hunt(report, tx, nx, x, ty, ny, y, tz, hx, hy);
 }
 
@@ -193,7 +195,7 @@ inline float value2_extrapolated(OutChannel& report, View1<const float> tx, int3
                                  int32_t ny, float y, View2<const float> tz, TableHint& hx, TableHint& hy) {
     float z = 0.0f;
     if (ny >= 1 && ny <= ty.n && ty.p[0] < y && y < ty.p[ny - 1] &&
-        detail::hunted_bilinear(tx, nx, x, ty, ny, y, tz, hx, hy, z))
+        detail::bilinear_from_hints(tx, nx, x, ty, ny, y, tz, hx, hy, z))
         return z;
     return detail::value2_extrapolated_hunt(report, tx, nx, x, ty, ny, y, tz, hx, hy);
 }

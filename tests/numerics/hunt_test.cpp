@@ -232,6 +232,27 @@ TEST(HuntedLookup, GivesWhatValue2Gives) {
     EXPECT_GT(fast, 20000);
 }
 
+TEST(HuntedLookup, TheFirstLookUpBindsTheHintsTheNextOnesUse) {
+    // The values are the same whether or not a hint is ever bound; only the
+    // binding shows that the look-ups after the first take the quick way.
+    const std::vector<float> tx = {0.0f, 1.0f, 2.0f, 3.0f}, ty = {10.0f, 20.0f, 30.0f};
+    std::vector<float> tz(tx.size() * ty.size(), 1.0f);
+    const View2<const float> z{tz.data(), 4, 3};
+    testing::Harness h;
+    for (int32_t iextrp : {0, 1}) {
+        TableHint hx, hy;
+        for (float x : {0.5f, 2.5f}) {
+            if (iextrp)
+                value2_extrapolated(h.s().units.report, view(tx), 4, x, view(ty), 3, 15.0f, z, hx, hy);
+            else
+                value2(h.s().units.report, view(tx), 4, x, view(ty), 3, 15.0f, z, hx, hy);
+        }
+        EXPECT_EQ(hx.table, tx.data()) << "iextrp " << iextrp;
+        EXPECT_EQ(hy.table, ty.data()) << "iextrp " << iextrp;
+        EXPECT_EQ(hx.l, 3) << "iextrp " << iextrp;  // the last bracket found, 2 <= 2.5 < 3
+    }
+}
+
 TEST(HuntedLookup, PairGivesWhatValue2PairGives) {
     // Two tables on one second grid, their first grids the same or not, the
     // second view now and then shorter than the count: values, messages and
