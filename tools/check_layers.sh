@@ -2,9 +2,10 @@
 # Checks the layering: every file of a layer folder includes, from the
 # project's folders, only its own folder and the layers before it in the
 # list given (the CMake list QUORVEL_LAYERS, lowest first); numerics/ and
-# state/ stand side by side and include neither the other. Prints every
-# include that breaks it and exits 1 when there is one.
-# Usage: tools/check_layers.sh SOURCE_DIR LAYER...
+# state/ stand side by side and include neither the other. A layer is the
+# folder src/LAYER of the project, or LAYER at its root (python/). Prints
+# every include that breaks it and exits 1 when there is one.
+# Usage: tools/check_layers.sh PROJECT_DIR LAYER...
 set -euo pipefail
 src=$1
 shift
@@ -12,7 +13,9 @@ layers=("$@")
 bad=0
 for ((i = 0; i < ${#layers[@]}; i++)); do
   layer=${layers[i]}
-  [[ -d "$src/$layer" ]] || continue
+  dir=$src/src/$layer
+  [[ -d $dir ]] || dir=$src/$layer
+  [[ -d $dir ]] || continue
   allowed=("${layers[@]:0:i+1}")
   [[ $layer == state ]] && allowed=("${allowed[@]/numerics/}")
   while IFS=: read -r file line text; do
@@ -24,6 +27,6 @@ for ((i = 0; i < ${#layers[@]}; i++)); do
       echo "${file#"$src"/}:$line: $layer includes $target, which is not below it"
       bad=1
     fi
-  done < <(grep -rn --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include "[^/"]*/' "$src/$layer" || true)
+  done < <(grep -rn --include='*.cpp' --include='*.h' '^[[:space:]]*#[[:space:]]*include "[^/"]*/' "$dir" || true)
 done
 exit $bad
