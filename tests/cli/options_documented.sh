@@ -9,7 +9,7 @@ set -euo pipefail
 program=$1
 src=$2
 man=$src/docs/man/quorvel.1
-completion=$src/tools/completion/quorvel.bash
+completion=$src/packaging/completion/quorvel.bash
 bad=0
 
 # The words of one section of a --help text (Options:, Subcommands:).
@@ -45,12 +45,12 @@ for command in "" $commands; do
       bad=1
     fi
     if ! grep -qw -- "$option" <<<"$words"; then
-      echo "$name: $option is not completed by tools/completion/quorvel.bash"
+      echo "$name: $option is not completed by packaging/completion/quorvel.bash"
       bad=1
     fi
   done
   if [[ -n $command ]] && ! bash -c 'source "$1"; [[ " $_quorvel_commands " == *" $2 "* ]]' _ "$completion" "$command"; then
-    echo "$command: not a subcommand of tools/completion/quorvel.bash"
+    echo "$command: not a subcommand of packaging/completion/quorvel.bash"
     bad=1
   fi
 done
@@ -71,7 +71,7 @@ for command in $plot_commands; do
     bad=1
   fi
   if ! bash -c 'source "$1"; [[ " $_quorvel_plot_commands " == *" $2 "* ]]' _ "$completion" "$command"; then
-    echo "quorvel-plot $command is not completed by tools/completion/quorvel.bash"
+    echo "quorvel-plot $command is not completed by packaging/completion/quorvel.bash"
     bad=1
   fi
   words=$(bash -c 'source "$1"; _quorvel_plot_options "$2"' _ "$completion" "$command")
@@ -82,7 +82,7 @@ for command in $plot_commands; do
       bad=1
     fi
     if ! grep -qw -- "$option" <<<"$words"; then
-      echo "quorvel-plot $command: $option is not completed by tools/completion/quorvel.bash"
+      echo "quorvel-plot $command: $option is not completed by packaging/completion/quorvel.bash"
       bad=1
     fi
   done
