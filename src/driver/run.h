@@ -53,7 +53,7 @@ struct RunState {
     bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
     bool given = false;         // argument mode: no console to tell a stop on
     bool table_whole = false;   // the cruise table file's lines are all written
-    bool bracketed = false;     // the bracketed cost iteration
+    IterationChoice iteration = IterationChoice::fitted;  // the cost iteration the run flies
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -98,9 +98,10 @@ struct RunRequest {
     // Null: the files.
     const std::string* wind_text = nullptr;
     const std::string* engine_text = nullptr;
-    // The bracketed cost iteration (see trajectory/pccomp.h; --bracketed, a
-    // mission file's bracketed = true); off, the iteration is the fitted one
-    // alone.
+    // The cost iteration (see trajectory/iteration.h): fitted (the prompted
+    // run's and argument mode's default), bracketed, or auto. bracketed =
+    // true stands for IterationChoice::bracketed when iteration is fitted.
+    IterationChoice iteration = IterationChoice::fitted;
     bool bracketed = false;
     // A memo of engine and atmosphere evaluations (state/memo.h) the run
     // may use and add to; it changes nothing the run computes. Null: none.
