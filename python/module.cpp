@@ -154,7 +154,11 @@ py::dict totals_of(const RunResult& r) {
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
                              const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
-                             bool bracketed) {
+                             const std::string& iteration) {
+    IterationChoice choice = IterationChoice::automatic;
+    if (!iteration_choice_of(iteration, choice))
+        throw py::value_error("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not '" +
+                              iteration + "'");
     auto out = std::make_unique<Outcome>();
     {
         py::gil_scoped_release unlocked;
@@ -164,7 +168,7 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         req.general = general;
         req.wind = wind;
         req.engine = engine;
-        req.bracketed = bracketed;
+        req.iteration = choice;
         if (general_text) req.general_text = &*general_text;
         if (table) {
             req.table = *table;
@@ -237,8 +241,12 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
                                     const std::string& engine, const std::optional<std::string>& engine_text,
                                     const py::dict& grid, const std::optional<std::string>& cases_csv,
                                     const std::string& cases_name, int threads, const std::string& shard_text,
-                                    bool bracketed, const std::optional<std::string>& base_cost_index) {
+                                    const std::string& iteration, const std::optional<std::string>& base_cost_index) {
     std::string error;
+    IterationChoice choice = IterationChoice::automatic;
+    if (!iteration_choice_of(iteration, choice))
+        throw py::value_error("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not '" +
+                              iteration + "'");
     if (!sweep::check_base_text(general, general_text, error)) throw py::value_error(error);
     sweep::CaseList list;
     if (cases_csv) {
@@ -259,7 +267,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
     in.wind = wind;
     in.engine = engine;
     in.general_text = general_text;
-    in.bracketed = bracketed;
+    in.iteration = choice;
     if (base_cost_index) {
         sweep::Decimal d;
         if (!sweep::parse_decimal(*base_cost_index, d))
@@ -335,11 +343,11 @@ PYBIND11_MODULE(_core, m) {
         .def("totals", [](const Outcome& o) { return quorvel::python::totals_of(o.result); });
 
     m.def("run", &quorvel::python::run, py::arg("general"), py::arg("general_text"), py::arg("wind"),
-          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"),
+          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("iteration"),
           "One run in its own state, with the interpreter's lock released");
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
-          py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),
+          py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("iteration"),
           py::arg("base_cost_index"),
           "The CSV lines of a sweep's rows in case order, with the interpreter's lock released");
     m.def("sweep_header", &quorvel::sweep::csv_header);

@@ -160,8 +160,25 @@ class Mission:
         # quorvel run MISSION.toml does; any other mission only what it names.
         return self._m.files() if self._from_file else self._m.given_files()
 
-    def _bracketed(self):
-        return self._m.bracketed
+    def _iteration(self):
+        return self._m.iteration
+
+
+_ITERATIONS = ("fitted", "bracketed", "auto")
+
+
+def _iteration_of(mission, iteration, bracketed):
+    # iteration= when given, else bracketed=True, else a Mission's own
+    # choice (its [options] iteration or bracketed), else auto.
+    if iteration is None:
+        if bracketed:
+            return "bracketed"
+        return mission._iteration() if isinstance(mission, Mission) else "auto"
+    if iteration not in _ITERATIONS:
+        raise ValueError("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not %r" % (iteration,))
+    if bracketed and iteration != "bracketed":
+        raise ValueError("bracketed=True and iteration=%r disagree; give one of them" % (iteration,))
+    return iteration
 
 
 class Result:
@@ -288,7 +305,7 @@ def _files_of(mission, engine, wind, table, out_dir=None):
     return engine, wind, table
 
 
-def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False):
+def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, iteration=None):
     """Runs one mission in this process and returns its Result.
 
     mission: a general input file name, a mission file name (.toml), or a
@@ -300,7 +317,9 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     (quorvel.out, quorvel.log, quorvel.json, quorvel_profile.csv, and a
     mission file's cruise table file); without it, no file but the table
     passed as table=.
-    bracketed: the bracketed cost iteration, as quorvel run --bracketed.
+    iteration: the cost iteration, "fitted", "bracketed" or "auto" (the
+    default, as quorvel run: a Mission's own choice when it names one);
+    bracketed=True stands for iteration="bracketed".
 
     A missing or unreadable input raises InputError; a run that stops
     without a result is a Result with its status.
@@ -308,8 +327,7 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     mission = _mission_of(mission)
     name, text = _general_of(mission)
     engine, wind, table = _files_of(mission, engine, wind, table, out_dir)
-    bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
-    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed)
+    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), _iteration_of(mission, iteration, bracketed))
     result = Result(outcome)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)
@@ -381,9 +399,9 @@ def _read(path):
 class _Sweep:
     """Everything a sweep's task needs, the files' contents with it (not their paths)."""
 
-    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed):
+    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed, iteration=None):
         mission = _mission_of(mission)
-        bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
+        self.iteration = _iteration_of(mission, iteration, bracketed)
         name, text = _general_of(mission)
         engine, wind, _ = _files_of(mission, engine, wind, None)
         self.general = name
@@ -392,13 +410,12 @@ class _Sweep:
         self.grid = _grid_of(grid)
         self.cases_csv, self.cases_name = _cases_of(cases)
         self.threads = 0 if threads is None else int(threads)
-        self.bracketed = bool(bracketed)
         # A mission's cost index stays the time cost's rule in cases that vary the fuel cost.
         self.cost_index = mission._m.cost_index_text if isinstance(mission, Mission) else None
 
     def rows(self, shard="", wind_text=None, engine_text=None):
         return _core.sweep_rows(self.general, self.general_text, self.wind, wind_text, self.engine, engine_text,
-                                self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.bracketed,
+                                self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.iteration,
                                 self.cost_index)
 
 
@@ -406,7 +423,8 @@ def _shard_task(job, shard, wind_text, engine_text):
     return job.rows(shard, wind_text, engine_text)
 
 
-def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, bracketed=False, client=None):
+def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, bracketed=False, client=None,
+          iteration=None):
     """Runs many missions from one base and returns one row per case.
 
     grid: by input column name (range_nm, takeoff_weight_lb,
@@ -415,7 +433,8 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     order of quorvel sweep (range first, the last input fastest), whatever
     the order of the keys. cases: a cases CSV file, a DataFrame or a list of
     dicts, in place of the grid. threads: 0 or None for every core.
-    bracketed: every case with the bracketed cost iteration.
+    iteration: every case's cost iteration, as for run (default auto);
+    bracketed=True stands for iteration="bracketed".
 
     The rows are those of the CSV that quorvel sweep writes for the same
     sweep: a pandas DataFrame when pandas is installed, else a list of dicts.
@@ -424,7 +443,7 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     worker; a task carries the mission and the contents of the engine and
     wind files. The rows come back in case order, as a local sweep gives them.
     """
-    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed)
+    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed, iteration)
     if client is None:
         rows = job.rows()
     else:

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
+
+#include "state/result.h"
 
 namespace CLI {
 class App;
@@ -16,6 +19,11 @@ namespace quorvel::cli {
 // The work of a chosen subcommand: returns the exit status; out is standard
 // output, err standard error.
 using Action = std::function<int(std::ostream& out, std::ostream& err)>;
+
+// The cost iteration's options: --iteration fitted|bracketed|auto and
+// --bracketed, which stands for --iteration bracketed (see
+// iteration_choice_from). `fallback` says in the help what the default is.
+void add_iteration_options(CLI::App& app, std::string& iteration, bool& bracketed, const std::string& fallback);
 
 // quorvel check --general G [--engine E] [--wind W] (cli/check.cpp).
 void add_check_command(CLI::App& app, Action& chosen);

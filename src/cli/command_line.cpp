@@ -53,6 +53,15 @@ int usage_error(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
+void add_iteration_options(CLI::App& app, std::string& iteration, bool& bracketed, const std::string& fallback) {
+    app.add_option("--iteration", iteration,
+                   "cost iteration: fitted (the fits alone), bracketed (every step kept inside the bracket of "
+                   "the range, up to 60 flights, a trip too short for a cruise flown without one) or auto (fitted, "
+                   "then bracketed when the fitted flight misses the trip or stops); default " + fallback)
+        ->check(CLI::IsMember({"fitted", "bracketed", "auto"}));
+    app.add_flag("--bracketed", bracketed, "the bracketed cost iteration, as --iteration bracketed");
+}
+
 int run_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Minimum-cost flight profile of a three-engine jet transport.", program_name};
     app.set_version_flag("--version", std::string(program_name) + " " + program_version);
@@ -68,8 +77,9 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     app.add_option("-C,--out-dir", req.out_dir,
                    "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
     app.add_flag("-q,--quiet", quiet, "no summary line on standard output");
-    app.add_flag("--bracketed", req.bracketed,
-                 "bracketed cost iteration: every step kept inside the bracket of the range, up to 30 flights");
+    std::string iteration;
+    bool bracketed = false;
+    add_iteration_options(app, iteration, bracketed, "fitted");
 
     Action chosen;
     add_run_command(app, chosen);
@@ -94,6 +104,9 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
                                        app.count("ENGINE"));
     if (named < 4) return usage_error(err, "a run needs four file names: GENERAL WIND TABLE ENGINE");
 
+    std::string why;
+    if (!iteration_choice_from(iteration, bracketed, IterationChoice::fitted, req.iteration, why))
+        return usage_error(err, why);
     req.given = true;
     req.create_table = true;
     req.on_end = write_result_files;

@@ -32,6 +32,7 @@ struct RunOptions {
     std::string mission;
     std::string out_dir;
     bool quiet = false;
+    std::string iteration;
     bool bracketed = false;
 };
 
@@ -63,7 +64,15 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.engine = files.engine;
     req.out_dir = o.out_dir;
     req.create_table = true;
-    req.bracketed = o.bracketed || m.bracketed();
+    // The mission's own choice (auto unless it names one) gives way to the
+    // command line's.
+    IterationChoice from_mission = IterationChoice::automatic;
+    iteration_choice_of(m.iteration_choice(), from_mission);
+    std::string why;
+    if (!iteration_choice_from(o.iteration, o.bracketed, from_mission, req.iteration, why)) {
+        err << program_name << ": " << why << '\n';
+        return exit_read_error;
+    }
     req.on_end = write_result_files;
     auto st = std::make_unique<State>();
     std::istringstream no_console_input;
@@ -159,7 +168,7 @@ void add_run_command(CLI::App& app, Action& chosen) {
     sub->add_option("-C,--out-dir", o->out_dir,
                     "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
     sub->add_flag("-q,--quiet", o->quiet, "no summary line on standard output");
-    sub->add_flag("--bracketed", o->bracketed, "the bracketed cost iteration (as [options] bracketed = true)");
+    add_iteration_options(*sub, o->iteration, o->bracketed, "the mission's [options] iteration, else auto");
     sub->footer(
         "The run is the run of the general input the mission stands for (quorvel convert writes it); the files "
         "of [files] are named relative to the mission file's folder. A mission file that cannot be used is exit "

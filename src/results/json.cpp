@@ -161,6 +161,7 @@ Json inputs(const InputsResult& in) {
     j["final"] = in.has_mission ? object_of({{"altitude_ft", num(in.h_final)}, {"kias", num(in.kias_final)}}) : none;
     j["files"] = object_of({{"general", in.general}, {"wind", in.wind}, {"cruise_table", in.table}, {"engine", in.engine}});
     j["bracketed"] = in.bracketed;
+    j["iteration"] = iteration_choice_name(in.iteration);
     return j;
 }
 
@@ -463,6 +464,7 @@ void put_inputs(Writer& w, const InputsResult& in) {
     w.key("engine").string(in.engine);
     w.end_object();
     w.key("bracketed").boolean(in.bracketed);
+    w.key("iteration").string(iteration_choice_name(in.iteration));
     w.end_object();
 }
 
@@ -495,6 +497,29 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
     if (r.has_trajectory) w.boolean(r.range_met()); else w.null();
     w.number_or_null("range_error_nm", r.has_trajectory, r.range_error());
     w.key("exit_status").integer(r.exit_status);
+    w.key("iteration_used").string(iteration_choice_name(r.iteration_used));
+    w.key("iteration_turn");
+    if (r.iteration_turn.empty()) w.null(); else w.string(r.iteration_turn);
+    w.key("distance_jump");
+    if (r.has_jump) {
+        w.begin_object();
+        w.key("long_pc").number(r.jump.long_pc);
+        w.key("long_distance_nm").number(r.jump.long_distance);
+        w.key("short_pc").number(r.jump.short_pc);
+        w.key("short_distance_nm").number(r.jump.short_distance);
+        w.end_object();
+    } else {
+        w.null();
+    }
+    w.key("no_cruise");
+    if (r.has_no_cruise) {
+        w.begin_object();
+        w.key("energy_ft").number(r.no_cruise.energy);
+        w.key("shortest_with_cruise_nm").number(r.no_cruise.shortest_with_cruise);
+        w.end_object();
+    } else {
+        w.null();
+    }
     w.key("program").begin_object();
     w.key("name").string(program_name);
     w.key("version").string(program_version);
@@ -579,6 +604,16 @@ Json result_json(const RunResult& r) {
     j["range_met"] = r.has_trajectory ? Json(r.range_met()) : none;
     j["range_error_nm"] = r.has_trajectory ? num(r.range_error()) : none;
     j["exit_status"] = r.exit_status;
+    j["iteration_used"] = iteration_choice_name(r.iteration_used);
+    j["iteration_turn"] = r.iteration_turn.empty() ? none : Json(r.iteration_turn);
+    j["distance_jump"] = r.has_jump ? object_of({{"long_pc", num(r.jump.long_pc)},
+                                                 {"long_distance_nm", num(r.jump.long_distance)},
+                                                 {"short_pc", num(r.jump.short_pc)},
+                                                 {"short_distance_nm", num(r.jump.short_distance)}})
+                                    : none;
+    j["no_cruise"] = r.has_no_cruise ? object_of({{"energy_ft", num(r.no_cruise.energy)},
+                                                  {"shortest_with_cruise_nm", num(r.no_cruise.shortest_with_cruise)}})
+                                     : none;
     j["program"] = object_of({{"name", program_name}, {"version", program_version}});
     j["inputs"] = inputs(r.inputs);
 

@@ -111,6 +111,27 @@ inline bool iteration_choice_of(std::string_view name, IterationChoice& c) {
     return false;
 }
 
+// The choice options make: `given` (a choice's name) when not empty, else
+// the bracketed iteration when `bracketed`, else `otherwise`. False, with
+// the message in `why`, for a name that is no choice or one that disagrees
+// with `bracketed`.
+inline bool iteration_choice_from(std::string_view given, bool bracketed, IterationChoice otherwise,
+                                  IterationChoice& c, std::string& why) {
+    if (given.empty()) {
+        c = bracketed ? IterationChoice::bracketed : otherwise;
+        return true;
+    }
+    if (!iteration_choice_of(given, c)) {
+        why = "--iteration " + std::string(given) + ": the cost iteration must be fitted, bracketed or auto";
+        return false;
+    }
+    if (bracketed && c != IterationChoice::bracketed) {
+        why = "--bracketed and --iteration " + std::string(given) + " disagree; give one of them";
+        return false;
+    }
+    return true;
+}
+
 // Where a read error was found.
 struct ReadErrorResult {
     std::string file;         // as the user typed it

@@ -19,7 +19,7 @@ constexpr const char* kValueColumns[] = {
     "cruise_fuel_lb", "cruise_time_s", "cruise_distance_nm",
     "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
     "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
-    "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm",
+    "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm", "iteration_used",
 };
 
 // A CSV cell: control characters and bytes that are not UTF-8 escaped as
@@ -113,6 +113,7 @@ SweepRow make_row(const GeneralText& base, const Case& c, const std::string& sta
     add(t.taken ? std::to_string(t.iterations) : std::string());
     add(r->range_met() ? "true" : "false");
     add(num(r->range_error()));
+    add(iteration_choice_name(r->iteration_used));
     return row;
 }
 

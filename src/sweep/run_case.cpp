@@ -57,7 +57,7 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     req.engine_text = cx.in.engine_text;
     req.no_table_file = true;
     req.seed = seed.get();
-    req.bracketed = cx.in.bracketed;
+    req.iteration = cx.in.iteration;
     if (cx.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "state/result.h"
 #include "sweep/cases.h"
 
 namespace quorvel::sweep {
@@ -28,7 +29,8 @@ struct SweepOptions {
     std::string keep_reports;  // folder of the cases' reports; empty = none written
     std::string out;           // the output CSV
     bool progress = false;     // rewrite a progress line on `err` while it runs
-    bool bracketed = false;    // every case with the bracketed cost iteration
+    std::string iteration;     // every case's cost iteration: fitted, bracketed, auto; empty: the mission's, else auto
+    bool bracketed = false;    // --bracketed: the bracketed cost iteration when `iteration` is empty
 };
 
 // Most threads a sweep runs per core of the machine; a larger -j is lowered
@@ -47,7 +49,7 @@ struct SweepInputs {
     // The cost index of a mission file base that gives one: a case that
     // varies the fuel cost gets the time cost of this index at its fuel cost.
     std::optional<Decimal> base_cost_index;
-    bool bracketed = false;  // every case with the bracketed cost iteration
+    IterationChoice iteration = IterationChoice::automatic;  // every case's cost iteration
 };
 
 // One output row: the case number, the CSV line (without its line end),
