@@ -35,11 +35,12 @@ def copy_examples(folder):
 
 @pytest.fixture(scope="session")
 def cli_runs(tmp_path_factory):
-    """Each example run by the command line with -C out, in its own copy of
-    examples/: mission -> (folder, exit status)."""
+    """Each example run by the command line with -C out and the cost
+    iteration Python runs by default (auto), in its own copy of examples/:
+    mission -> (folder, exit status)."""
     runs = {}
     for m in MISSIONS:
         folder = copy_examples(tmp_path_factory.mktemp(m))
-        p = subprocess.run([program(), "-C", "out", "-q", *files_of(m)], cwd=folder, capture_output=True)
+        p = subprocess.run([program(), "-C", "out", "-q", "--iteration", "auto", *files_of(m)], cwd=folder, capture_output=True)
         runs[m] = (folder, p.returncode)
     return runs

@@ -55,10 +55,9 @@ int usage_error(std::ostream& err, const std::string& message) {
 
 void add_iteration_options(CLI::App& app, std::string& iteration, bool& bracketed, const std::string& fallback) {
     app.add_option("--iteration", iteration,
-                   "cost iteration: fitted (the fits alone), bracketed (every step kept inside the bracket of "
-                   "the range, up to 60 flights, a trip too short for a cruise flown without one) or auto (fitted, "
-                   "then bracketed when the fitted flight misses the trip or stops); default " + fallback)
-        ->check(CLI::IsMember({"fitted", "bracketed", "auto"}));
+                   "cost iteration: fitted, bracketed or auto (fitted, then bracketed where the fitted flight "
+                   "misses the trip or stops); default " + fallback)
+        ->check(CLI::IsMember({"fitted", "bracketed", "auto"}).description(""));
     app.add_flag("--bracketed", bracketed, "the bracketed cost iteration, as --iteration bracketed");
 }
 
