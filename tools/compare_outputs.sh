@@ -10,6 +10,13 @@
 #
 #   tools/compare_outputs.sh BASE_PROGRAM TREE_PROGRAM [JOBS]
 #
+# The tree's program runs mission files and sweeps with --iteration fitted,
+# the base program's only iteration (their default is auto), and what the
+# base program does not write is left out of the tree's outputs before they
+# are compared: quorvel.json's iteration_used, iteration_turn, distance_jump
+# and no_cruise (fitted and null in a fitted run) and inputs.iteration, and
+# the sweep CSV's last column, iteration_used.
+#
 # Prints each difference and exits 1 when there is one, 0 when every output
 # is the same. JOBS (default 4) is the sweeps' thread count; the rows come out
 # in case order whatever it is.
@@ -25,9 +32,40 @@ trap 'rm -rf "$work"' EXIT
 differ=0
 compared=0
 
-same() {  # label, file a, file b
+# The tree's file without what the base program does not write.
+without_new() {  # file
+  case $1 in
+    *.json)
+      python3 - "$1" <<'PY'
+import re, sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+out = []
+for line in lines:
+    if re.fullmatch(r' +("iteration_used": "fitted"|"(iteration_turn|distance_jump|no_cruise)": null),', line):
+        continue
+    if re.fullmatch(r' +"iteration": "fitted"', line) and out and out[-1].endswith(","):
+        out[-1] = out[-1][:-1]
+        continue
+    out.append(line)
+open(sys.argv[1] + ".base-members", "w", encoding="utf-8").write("\n".join(out))
+PY
+      echo "$1.base-members" ;;
+    *.csv)
+      if [[ $(head -1 "$1") == *,iteration_used ]]; then
+        sed 's/,[^,]*$//' "$1" >"$1.base-members"
+        echo "$1.base-members"
+      else
+        echo "$1"
+      fi ;;
+    *) echo "$1" ;;
+  esac
+}
+
+same() {  # label, file a, file b (the tree's)
   compared=$((compared + 1))
-  if ! cmp -s "$2" "$3"; then
+  local b
+  b=$(without_new "$3")
+  if ! cmp -s "$2" "$b"; then
     echo "DIFFERS: $1"
     differ=1
   fi
@@ -63,7 +101,9 @@ for mission_file in "$examples"/*.toml; do
     cp -r "$examples" "$work/run-$side"
     prog=$base
     [[ $side == tree ]] && prog=$tree
-    (cd "$work/run-$side" && "$prog" run -C out "$mission.toml" >console.txt 2>&1; echo "exit $?" >>console.txt)
+    fitted=()
+    [[ $side == tree ]] && fitted=(--iteration fitted)
+    (cd "$work/run-$side" && "$prog" run -C out "${fitted[@]}" "$mission.toml" >console.txt 2>&1; echo "exit $?" >>console.txt)
   done
   files=$( (cd "$work/run-base" && find . -type f; cd "$work/run-tree" && find . -type f) | sort -u)
   for f in $files; do
@@ -81,8 +121,9 @@ sweep() {  # label, general input, sweep options...
   shift 2
   for side in base tree; do
     prog=$base
-    [[ $side == tree ]] && prog=$tree
-    (cd "$examples" && "$prog" sweep --general "$general" --wind wind.dat --engine engine.dat "$@" \
+    fitted=()
+    [[ $side == tree ]] && prog=$tree && fitted=(--iteration fitted)
+    (cd "$examples" && "$prog" sweep --general "$general" --wind wind.dat --engine engine.dat "$@" "${fitted[@]}" \
       -j "$jobs" -o "$work/$label.$side.csv" 2>/dev/null)
     echo "exit $?" >>"$work/$label.$side.csv"
   done
@@ -97,9 +138,10 @@ sweep tempdev-fuelcost mission_vpi.inp --range 1500 --temp-dev -20:25:5 --fuel-c
 # index): the rows carry the cost index the mission file types.
 for side in base tree; do
   prog=$base
-  [[ $side == tree ]] && prog=$tree
+  fitted=()
+  [[ $side == tree ]] && prog=$tree && fitted=(--iteration fitted)
   (cd "$examples" && "$prog" sweep --mission mission_compute.toml --cost-index 0:200:5 --heading 0:270:90 \
-    -j "$jobs" -o "$work/cost-index.$side.csv" 2>/dev/null)
+    "${fitted[@]}" -j "$jobs" -o "$work/cost-index.$side.csv" 2>/dev/null)
   echo "exit $?" >>"$work/cost-index.$side.csv"
 done
 same "sweep cost-index-heading CSV" "$work/cost-index.base.csv" "$work/cost-index.tree.csv"
