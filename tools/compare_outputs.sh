@@ -15,7 +15,8 @@
 # base program does not write is left out of the tree's outputs before they
 # are compared: quorvel.json's iteration_used, iteration_turn, distance_jump
 # and no_cruise (fitted and null in a fitted run) and inputs.iteration, and
-# the sweep CSV's last column, iteration_used.
+# the sweep CSV's last column, iteration_used, and the line of standard
+# error saying that --iteration auto may fly a trip the fitted run misses.
 #
 # Prints each difference and exits 1 when there is one, 0 when every output
 # is the same. JOBS (default 4) is the sweeps' thread count; the rows come out
@@ -49,6 +50,13 @@ for line in lines:
     out.append(line)
 open(sys.argv[1] + ".base-members", "w", encoding="utf-8").write("\n".join(out))
 PY
+      echo "$1.base-members" ;;
+    console.txt)
+      # The hint a fitted run that misses its trip gives on standard error.
+      grep -v '^quorvel: --iteration auto may fly this trip' "$1" >"$1.base-members"
+      echo "$1.base-members" ;;
+    */console.txt)
+      grep -v '^quorvel: --iteration auto may fly this trip' "$1" >"$1.base-members"
       echo "$1.base-members" ;;
     *.csv)
       if [[ $(head -1 "$1") == *,iteration_used ]]; then

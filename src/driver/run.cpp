@@ -254,6 +254,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     Ending ending = Ending::unspecified;
     RunResult& result = st->result;
     std::string message;  // for standard error, after the outputs are closed
+    bool hint_auto = false;  // a fitted flight that misses: say that auto may fly it
     try {
         start_up(*st, rs, req, console_in);
         result.inputs.general = rs.general.name;
@@ -312,6 +313,9 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         result.message = range_missed_message(result.trajectory.total.distance, result.inputs.range, why);
         message = result.message;
         status = exit_no_result;
+        // A run given its files on the command line can ask for the other
+        // iteration; the prompted run has no such choice.
+        hint_auto = req.given && rs.iteration == IterationChoice::fitted;
     }
     result.status = run_status_of(status, ending);
     result.exit_status = status;
@@ -328,6 +332,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     const std::vector<std::string> failures = close_all(*st);
     if (!message.empty() && std::find(failures.begin(), failures.end(), message) == failures.end())
         errors << "quorvel: " << message << '\n';
+    if (hint_auto) errors << "quorvel: --iteration auto may fly this trip (the bracketed iteration from the same cruise table)\n";
     for (const std::string& f : failures) errors << "quorvel: " << f << '\n';
     // An output that was not written in full makes a run that ended well (or
     // stopped on its own) a failed one; a read error, fault or file clash

@@ -54,7 +54,12 @@ TEST_P(EveryMission, ArgumentModeWritesWhatThePromptedRunWrites) {
     EXPECT_EQ(e2e::first_difference(prompted.read("quorvel.out"), given.read("quorvel.out")), "");
     EXPECT_EQ(e2e::first_difference(prompted.read("quorvel.log"), given.read("quorvel.log")), "");
     EXPECT_EQ(prompted.read(m.table_name()), given.read(m.table_name()));
-    EXPECT_EQ(g.err, p.err);  // a stop's message goes to standard error in both modes
+    // A stop's message goes to standard error in both modes; a flight that
+    // misses its trip adds, in argument mode, which has the option, that
+    // --iteration auto may fly it.
+    const std::string hint = "quorvel: --iteration auto may fly this trip (the bracketed iteration from the same "
+                             "cruise table)\n";
+    EXPECT_EQ(g.err, m.name == "mission_longer" ? p.err + hint : p.err);
 
     // Standard output holds the summary line only, and its numbers are the
     // last trajectory summary's TOTAL line (printed to two decimals).
@@ -165,7 +170,9 @@ TEST(ArgumentMode, AFlightThatMissesItsRangeExitsFiveSayingByHowMuch) {
     const std::string message = "the flight covers " + distance +
                                 " NM, not the trip range of 300 NM: the cost iteration reached its limit of iterations";
     EXPECT_EQ(j["message"], message);
-    EXPECT_EQ(r.err, "quorvel: " + message + "\n");
+    EXPECT_EQ(r.err, "quorvel: " + message +
+                         "\nquorvel: --iteration auto may fly this trip (the bracketed iteration from the same "
+                         "cruise table)\n");
     const auto items = summary_items(lines_of(r.out).at(0));
     EXPECT_EQ(items.at("status"), "iteration_limit");
     EXPECT_EQ(items.at("distance_nm"), distance);

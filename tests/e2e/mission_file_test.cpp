@@ -159,14 +159,16 @@ TEST(MissionFile, TheIterationIsChosenOnEverySurface) {
         const char* used;   // iteration_used
         const char* error;  // in standard error
     } cases[] = {
-        {"argument mode: fitted by default", fixed_column_args(m), 5, "fitted", "fitted", "not the trip range"},
+        {"argument mode: fitted by default", fixed_column_args(m), 5, "fitted", "fitted",
+         "not the trip range of 150 NM: the first flight is already at least the trip range\nquorvel: --iteration "
+         "auto may fly this trip"},
         {"argument mode, --iteration auto", {"--iteration", "auto", "-C", "out", m.answers[0], m.answers[1],
                                              m.answers[2], m.answers[3]}, 0, "auto", "bracketed", ""},
         {"argument mode, --bracketed", {"--bracketed", "-C", "out", m.answers[0], m.answers[1], m.answers[2],
                                         m.answers[3]}, 0, "bracketed", "bracketed", ""},
         {"a mission file: auto by default", {"run", "mission_longer.toml", "-C", "out"}, 0, "auto", "bracketed", ""},
         {"a mission file, --iteration fitted", {"run", "mission_longer.toml", "-C", "out", "--iteration", "fitted"},
-         5, "fitted", "fitted", "not the trip range"},
+         5, "fitted", "fitted", "\nquorvel: --iteration auto may fly this trip"},
         {"a mission file, --iteration bracketed",
          {"run", "mission_longer.toml", "-C", "out", "--iteration", "bracketed"}, 0, "bracketed", "bracketed", ""},
         {"a value that is no choice", {"run", "mission_longer.toml", "-C", "out", "--iteration", "sideways"}, 2, "",
