@@ -115,3 +115,15 @@ def test_a_mission_file_writes_the_files_of_quorvel_run(mission, tmp_path):
         assert (py / "out" / name).read_bytes() == (cli / "out" / name).read_bytes(), name
     table = files_of(mission)[2]
     assert (py / table).read_bytes() == (cli / table).read_bytes()
+
+
+def test_a_run_that_stops_after_a_flight_of_the_range_has_not_met_it(tmp_path, monkeypatch):
+    # The last flight printed covers the 2437 NM; then the final pass's cruise
+    # weight falls below the lightest cruise weight and the run stops.
+    monkeypatch.chdir(copy_examples(tmp_path))
+    m = quorvel.Mission.load("mission_compute.toml").replace(
+        range_nm=2437, takeoff_weight_lb=161000, time_cost_usd_per_hr=1250, temp_dev_k=8)
+    r = quorvel.run(m)
+    assert (r.status, r.exit_status) == ("stopped", 5)
+    assert r.document["trajectory"] is not None
+    assert r.range_met is False and r.document["range_met"] is False

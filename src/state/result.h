@@ -225,6 +225,13 @@ inline bool is_flight_status(RunStatus s) {
            s == RunStatus::iteration_limit;
 }
 
+// The statuses of a run that ended without a result of its own: whatever
+// flight it printed before it ended is data, never the trip flown.
+inline bool is_resultless_status(RunStatus s) {
+    return s == RunStatus::stopped || s == RunStatus::read_error || s == RunStatus::output_error ||
+           s == RunStatus::input_protected || s == RunStatus::internal_error;
+}
+
 // How far the final trajectory may be off the trip range and still meet it,
 // NM: the tolerance the cost iteration converges to.
 inline constexpr float range_tolerance_nm = 5.0f;
@@ -248,9 +255,13 @@ struct RunResult {
     // The last trajectory's distance less the trip range, NM (single
     // precision, as the run would form it); 0 without a trajectory.
     float range_error() const { return has_trajectory ? trajectory.total.distance - inputs.range : 0.0f; }
-    // The last trajectory meets the trip range within range_tolerance_nm;
-    // false without a trajectory.
-    bool range_met() const { return has_trajectory && std::fabs(range_error()) <= range_tolerance_nm; }
+    // The run has a result (its status is none of the resultless ones) and
+    // its last trajectory meets the trip range within range_tolerance_nm;
+    // false without a trajectory. A run that stopped after printing a flight
+    // of the whole range has not met it: the stop came before its result.
+    bool range_met() const {
+        return has_trajectory && !is_resultless_status(status) && std::fabs(range_error()) <= range_tolerance_nm;
+    }
 };
 
 // The message of a run whose flight misses its trip range:
