@@ -225,6 +225,18 @@ inline bool is_flight_status(RunStatus s) {
            s == RunStatus::iteration_limit;
 }
 
+// A value of the run's inputs that the user almost certainly did not mean,
+// or something only the run finds (a cruise weight looked up outside the
+// cruise table): what quorvel check warns about, reported by every run.
+struct WarningResult {
+    std::string code;     // what kind of slip: "time_cost_as_cost_index", "weight_in_kg", ...
+    std::string key;      // the input's name as a mission file and quorvel.json's inputs name it
+                          // ("takeoff_weight_lb"); empty when the warning is about no one value
+    bool has_value = false;
+    float value = 0;      // the value as the run reads it
+    std::string message;  // the whole warning, where and what, with the likely fix
+};
+
 // The statuses of a run that ended without a result of its own: whatever
 // flight it printed before it ended is data, never the trip flown.
 inline bool is_resultless_status(RunStatus s) {
@@ -245,12 +257,22 @@ struct RunResult {
     std::string unopened_file;  // the input that could not be opened, when that ended the run
 
     InputsResult inputs;
+    // The warnings on the run's inputs (given with the run's request), then
+    // those the run itself found, each code and key once.
+    std::vector<WarningResult> warnings;
     CruiseTableResult cruise_table;
     std::vector<IterationResult> iterations;
     bool has_trajectory = false;
     TrajectoryResult trajectory;  // the last one printed
     // The profiles last flown (the trajectory keeps its own copies).
     std::vector<ProfileRowResult> climb_rows, descent_rows;
+
+    // Adds w unless a warning of the same code and key is there already.
+    void warn(WarningResult w) {
+        for (const WarningResult& x : warnings)
+            if (x.code == w.code && x.key == w.key) return;
+        warnings.push_back(std::move(w));
+    }
 
     // The last trajectory's distance less the trip range, NM (single
     // precision, as the run would form it); 0 without a trajectory.
