@@ -477,6 +477,18 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
     w.key("schema_version").integer(result_schema_version);
     w.key("status").string(status_name(r.status));
     w.key("message").string(r.message);
+    w.key("warnings").begin_array();
+    for (const WarningResult& x : r.warnings) {
+        w.begin_object();
+        w.key("code").string(x.code);
+        w.key("key");
+        if (x.key.empty()) w.null(); else w.string(x.key);
+        w.key("value");
+        if (x.has_value) w.number(x.value); else w.null();
+        w.key("message").string(x.message);
+        w.end_object();
+    }
+    w.end_array();
     w.key("read_error");
     if (r.has_read_error) {
         w.begin_object();
@@ -568,6 +580,13 @@ Json result_json(const RunResult& r) {
     j["schema_version"] = result_schema_version;
     j["status"] = status_name(r.status);
     j["message"] = r.message;
+    Json warnings = Json::array();
+    for (const WarningResult& x : r.warnings)
+        warnings.push_back(object_of({{"code", x.code},
+                                      {"key", x.key.empty() ? none : Json(x.key)},
+                                      {"value", x.has_value ? num(x.value) : none},
+                                      {"message", x.message}}));
+    j["warnings"] = std::move(warnings);
     j["read_error"] = r.has_read_error ? object_of({{"file", r.read_error.file},
                                               {"record", r.read_error.record},
                                               {"first_column", r.read_error.first_column},
