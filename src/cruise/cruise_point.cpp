@@ -89,7 +89,12 @@ float along_row(const Arr2<float, 50, 10>& x, int32_t r, float f, int32_t iw) {
     st.units.report.line(where);
     st.units.report.line(kWhy);
     OrderlyStop stop = stopped_without_result({where.str(), kWhy});
-    if (nw >= 2 && w < lightest)
+    const float takeoff = st.vtrcru.wt_takeoff;
+    if (nw >= 2 && takeoff < lightest)
+        stop.cause = "the take-off weight, " + pounds_text(takeoff) + " lb, is below the lightest cruise weight, " +
+                     pounds_text(lightest) + " lb: lower the lightest cruise weight well below the take-off "
+                     "weight (and give the weights in lb)";
+    else if (nw >= 2 && w < lightest)
         stop.cause = "the landing weight would be below the lightest cruise weight, " + pounds_text(lightest) +
                      " lb: the trip is too long for this take-off weight, or add lighter cruise weights";
     else if (nw >= 2 && w > heaviest)

@@ -431,9 +431,11 @@ std::string mission_location(const Mission& m, const GeneralField& f) {
         return m.name() + ", line " + std::to_string(m.line_of(ci)) + ", key " + full_name(ci) +
                " (the time cost it makes)";
     }
+    // A value set by name (in Python) has no line, but is given.
     const int32_t line = m.line_of(*k);
+    const bool given = line > 0 || m.given(k->field).has_value();
     return m.name() + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ", key " + full_name(*k) +
-           (line > 0 ? "" : " (not given: its default)");
+           (given ? "" : " (not given: its default)");
 }
 
 // The check of a mission names keys and lines of the mission file, not the
