@@ -318,9 +318,10 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     name, text = _general_of(mission)
     engine, wind, table = _files_of(mission, engine, wind, table, out_dir)
     bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
+    strict = bool(strict) or (isinstance(mission, Mission) and bool(mission._m.strict))
     # A mission by name is judged by its keys; a general input by its columns.
     core = mission._m if isinstance(mission, Mission) and mission._text is None else None
-    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed, core, bool(strict))
+    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed, core, strict)
     result = Result(outcome)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)

@@ -67,7 +67,8 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.create_table = true;
     req.bracketed = o.bracketed || m.bracketed();
     req.on_end = write_result_files;
-    if (!take_input_warnings(mission::check_mission(m, general), o.strict, req, err)) return exit_read_error;
+    if (!take_input_warnings(mission::check_mission(m, general), o.strict || m.strict(), req, err))
+        return exit_read_error;
     auto st = std::make_unique<State>();
     std::istringstream no_console_input;
     const int status = run_program(*st, req, no_console_input, err);

@@ -155,6 +155,18 @@ TEST(RunWarnings, EachSlipIsALineOnStandardErrorAnEntryOfTheJsonAndItsHint) {
     }
 }
 
+TEST(RunWarnings, StrictInTheMissionFileIsStrictOnTheCommand) {
+    ExampleDir d;
+    d.write("strict.toml", edited_mission(d, {{"time_cost_usd_per_hr", "35.0"}, {"bracketed", "false\nstrict = true"}}));
+    const ProcessResult r = d.run({"run", "strict.toml", "-C", "out"});
+    EXPECT_EQ(r.status, exit_read_error) << r.err;
+    EXPECT_NE(r.err.find("did you mean cost_index = 35?"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(d.path("out")));
+    // Without it the same mission runs, and warns.
+    d.write("plain.toml", edited_mission(d, {{"time_cost_usd_per_hr", "35.0"}, {"cruise_table", "\"plain.table\""}}));
+    EXPECT_EQ(d.run({"run", "plain.toml", "-q", "-C", "out"}).status, exit_orderly);
+}
+
 TEST(RunWarnings, AStopOnACruiseWeightOutsideTheTableSaysItsCauseAndRemedy) {
     // 8,000 NM from 185,000 lb: the final pass's cruise weight falls below the
     // lightest cruise weight, 120,000 lb.
