@@ -11,7 +11,6 @@
 #include "io/version.h"
 #include "results/number.h"
 #include "results/profile.h"
-#include "trajectory/pccomp.h"
 
 namespace quorvel {
 

@@ -11,12 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/e2e/missions.h"
 
 namespace quorvel::e2e {
 namespace {
+
+using Json = nlohmann::json;
 
 struct ArgRun {
     int status = -1;
@@ -61,11 +66,35 @@ std::string main_example_with(const char* takeoff_weight, const char* range, con
     return text;
 }
 
-// The final trajectory's distance in quorvel.json (its top-level member).
-double json_distance(const std::string& json) {
-    const auto at = json.find("\"distance_nm\"");  // the top level's, after range_nm
-    if (at == std::string::npos) return -1;
-    return std::strtod(json.c_str() + json.find(':', at) + 1, nullptr);
+// quorvel.json of a run; discarded (not an object) when it does not parse.
+Json document_of(const ArgRun& r) { return Json::parse(r.json, nullptr, false); }
+
+// The steps quorvel.json names for the flights of the iteration follow the
+// rule the report notes: the first flight is the start, and a bisection or
+// a raised percentage is always a bracketed step, whose first one the report
+// names (" BRACKETED STEP: " and the rule), so a run without the note takes
+// neither, and a run whose note halves the bracket or raises the percentage
+// takes that step.
+void expect_steps_as_noted(const Json& doc, const std::string& report) {
+    ASSERT_TRUE(doc.is_object());
+    const Json& flights = doc.at("iterations");
+    const size_t at = report.find(" BRACKETED STEP: ");
+    if (flights.empty()) {
+        // A run that stopped before its first flight.
+        EXPECT_EQ(at, std::string::npos);
+        return;
+    }
+    EXPECT_EQ(flights.front().at("step"), "start");
+    std::set<std::string> steps;
+    for (const Json& f : flights) steps.insert(f.at("step").get<std::string>());
+    const std::string note = at == std::string::npos ? "" : report.substr(at, report.find('\n', at) - at);
+    if (note.empty()) {
+        EXPECT_EQ(steps.count("bisection") + steps.count("raised"), 0u);
+    } else if (note.find("BRACKET HALVED") != std::string::npos) {
+        EXPECT_EQ(steps.count("bisection"), 1u) << note;
+    } else if (note.find("COST PERCENTAGE RAISED") != std::string::npos) {
+        EXPECT_EQ(steps.count("raised"), 1u) << note;
+    }
 }
 
 size_t count_of(const std::string& text, const std::string& what) {
@@ -89,10 +118,10 @@ TEST(Bracketed, ShortTripsThatBrokeTheOrderOrRanOutOfIterations) {
         const char* status_name;  // in quorvel.json
         bool note;                // the report names the rule it took
     } cases[] = {
-        {"order broken, fitted", "160000.", "4500.", false, 0, "\"converged\"", true},
-        {"order broken, bracketed", "160000.", "4500.", true, 0, "\"converged\"", true},
-        {"iteration limit, fitted", "155000.", "2000.", false, 5, "\"iteration_limit\"", false},
-        {"iteration limit, bracketed", "155000.", "2000.", true, 0, "\"converged\"", true},
+        {"order broken, fitted", "160000.", "4500.", false, 0, "converged", true},
+        {"order broken, bracketed", "160000.", "4500.", true, 0, "converged", true},
+        {"iteration limit, fitted", "155000.", "2000.", false, 5, "iteration_limit", false},
+        {"iteration limit, bracketed", "155000.", "2000.", true, 0, "converged", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,15 +130,20 @@ TEST(Bracketed, ShortTripsThatBrokeTheOrderOrRanOutOfIterations) {
         if (c.status >= 0) {
             EXPECT_EQ(r.status, c.status) << r.error;
         }
-        EXPECT_NE(r.json.find("\"status\": " + std::string(c.status_name)), std::string::npos);
+        const Json doc = document_of(r);
+        ASSERT_TRUE(doc.is_object()) << "quorvel.json does not read as JSON";
+        EXPECT_EQ(doc.at("status"), c.status_name);
         EXPECT_EQ(r.report.find("COST ITERATION STOPPED"), std::string::npos);
-        const double d = json_distance(r.json);
-        if (std::string(c.status_name) == "\"converged\"") {
+        // The final trajectory's distance, the document's top-level member.
+        ASSERT_TRUE(doc.at("distance_nm").is_number());
+        const double d = doc.at("distance_nm").get<double>();
+        if (std::string(c.status_name) == "converged") {
             EXPECT_LE(std::fabs(d - 200.0), 5.0) << d;
         } else {
             EXPECT_GT(std::fabs(d - 200.0), 5.0) << d;
         }
         EXPECT_EQ(count_of(r.report, " BRACKETED STEP: "), c.note ? 1u : 0u);
+        expect_steps_as_noted(doc, r.report);
     }
 }
 
@@ -123,6 +157,8 @@ TEST(Bracketed, EveryExampleAgreesWithTheFittedIterationUpToItsFirstBracketedSte
         const ArgRun plain = run_args(m.answers[0], "", m.answers[2], false);
         const ArgRun bracketed = run_args(m.answers[0], "", m.answers[2], true);
         EXPECT_EQ(plain.report, slurp(reference_dir() / (name + ".out")));
+        expect_steps_as_noted(document_of(plain), plain.report);
+        expect_steps_as_noted(document_of(bracketed), bracketed.report);
         const size_t note = bracketed.report.find(" BRACKETED STEP: ");
         if (note == std::string::npos) {
             EXPECT_EQ(bracketed.report, plain.report);
