@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ using quorvel::testing::slurp;
 using quorvel::testing::source_path;
 namespace fs = std::filesystem;
 
+using quorvel::testing::kProcessLimit;
 using quorvel::testing::kSanitized;
 
 constexpr auto kLimit = std::chrono::seconds(60);
@@ -197,9 +199,25 @@ TEST(SweepEdges, BadInputsOutputsAndOptionsEndItWithOneLineAndNoOutput) {
     }
 }
 
+// Whether the sweep's temporary output (.out.csv.XXXXXX in the run's folder)
+// holds a row after its header: the sweep is under way and handles signals.
+bool first_row_written(const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (e.path().filename().string().rfind(".out.csv.", 0) != 0) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string head(64 << 10, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(in.gcount()));
+        if (std::count(head.begin(), head.end(), '\n') >= 2) return true;
+    }
+    return false;
+}
+
 // A signal stops the sweep: the rows so far, whole rows in case order, are
 // in out.csv.partial, an earlier out.csv is left as it was, and the exit
-// status is 128 + the signal.
+// status is 128 + the signal. Each signal is sent once the first rows are in
+// the sweep's temporary output, however long the start takes.
 TEST(SweepEdges, ASignalKeepsTheRowsSoFarInPartialAndNeverAWholeLookingFile) {
     const std::string old = "the earlier sweep\n";
     std::vector<Expect> t;
@@ -207,18 +225,20 @@ TEST(SweepEdges, ASignalKeepsTheRowsSoFarInPartialAndNeverAWholeLookingFile) {
         RunCase c = sweep("signal " + std::to_string(sig), {"--range", "300:3000:0.01", "-o", "out.csv"});
         c.files["out.csv"] = old;
         c.signal = sig;
-        c.signal_after = std::chrono::milliseconds(kSanitized ? 1500 : 400);
+        c.signal_when = first_row_written;
         t.push_back({c, 128 + sig, "rows written; the rows so far are in out.csv.partial"});
     }
     std::vector<RunCase> runs;
     for (const Expect& e : t) runs.push_back(e.run);
-    const auto got = run_all(runs, 3, kLimit);
+    const auto got = run_all(runs, 3, kProcessLimit);
     check(t, got);
     for (size_t i = 0; i < t.size(); ++i) {
+        ASSERT_TRUE(got[i].signalled) << t[i].run.label << ": the sweep ended before its first row: " << got[i].err;
         const auto p = got[i].files.find("out.csv.partial");
         ASSERT_NE(p, got[i].files.end()) << t[i].run.label;
         const auto lines = lines_of(p->second);
-        ASSERT_FALSE(lines.empty());
+        // The header and at least the row seen before the signal.
+        ASSERT_GE(lines.size(), 2u) << t[i].run.label;
         // 270,001 cases: a stopped sweep has fewer rows, each whole.
         EXPECT_LT(lines.size(), 270'002u);
         expect_whole(p->second, static_cast<int64_t>(lines.size()) - 1, t[i].run.label);

@@ -118,6 +118,7 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
             res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count();
             res.max_rss_kb = usage.ru_maxrss;
             res.timed_out = r.killed;
+            res.signalled = r.signalled;
             res.status = (!r.killed && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
             res.out = slurp(io_path(r.index, "out"));
             res.err = slurp(io_path(r.index, "err"));
@@ -128,7 +129,8 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
         const auto now = std::chrono::steady_clock::now();
         for (auto& [pid, r] : running) {
             const Process& p = processes[r.index];
-            if (p.signal != 0 && !r.signalled && now - r.start >= p.signal_after) {
+            if (p.signal != 0 && !r.signalled &&
+                (p.signal_when ? p.signal_when(p.dir) : now - r.start >= p.signal_after)) {
                 ::kill(pid, p.signal);
                 r.signalled = true;
             }
@@ -202,6 +204,7 @@ std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int parallel,
         p.memory_limit_mb = c.memory_limit_mb;
         p.stack_limit_mb = c.stack_limit_mb;
         p.signal = c.signal;
+        p.signal_when = c.signal_when;
         p.signal_after = c.signal_after;
         p.args = c.args;
         processes.push_back(std::move(p));
