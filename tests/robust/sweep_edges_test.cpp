@@ -233,6 +233,58 @@ TEST(SweepEdges, BadInputsOutputsAndOptionsEndItWithOneLineAndNoOutput) {
     }
 }
 
+// The bounds of a sweep, each at its bound and one past it: 1,000,000 cases
+// (of one grid, of grids multiplied, of a cases file; the shard runs only the
+// first case), and cases lines of 4096 characters, the line end not counted.
+// A line of 4092 blanks and "1000" is a case of 1000 NM, its blanks trimmed.
+// 1,000,001 = 101 x 9901. A cases file one row past its bound is refused in
+// BadInputsOutputsAndOptionsEndItWithOneLineAndNoOutput.
+TEST(SweepEdges, EachBoundHoldsAtItsBoundAndRefusesOnePast) {
+    std::vector<Expect> t;
+    const auto grid = [](const std::string& label, std::vector<std::string> more) {
+        more.insert(more.end(), {"--shard", "1/1000000", "-o", "out.csv"});
+        return sweep(label, more);
+    };
+    const auto cases_file = [](const std::string& label, const std::string& csv) {
+        RunCase c = sweep(label, {"--cases", "cases.csv", "--shard", "1/1000000", "-o", "out.csv"});
+        c.files["cases.csv"] = csv;
+        return c;
+    };
+    const std::string at_bound = "1 cases (shard 1/1000000 of 1000000)";
+    t.push_back({grid("one grid of 1000000 values", {"--range", "1001:1001000:1"}), 0, at_bound, 1});
+    t.push_back({grid("one grid of 1000001 values", {"--range", "1001:1001001:1"}), 2,
+                 "'1001:1001001:1' has more than 1000000 values"});
+    t.push_back({grid("1000 x 1000 cases", {"--range", "1001:2000:1", "--time-cost", "1001:2000:1"}), 0, at_bound, 1});
+    t.push_back({grid("101 x 9901 cases", {"--range", "1000:1100:1", "--time-cost", "1000:10900:1"}), 2,
+                 "the grid has more than 1000000 cases"});
+    {
+        std::string csv = "range_nm\n";
+        for (int i = 0; i < 1'000'000; ++i) csv += "1000\n";
+        t.push_back({cases_file("a cases file of 1000000 cases", csv), 0, at_bound, 1});
+    }
+    const std::string line_4096 = std::string(4092, ' ') + "1000";
+    const std::string one_case = "1 cases (shard 1/1000000 of 1)";
+    t.push_back({cases_file("a cases line of 4096 characters", "range_nm\n" + line_4096 + "\n"), 0, one_case, 1});
+    t.push_back({cases_file("a cases line of 4096 characters and CR LF", "range_nm\r\n" + line_4096 + "\r\n"), 0,
+                 one_case, 1});
+    t.push_back({cases_file("a cases header of 4096 characters", "range_nm" + std::string(4088, ' ') + "\n1000\n"),
+                 0, one_case, 1});
+    t.push_back({cases_file("a cases line of 4097 characters", "range_nm\n " + line_4096 + "\n"), 2,
+                 "cases.csv, line 2: longer than 4096 characters"});
+    std::vector<RunCase> runs;
+    for (const Expect& e : t) runs.push_back(e.run);
+    const auto got = run_all(runs, 4, kLimit);
+    check(t, got);
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].status == 0) {
+            // The first case of each sweep: 1001 NM for the grids, 1000 NM for the files.
+            const auto lines = lines_of(got[i].files.count("out.csv") ? got[i].files.at("out.csv") : "");
+            ASSERT_EQ(lines.size(), 2u) << t[i].run.label;
+            const std::string first = t[i].run.files.count("cases.csv") ? "1,1000," : "1,1001,";
+            EXPECT_EQ(lines[1].rfind(first, 0), 0u) << t[i].run.label << ": " << lines[1];
+        }
+}
+
 // Whether the sweep's temporary output (.out.csv.XXXXXX in the run's folder)
 // holds a row after its header: the sweep is under way and handles signals.
 bool first_row_written(const fs::path& dir) {
