@@ -73,6 +73,9 @@ Mission without(const Mission& m, std::string_view drop) {
             case KeyKind::iteration:
                 if (!m.iteration().empty()) out.set(k.key, m.iteration());
                 break;
+            case KeyKind::strict:
+                if (m.strict()) out.set(k.key, true);
+                break;
             case KeyKind::file:
                 if (!m.file(k.key).empty()) out.set(k.key, m.file(k.key));
                 break;
@@ -115,6 +118,7 @@ void bind_missions(py::module_& m) {
         .def("to_general_input", [](const Mission& x) { return mission::to_general_input(x); })
         .def_property_readonly("bracketed", &Mission::bracketed)
         .def_property_readonly("iteration", &Mission::iteration_choice)
+        .def_property_readonly("strict", &Mission::strict)
         .def_property_readonly("cost_index_text",
                                [](const Mission& x) -> py::object {
                                    if (!x.cost_index()) return py::none();
@@ -133,6 +137,7 @@ void bind_missions(py::module_& m) {
                      case KeyKind::cost_index: return x.cost_index() ? number(*x.cost_index()) : py::none();
                      case KeyKind::bracketed: return py::bool_(x.bracketed());
                      case KeyKind::iteration: return py::str(x.iteration_choice());
+                     case KeyKind::strict: return py::bool_(x.strict());
                      case KeyKind::file: return py::str(x.file(k->key));
                  }
                  return py::none();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Compares, byte for byte, every output of two quorvel programs: each example
+# Compares, byte for byte, every output of two quorvel programs (less what the
+# newer program adds: tools/compare_normalise.py): each example
 # mission's report, log, cruise table file, quorvel.json, quorvel_profile.csv,
 # console text and exit status, as a prompted run in a fresh copy of
 # examples/, and the CSV of a 4,000-case sweep (40 ranges x 10 take-off
@@ -33,47 +34,21 @@ trap 'rm -rf "$work"' EXIT
 differ=0
 compared=0
 
-# The tree's file without what the base program does not write.
-without_new() {  # file
-  case $1 in
-    *.json)
-      python3 - "$1" <<'PY'
-import re, sys
-lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
-out = []
-for line in lines:
-    if re.fullmatch(r' +("iteration_used": "fitted"|"(iteration_turn|distance_jump|no_cruise)": null),', line):
-        continue
-    if re.fullmatch(r' +"iteration": "fitted"', line) and out and out[-1].endswith(","):
-        out[-1] = out[-1][:-1]
-        continue
-    out.append(line)
-open(sys.argv[1] + ".base-members", "w", encoding="utf-8").write("\n".join(out))
-PY
-      echo "$1.base-members" ;;
-    console.txt)
-      # The hint a fitted run that misses its trip gives on standard error.
-      grep -v '^quorvel: --iteration auto may fly this trip' "$1" >"$1.base-members"
-      echo "$1.base-members" ;;
-    */console.txt)
-      grep -v '^quorvel: --iteration auto may fly this trip' "$1" >"$1.base-members"
-      echo "$1.base-members" ;;
-    *.csv)
-      if [[ $(head -1 "$1") == *,iteration_used ]]; then
-        sed 's/,[^,]*$//' "$1" >"$1.base-members"
-        echo "$1.base-members"
-      else
-        echo "$1"
-      fi ;;
-    *) echo "$1" ;;
-  esac
-}
-
-same() {  # label, file a, file b (the tree's)
+# The JSON, the CSV files and the console text are compared without what the
+# program added since the base (tools/compare_normalise.py lists it); every
+# other file as it is.
+normalise=$(pwd)/tools/compare_normalise.py
+same() {  # label, file a, file b
   compared=$((compared + 1))
-  local b
-  b=$(without_new "$3")
-  if ! cmp -s "$2" "$b"; then
+  case $2 in
+    *.json | *.csv | */console.txt)
+      if ! cmp -s <("$normalise" "$2") <("$normalise" "$3"); then
+        echo "DIFFERS: $1"
+        differ=1
+      fi
+      return ;;
+  esac
+  if ! cmp -s "$2" "$3"; then
     echo "DIFFERS: $1"
     differ=1
   fi

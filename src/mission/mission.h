@@ -85,6 +85,7 @@ public:
     std::string iteration_choice() const {
         return !iteration_.empty() ? iteration_ : bracketed_ ? "bracketed" : "auto";
     }
+    bool strict() const { return strict_; }
     // A file name as given (relative to the mission file's folder); empty
     // when not given.
     const std::string& file(std::string_view key) const;
@@ -117,6 +118,8 @@ private:
     int32_t bracketed_line_ = 0;
     std::string iteration_;
     int32_t iteration_line_ = 0;
+    bool strict_ = false;
+    int32_t strict_line_ = 0;
     std::array<std::string, 3> files_;  // wind, cruise_table, engine
     std::array<int32_t, 3> file_lines_{};
 };
