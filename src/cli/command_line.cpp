@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -53,6 +54,15 @@ int usage_error(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
+void add_refine_flag(CLI::App& app, RefineMode& mode) {
+    app.add_flag("--refine", mode,
+                 "the cheapest flight: further final passes whose climb and descent are flown at other cost "
+                 "percentages, the cheapest at the mission's prices kept (--refine=wide: also other planning time "
+                 "costs)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, RefineMode>{
+            {"true", RefineMode::percentage}, {"wide", RefineMode::wide}, {"false", RefineMode::off}}));
+}
+
 int run_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Minimum-cost flight profile of a three-engine jet transport.", program_name};
     app.set_version_flag("--version", std::string(program_name) + " " + program_version);
@@ -70,6 +80,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     app.add_flag("-q,--quiet", quiet, "no summary line on standard output");
     app.add_flag("--bracketed", req.bracketed,
                  "bracketed cost iteration: every step kept inside the bracket of the range, up to 30 flights");
+    add_refine_flag(app, req.refine);
 
     Action chosen;
     add_run_command(app, chosen);

@@ -33,6 +33,7 @@ struct RunOptions {
     std::string out_dir;
     bool quiet = false;
     bool bracketed = false;
+    RefineMode refine = RefineMode::off;
 };
 
 int mission_error(std::ostream& err, const std::exception& e) {
@@ -64,6 +65,7 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.out_dir = o.out_dir;
     req.create_table = true;
     req.bracketed = o.bracketed || m.bracketed();
+    req.refine = o.refine;
     req.on_end = write_result_files;
     auto st = std::make_unique<State>();
     std::istringstream no_console_input;
@@ -160,6 +162,7 @@ void add_run_command(CLI::App& app, Action& chosen) {
                     "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
     sub->add_flag("-q,--quiet", o->quiet, "no summary line on standard output");
     sub->add_flag("--bracketed", o->bracketed, "the bracketed cost iteration (as [options] bracketed = true)");
+    add_refine_flag(*sub, o->refine);
     sub->footer(
         "The run is the run of the general input the mission stands for (quorvel convert writes it); the files "
         "of [files] are named relative to the mission file's folder. A mission file that cannot be used is exit "

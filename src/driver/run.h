@@ -54,6 +54,7 @@ struct RunState {
     bool given = false;         // argument mode: no console to tell a stop on
     bool table_whole = false;   // the cruise table file's lines are all written
     bool bracketed = false;     // the bracketed cost iteration
+    RefineMode refine = RefineMode::off;  // the refinement after the cost iteration (driver/refine.h)
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -102,6 +103,10 @@ struct RunRequest {
     // mission file's bracketed = true); off, the iteration is the fitted one
     // alone.
     bool bracketed = false;
+    // The refinement of the iteration's flight (driver/refine.h; --refine,
+    // a mission file's refine = true or "wide"); off, the run's flight is
+    // the iteration's.
+    RefineMode refine = RefineMode::off;
     // A memo of engine and atmosphere evaluations (state/memo.h) the run
     // may use and add to; it changes nothing the run computes. Null: none.
     EvaluationMemo* memo = nullptr;
