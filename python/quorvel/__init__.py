@@ -15,7 +15,26 @@ import csv
 import io
 import os
 
-from . import _core
+try:
+    from . import _core
+except ImportError as _error:
+    # Without the extension (a build without the module, or the source tree)
+    # the package still draws figures and writes pages (quorvel.plot,
+    # quorvel.report, the quorvel-plot command); running a mission says
+    # what is missing.
+    class _Unbuilt:
+        # Why the extension did not load, when it is there but failed.
+        reason = "" if "cannot import name '_core'" in str(_error) else f" ({_error})"
+
+        def __getattr__(self, name):
+            raise ImportError(f"quorvel's extension quorvel._core is not built or not found{self.reason}: build "
+                              "the target quorvel_python and put <build>/python on PYTHONPATH (docs/python.md)")
+
+        class MissionError(ValueError):
+            pass
+
+    _core = _Unbuilt()
+    del _error
 
 __all__ = ["InputError", "Mission", "MissionError", "Result", "run", "sweep"]
 
@@ -432,7 +451,7 @@ def _table(header, rows):
     text = header + "\n" + "".join(r + "\n" for r in rows)
     try:
         import pandas
-    except ImportError:
+    except ImportError as _error:
         return [_typed(r) for r in csv.DictReader(io.StringIO(text))]
     return pandas.read_csv(io.StringIO(text))
 

@@ -210,4 +210,10 @@ bool parse_grid(std::string_view text, std::vector<Decimal>& values, std::string
     return true;
 }
 
+std::string toml_number(const Decimal& d) {
+    std::string t = decimal_text(d);
+    if (!t.empty() && t.back() == '.') t += '0';
+    return t;
+}
+
 }  // namespace quorvel::mission

@@ -28,6 +28,10 @@ bool parse_decimal(std::string_view text, Decimal& out);
 // "0.37", "-2.5", "0.".
 std::string decimal_text(const Decimal& d);
 
+// The text of d as a TOML number: its decimal text, a bare point followed
+// by a 0 ("1500.0", "0.37").
+std::string toml_number(const Decimal& d);
+
 // The value of d as the nearest double (for messages and tests).
 double decimal_value(const Decimal& d);
 

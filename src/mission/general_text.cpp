@@ -1,6 +1,9 @@
 #include "mission/general_text.h"
 
+#include <cmath>
 #include <cstdlib>
+
+#include "io/reader.h"
 
 namespace quorvel::mission {
 
@@ -111,5 +114,13 @@ std::string GeneralText::head(int32_t n) const {
 }
 
 std::string GeneralText::str() const { return head(records()); }
+
+std::optional<std::string> real_text(const Decimal& d) {
+    const auto t = field_text(d, kRealWidth);
+    if (!t) return std::nullopt;
+    float f = 0;
+    if (!parse_real_field(*t, 2, f) || !std::isfinite(f)) return std::nullopt;
+    return t;
+}
 
 }  // namespace quorvel::mission

@@ -21,6 +21,13 @@ namespace quorvel::mission {
 // neither fits.
 std::optional<std::string> field_text(const Decimal& v, int32_t width);
 
+// Columns of every real field of the general input.
+inline constexpr int32_t kRealWidth = 10;
+
+// The text of a real field for d, checked to read back as a finite single-
+// precision value; nullopt when it does not fit.
+std::optional<std::string> real_text(const Decimal& d);
+
 // The text of integer v in an integer field of `width` columns,
 // right-justified; nullopt when it does not fit.
 std::optional<std::string> integer_field_text(int64_t v, int32_t width);

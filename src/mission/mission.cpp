@@ -1,19 +1,14 @@
 #include "mission/mission.h"
 
-#include <toml++/toml.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
-#include <vector>
 
 #include "io/channel.h"
 #include "io/file.h"
-#include "io/reader.h"
 #include "mission/general_text.h"
 
 namespace quorvel::mission {
@@ -22,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kRealWidth = 10;
 constexpr const char* kFileKeys[3] = {"wind", "cruise_table", "engine"};
 
 size_t file_index(std::string_view key) {
@@ -65,16 +59,6 @@ const char* type_name(const Value& v) {
     }
 }
 
-// The text of a real field for d, checked to read back as a finite single-
-// precision value; nullopt when it does not fit.
-std::optional<std::string> real_text(const Decimal& d) {
-    const auto t = field_text(d, kRealWidth);
-    if (!t) return std::nullopt;
-    float f = 0;
-    if (!parse_real_field(*t, 2, f) || !std::isfinite(f)) return std::nullopt;
-    return t;
-}
-
 Decimal decimal_of_default(const char* text) {
     Decimal d;
     parse_decimal(text, d);
@@ -104,121 +88,6 @@ bool rounded(__int128 m, int32_t scale, int32_t to, Decimal& out) {
     }
     if (out.mantissa == 0) out.scale = 0;
     return true;
-}
-
-// The line `line` (1-based) of text.
-std::string line_of_text(std::string_view text, int32_t line) {
-    size_t pos = 0;
-    for (int32_t l = 1; l < line && pos != std::string_view::npos; ++l) {
-        pos = text.find('\n', pos);
-        if (pos != std::string_view::npos) ++pos;
-    }
-    if (pos == std::string_view::npos || pos > text.size()) return {};
-    std::string_view rest = text.substr(pos);
-    rest = rest.substr(0, rest.find('\n'));
-    if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
-    return std::string(rest);
-}
-
-// The text of a value as written in the file, from its source region.
-std::string source_text(std::string_view text, const toml::source_region& r) {
-    if (r.begin.line == 0 || r.begin.line != r.end.line || r.end.column <= r.begin.column) return {};
-    const std::string l = line_of_text(text, static_cast<int32_t>(r.begin.line));
-    const size_t first = r.begin.column - 1;
-    if (first >= l.size()) return {};
-    return l.substr(first, r.end.column - r.begin.column);
-}
-
-std::string toml_string(const std::string& s) {
-    std::string q = "\"";
-    for (const char c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            q += '\\';
-            q += c;
-        } else if (u < 0x20 || u == 0x7f) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04X", u);
-            q += b;
-        } else {
-            q += c;
-        }
-    }
-    return q + "\"";
-}
-
-std::string toml_number(const Decimal& d) {
-    std::string t = decimal_text(d);
-    if (!t.empty() && t.back() == '.') t += '0';
-    return t;
-}
-
-// The shortest decimal that, written into a real field, reads back as f.
-std::optional<Decimal> decimal_of_float(float f, std::string_view field) {
-    auto reads_back = [f](const Decimal& d) {
-        const auto t = real_text(d);
-        float g = 0;
-        return t && parse_real_field(*t, 2, g) && g == f;
-    };
-    char buf[64];
-    for (int precision : {0, 9}) {
-        const auto r = precision == 0 ? std::to_chars(buf, buf + sizeof buf, f)
-                                      : std::to_chars(buf, buf + sizeof buf, f, std::chars_format::general, precision);
-        Decimal d;
-        if (parse_decimal(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), d) && reads_back(d)) return d;
-    }
-    if (const auto d = field_decimal(field, 2); d && reads_back(*d)) return d;
-    return std::nullopt;
-}
-
-// The first line holding a byte beyond ASCII outside a comment and a
-// one-line string, and the column of that byte; 0 when there is none. TOML
-// allows such characters nowhere else (bare keys are ASCII), and toml++ 3.3
-// must not see them there: its test for non-ASCII blanks is undefined for
-// some of them.
-std::pair<int32_t, size_t> stray_non_ascii(std::string_view text) {
-    enum class In { value, comment, basic, literal, multi_basic, multi_literal } in = In::value;
-    int32_t line = 1;
-    size_t column = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        ++column;
-        if (c == '\n') {
-            ++line;
-            column = 0;
-            if (in == In::comment || in == In::basic || in == In::literal) in = In::value;
-            continue;
-        }
-        const bool wide = static_cast<unsigned char>(c) >= 0x80;
-        switch (in) {
-            case In::value:
-                if (wide) return {line, column};
-                if (c == '#') in = In::comment;
-                else if (text.substr(i, 3) == "\"\"\"") { in = In::multi_basic; i += 2; column += 2; }
-                else if (text.substr(i, 3) == "'''") { in = In::multi_literal; i += 2; column += 2; }
-                else if (c == '"') in = In::basic;
-                else if (c == '\'') in = In::literal;
-                break;
-            case In::comment: break;
-            case In::basic:
-                if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') { ++i; ++column; }
-                else if (c == '"') in = In::value;
-                break;
-            case In::literal:
-                if (c == '\'') in = In::value;
-                break;
-            case In::multi_basic:
-                if (wide) return {line, column};
-                if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') { ++i; ++column; }
-                else if (text.substr(i, 3) == "\"\"\"") { in = In::value; i += 2; column += 2; }
-                break;
-            case In::multi_literal:
-                if (wide) return {line, column};
-                if (text.substr(i, 3) == "'''") { in = In::value; i += 2; column += 2; }
-                break;
-        }
-    }
-    return {0, 0};
 }
 
 }  // namespace
@@ -394,103 +263,6 @@ std::optional<Decimal> time_cost_of_index(const Decimal& cost_index, const Decim
     return std::nullopt;
 }
 
-Mission parse_mission(std::string_view text, const std::string& name) {
-    Mission m;
-    m.set_name(name);
-    if (const auto [line, column] = stray_non_ascii(text); line > 0) {
-        std::string found = line_of_text(text, line);
-        if (found.size() > 60) found = found.substr(0, 57) + "...";
-        throw MissionError(name, line, "", "'" + found + "'",
-                           "not TOML: a character beyond ASCII in column " + std::to_string(column) +
-                               ", outside a comment or a one-line string");
-    }
-    toml::table root;
-    try {
-        root = toml::parse(text, std::string_view(name));
-    } catch (const toml::parse_error& e) {
-        const int32_t line = static_cast<int32_t>(e.source().begin.line);
-        std::string found = line_of_text(text, line);
-        if (found.size() > 60) found = found.substr(0, 57) + "...";
-        throw MissionError(name, line, "", found.empty() ? "" : "'" + found + "'",
-                           "not TOML: " + std::string(e.description()));
-    }
-    struct Entry {
-        int32_t line;
-        std::string table, key;
-        const toml::node* node;
-    };
-    std::vector<Entry> entries;
-    for (auto&& [table_key, tv] : root) {
-        const toml::key& tk = table_key;  // a structured binding is not captured by a lambda in C++17 terms
-        const int32_t tline = static_cast<int32_t>(tk.source().begin.line);
-        const toml::table* t = tv.as_table();
-        const bool known = t != nullptr && std::any_of(key_table().begin(), key_table().end(), [&](const KeySpec& k) {
-                               return tk.str() == k.table;
-                           });
-        if (!known) {
-            const std::string hint = nearest_key(t ? tk.str() : std::string_view(), tk.str());
-            throw MissionError(name, tline, std::string(tk.str()), t ? "" : source_text(text, tv.source()),
-                               t ? "no such table; the tables are [options], [costs], [mission], [cruise] and "
-                                   "[files] (nearest key: " + hint + ")"
-                                 : "a key outside the tables; the nearest known key is " + hint);
-        }
-        for (auto&& [k, v] : *t)
-            entries.push_back({static_cast<int32_t>(k.source().begin.line), std::string(tk.str()), std::string(k.str()),
-                               &v});
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.line < b.line; });
-    for (const Entry& e : entries) {
-        const std::string written = e.table + "." + e.key;
-        const KeySpec* k = find_key(e.table, e.key);
-        const std::string found = source_text(text, e.node->source());
-        if (k == nullptr)
-            throw MissionError(name, e.line, written, found,
-                               "no such key; the nearest known key is " + nearest_key(e.table, e.key));
-        Value v;
-        if (const auto* b = e.node->as_boolean()) v = b->get();
-        else if (const auto* i = e.node->as_integer()) v = i->get();
-        else if (const auto* f = e.node->as_floating_point()) v = f->get();
-        else if (const auto* s = e.node->as_string()) v = s->get();
-        else
-            throw MissionError(name, e.line, written, found.empty() ? std::string("a table or array") : found,
-                               "a table, array, date or time where a single value is wanted");
-        try {
-            m.set(written, v, e.line);
-        } catch (const MissionError& err) {
-            // The message shows the value as written in the file.
-            throw MissionError(name, e.line, written, found.empty() ? err.found() : found, err.reason());
-        }
-    }
-    m.validate();
-    return m;
-}
-
-Mission read_mission(const std::string& path) {
-    const int fd = open_input(path, Access::read);
-    if (fd < 0)
-        throw MissionError(path, 0, "", "", "cannot open the mission file: " + system_reason(errno));
-    InFileBuf buf(fd);
-    std::string text, line;
-    int32_t n = 0;
-    for (;;) {
-        const LineRead r = read_line(buf, line);
-        if (r == LineRead::none) break;
-        ++n;
-        if (r == LineRead::too_long)
-            throw MissionError(path, n, "", "", "a line longer than " + std::to_string(kMaxRecordLength) +
-                                                    " characters");
-        text += line;
-        text += '\n';
-        if (text.size() > kMaxMissionBytes)
-            throw MissionError(path, n, "", "", "a mission file longer than " + std::to_string(kMaxMissionBytes) +
-                                                    " bytes");
-        if (r == LineRead::unended) break;
-    }
-    if (buf.error() != 0)
-        throw MissionError(path, n + 1, "", "", "cannot read the mission file: " + system_reason(buf.error()));
-    return parse_mission(text, path);
-}
-
 MissionFiles files_of(const Mission& m) {
     const fs::path mission(m.name());
     const fs::path folder = mission.parent_path();
@@ -522,147 +294,6 @@ void check_files(const Mission& m) {
                            "cannot open " + *path + (given.empty() ? " (the default)" : "") + ": " +
                                system_reason(errno));
     }
-}
-
-namespace {
-
-// The fields of a general-input record, in the order of their columns.
-std::vector<const KeySpec*> fields_of_record(int32_t record) {
-    std::vector<const KeySpec*> fields;
-    for (const KeySpec& k : key_table())
-        if (k.kind == KeyKind::field && k.record == record) fields.push_back(&k);
-    std::sort(fields.begin(), fields.end(),
-              [](const KeySpec* a, const KeySpec* b) { return a->first_column < b->first_column; });
-    return fields;
-}
-
-}  // namespace
-
-std::string to_general_input(const Mission& m) {
-    m.validate();
-    std::string out;
-    for (int32_t record = 1; record <= 5; ++record) {
-        if (m.reads_table_back() && (record == 2 || record == 3)) continue;
-        const std::vector<const KeySpec*> fields = fields_of_record(record);
-        for (const KeySpec* k : fields) {
-            const Decimal d = *m.value(k->field);
-            out += *(k->integer ? integer_field_text(d.mantissa, k->width) : real_text(d));
-        }
-        out += '\n';
-    }
-    return out;
-}
-
-Mission mission_of_general(std::string_view text, const std::string& name) {
-    Mission m;
-    m.set_name(name);
-    std::istringstream is{std::string(text)};
-    InChannel in;
-    in.attach(is, name);
-    auto read = [&](int32_t record) {
-        Record r = in.next();
-        const std::vector<const KeySpec*> fields = fields_of_record(record);
-        for (const KeySpec* k : fields) {
-            const size_t i = static_cast<size_t>(k->field);
-            if (k->integer) {
-                m.values_[i] = Decimal{r.integer(k->width), 0};
-                continue;
-            }
-            const int32_t first = r.column();
-            const std::string field = r.line().size() >= static_cast<size_t>(first)
-                                          ? r.line().substr(static_cast<size_t>(first - 1), static_cast<size_t>(k->width))
-                                          : std::string();
-            const float f = r.real(k->width, k->implied_decimals);
-            const auto d = decimal_of_float(f, field);
-            if (!d)
-                throw ReadError(name, r.number(), first, first + k->width - 1, field,
-                                "a value that no mission file can give (no decimal of 10 columns reads back as it)");
-            m.values_[i] = *d;
-        }
-    };
-    read(1);
-    if (!m.reads_table_back()) {
-        read(2);
-        read(3);
-    }
-    read(4);
-    read(5);
-    return m;
-}
-
-// The comment after a key in a mission file written: the unit, or what the
-// values of an option mean.
-std::string key_comment(const KeySpec& k) {
-    static const std::pair<const char*, const char*> options[] = {
-        {"read_cruise_table", "0 = compute the cruise table, else read it back"},
-        {"trace", "nonzero = trace the searches (with the table read back)"},
-        {"optimise_power", "0 = over speed only, else over speed and power setting"},
-        {"wind_run", "0 = no wind, else fly in the wind data"},
-        {"fuel_model", "1 = maker's curves, 2 = tabulated TSFC"},
-        {"engine_echo", "nonzero = print the engine data"},
-        {"limit_250_kias", "nonzero = 250 KIAS below 10,000 ft in the climb"},
-        {"bracketed", "true = the bracketed cost iteration"},
-        {"cost_index", "time cost = cost index x fuel cost in cents per lb"},
-    };
-    for (const auto& [key, text] : options)
-        if (std::string_view(k.key) == key) return text;
-    return k.unit;
-}
-
-std::string to_toml(const Mission& m) {
-    std::string out = "# quorvel mission file: every key, its unit and default in docs/input-format.md\n";
-    const char* tables[] = {"options", "costs", "mission", "cruise", "files"};
-    const MissionFiles defaults = [&] {
-        Mission bare;
-        bare.set_name(fs::path(m.name()).filename().string());
-        return files_of(bare);
-    }();
-    for (const char* table : tables) {
-        std::string body;
-        for (const KeySpec& k : key_table()) {
-            if (std::string_view(k.table) != table) continue;
-            std::string value;
-            switch (k.kind) {
-                case KeyKind::field: {
-                    if ((k.record == 2 || k.record == 3) && m.reads_table_back()) continue;
-                    if (k.field == Field::time_cost && m.cost_index()) continue;
-                    const auto v = m.value(k.field);
-                    if (!v) continue;
-                    value = k.integer ? std::to_string(v->mantissa) : toml_number(*v);
-                    break;
-                }
-                case KeyKind::cost_index:
-                    if (!m.cost_index() || m.reads_table_back()) continue;
-                    value = toml_number(*m.cost_index());
-                    break;
-                case KeyKind::bracketed: value = m.bracketed() ? "true" : "false"; break;
-                case KeyKind::file: {
-                    std::string f = m.file(k.key);
-                    if (f.empty())
-                        f = std::string_view(k.key) == "wind"     ? defaults.wind
-                            : std::string_view(k.key) == "engine" ? defaults.engine
-                                                                  : defaults.cruise_table;
-                    value = toml_string(f);
-                    break;
-                }
-            }
-            body += std::string(k.key) + " = " + value;
-            if (const std::string c = key_comment(k); !c.empty()) body += "  # " + c;
-            body += '\n';
-        }
-        if (!body.empty())
-            out += std::string("\n[") + table + "]" +
-                   (std::string_view(table) == "files" ? "  # relative to this file's folder" : "") + "\n" + body;
-    }
-    return out;
-}
-
-std::string to_toml(std::string_view general_text, const std::string& name, const MissionFiles& files) {
-    Mission m = mission_of_general(general_text, name);
-    if (!files.wind.empty()) m.set("files.wind", files.wind);
-    if (!files.cruise_table.empty()) m.set("files.cruise_table", files.cruise_table);
-    if (!files.engine.empty()) m.set("files.engine", files.engine);
-    return to_toml(m);
 }
 
 }  // namespace quorvel::mission

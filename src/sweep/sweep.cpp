@@ -2,30 +2,18 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
-
-#include <chrono>
-#include <cmath>
-#include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <functional>
-#include <fstream>
-#include <iterator>
-#include <algorithm>
-#include <functional>
-#include <map>
-#include <memory>
+#include <optional>
 #include <ostream>
-#include <sstream>
-#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "driver/cruise_seed.h"
 #include "driver/run.h"
 #include "io/channel.h"
 #include "io/file.h"
@@ -33,217 +21,21 @@
 #include "io/reader.h"
 #include "io/stop.h"
 #include "mission/mission.h"
-#include "results/number.h"
-#include "results/outputs.h"
-#include "state/result.h"
-#include "state/state.h"
-#include "sweep/memo_pool.h"
+#include "sweep/csv_row.h"
+#include "sweep/plan.h"
 #include "sweep/pool.h"
-#include "sweep/schedule.h"
 #include "sweep/rows.h"
+#include "sweep/run_case.h"
+#include "sweep/schedule.h"
 #include "sweep/seeds.h"
+#include "sweep/signals.h"
+#include "sweep/summary.h"
 
 namespace quorvel::sweep {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The columns after the case number and the five inputs.
-constexpr const char* kValueColumns[] = {
-    "status", "message",
-    "distance_nm", "fuel_lb", "time_s", "cost_usd",
-    "climb_fuel_lb", "climb_time_s", "climb_distance_nm",
-    "cruise_fuel_lb", "cruise_time_s", "cruise_distance_nm",
-    "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
-    "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
-    "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm",
-};
-
-// A CSV cell: control characters and bytes that are not UTF-8 escaped as
-// in messages (\xNN), quoted when it holds a comma or a quote.
-std::string cell(std::string_view raw) {
-    const std::string s = printable(raw);
-    if (s.find_first_of(",\"") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    q += '"';
-    return q;
-}
-
-std::string num(float x) { return result_number(x); }
-
-std::string trimmed(std::string s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    const size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
-
-// The value of an input as the run reads its field: the number the general
-// input reader makes of it, or the text itself when it is none.
-std::string input_value(const std::string& field) {
-    float v = 0.0f;
-    if (parse_real_field(field, 2, v)) return num(v);
-    return trimmed(field);
-}
-
-std::string field_of_case(const GeneralText& base, const Case& c, Input in) {
-    const auto& t = c.text[static_cast<size_t>(in)];
-    if (t) return *t;
-    const Field f = field_of(in);
-    return base.columns(f.record, f.first_column, f.width);
-}
-
-// The cost index of a case: the one it was given, as given ("45", "12.5");
-// otherwise its time cost over its fuel cost in cents per lb, as quorvel.json
-// computes it from the values the run reads (empty for a fuel cost of 0 or
-// a field that does not read).
-std::string cost_index_of_case(const GeneralText& base, const Case& c) {
-    const auto& t = c.text[static_cast<size_t>(Input::cost_index)];
-    if (t) {
-        Decimal d;
-        if (!parse_decimal(*t, d)) return trimmed(*t);
-        std::string text = decimal_text(d);
-        if (text.back() == '.') text.pop_back();
-        return text;
-    }
-    float time = 0, fuel = 0;
-    if (!parse_real_field(field_of_case(base, c, Input::time_cost), 2, time) ||
-        !parse_real_field(field_of_case(base, c, Input::fuel_cost), 2, fuel) || fuel == 0.0f)
-        return {};
-    return result_number(static_cast<double>(time) / (100.0 * static_cast<double>(fuel)));
-}
-
-// A row of the case; r is the run's result when it flew its flight to the
-// end (its numbers are written), has_result whether that flight is a result
-// (it meets the trip range).
-SweepRow make_row(const GeneralText& base, const Case& c, const std::string& status, const std::string& message,
-                  const RunResult* r, bool has_result) {
-    SweepRow row;
-    row.status = status;
-    row.has_result = has_result;
-    std::string& l = row.line;
-    // Each cell appended after its comma ("," + a string temporary makes
-    // g++ 12's optimiser report a false -Wrestrict overlap).
-    const auto add = [&l](const std::string& text) {
-        l += ',';
-        l += text;
-    };
-    l = std::to_string(c.number);
-    for (Input in : kAllInputs)
-        add(cell(in == Input::cost_index ? cost_index_of_case(base, c) : input_value(field_of_case(base, c, in))));
-    add(cell(status));
-    add(cell(message));
-    if (r == nullptr) {
-        for (size_t k = 2; k < std::size(kValueColumns); ++k) l += ",";
-        return row;
-    }
-    const TrajectoryResult& t = r->trajectory;
-    for (float x : {t.total.distance, t.total.fuel, t.total.time, t.total.cost}) add(num(x));
-    for (const SegmentResult* s : {&t.climb, &t.cruise, &t.descent})
-        for (float x : {s->fuel, s->time, s->distance}) add(num(x));
-    for (float x : {t.cruise_start.altitude, t.cruise_start.mach, t.cruise_end.altitude, t.cruise_end.mach,
-                    t.landing_weight, t.pc})
-        add(num(x));
-    add(t.taken ? std::to_string(t.iterations) : std::string());
-    add(r->range_met() ? "true" : "false");
-    add(num(r->range_error()));
-    return row;
-}
-
-// Discards what is written to it.
-class NullBuf : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-// The first line of a message, without the program's prefix.
-std::string message_of(const std::string& text) {
-    std::string m = text.substr(0, text.find('\n'));
-    const std::string prefix = "quorvel: ";
-    if (m.rfind(prefix, 0) == 0) m.erase(0, prefix.size());
-    return m;
-}
-
-// How a sweep's cases run (plan_cases): each case's cruise table, whether
-// its flight and its table share their evaluations, and the chunks of cases
-// the threads take.
-struct Plan {
-    std::vector<int32_t> table_of;
-    int32_t tables = 0;
-    std::vector<bool> shared_flight;  // by case: its flight is worth a memo
-    std::vector<bool> shares_trims;   // by case: its table is one of several that differ only in the time cost
-    bool tables_to_share = false;     // twice as many tables as threads or more: a thread computes several
-    std::vector<std::vector<int64_t>> chunks;
-};
-
-struct Context {
-    const SweepInputs& in;
-    const std::string& keep_reports;
-    const GeneralText& base;
-    SeedCache& seeds;
-    MemoPool& memos;
-    const Plan& plan;
-};
-
-SweepRow run_case(const Context& cx, const Case& c, size_t i) {
-    const int32_t table = cx.plan.table_of[i];
-    if (!c.error.empty()) return make_row(cx.base, c, status_name(RunStatus::read_error), c.error, nullptr, false);
-    const std::string general = case_general(cx.base, c);
-    const GeneralText g(general);
-    // The trims of a cruise table computed for this case are kept for the
-    // thread's next table, when a thread computes several and tables that
-    // differ only in their time cost are among them; a flight of a few
-    // cases or more keeps its engine and atmosphere evaluations.
-    const bool shared_flight = cx.plan.shared_flight[i];
-    const bool keep_trims = cx.plan.shares_trims[i] && cx.plan.tables_to_share;
-    EvaluationMemo* const memo = shared_flight || keep_trims ? &cx.memos.mine() : nullptr;
-    const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general, keep_trims ? memo : nullptr);
-
-    auto st = std::make_unique<State>();
-    RunRequest req;
-    req.memo = shared_flight ? memo : nullptr;
-    req.trim_memo = memo;
-    req.given = true;
-    req.general = cx.in.general;
-    req.wind = cx.in.wind;
-    req.engine = cx.in.engine;
-    req.general_text = &general;
-    req.wind_text = cx.in.wind_text;
-    req.engine_text = cx.in.engine_text;
-    req.no_table_file = true;
-    req.seed = seed.get();
-    req.bracketed = cx.in.bracketed;
-    if (cx.keep_reports.empty()) {
-        req.discard_outputs = true;
-    } else {
-        char name[32];
-        std::snprintf(name, sizeof name, "case-%05lld", static_cast<long long>(c.number));
-        req.out_dir = (fs::path(cx.keep_reports) / name).string();
-        req.on_end = write_result_files;
-    }
-    std::ostringstream errors, console;
-    req.error_out = &errors;
-    std::istringstream no_input;
-    const int status = run_program(*st, req, no_input, console);
-
-    const RunResult& r = st->result;
-    RunStatus s = r.status;
-    if (s == RunStatus::none) s = run_status_of(status, Ending::unspecified);
-    std::string message = r.message;
-    if (message.empty()) message = message_of(errors.str());
-    if (message.empty()) message = message_of(console.str());
-    // A flight flown to its end keeps its numbers; it is a result only when
-    // the run ended well (it meets the trip range).
-    const bool flown = is_flight_status(s) && r.has_trajectory && (status == exit_orderly || status == exit_no_result);
-    const bool result = flown && status == exit_orderly;
-    return make_row(cx.base, c, status_name(s), message, flown ? &r : nullptr, result);
-}
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
@@ -289,17 +81,6 @@ bool read_records(const std::string& path, const char* role, int32_t records, st
         return false;
     }
     return true;
-}
-
-std::string seconds_text(double s) {
-    if (!std::isfinite(s) || s < 0) return "?";
-    const long long t = static_cast<long long>(std::llround(s));
-    char b[32];
-    if (t >= 3600)
-        std::snprintf(b, sizeof b, "%lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
-    else
-        std::snprintf(b, sizeof b, "%lld:%02lld", t / 60, t % 60);
-    return b;
 }
 
 }  // namespace
@@ -393,273 +174,6 @@ bool make_cases(const SweepOptions& o, CaseList& list, std::string& error) {
 }
 
 }  // namespace
-
-std::string csv_header() {
-    std::string h = "case";
-    for (Input in : kAllInputs) h += std::string(",") + column_name(in);
-    for (const char* c : kValueColumns) h += std::string(",") + c;
-    return h;
-}
-
-namespace {
-
-// Blocks SIGINT, SIGTERM and SIGHUP for the sweep's threads (those it starts
-// inherit the mask), so that one of them stays pending until the calling
-// thread takes it with poll() and ends the sweep in order; the mask is put
-// back at the end, or by let_go() once the rows are safe (a second signal
-// then has its usual effect).
-class StopSignals {
-public:
-    StopSignals() {
-        sigemptyset(&set_);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, s);
-        blocked_ = ::pthread_sigmask(SIG_BLOCK, &set_, &old_) == 0;
-    }
-    ~StopSignals() { let_go(); }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-    // The signal that came, or 0.
-    int poll() {
-        if (!blocked_) return 0;
-        const timespec now{0, 0};
-        const int s = ::sigtimedwait(&set_, nullptr, &now);
-        return s > 0 ? s : 0;
-    }
-    void let_go() {
-        if (blocked_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-        blocked_ = false;
-    }
-
-private:
-    sigset_t set_{}, old_{};
-    bool blocked_ = false;
-};
-
-const char* signal_name(int s) {
-    switch (s) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        default: return "a signal";
-    }
-}
-
-// The cruise table of each case, numbered from 0 in the order of the tables'
-// first cases: cases whose records 1 to 3 agree share one; a case whose own
-// value cannot be written runs none and is a group of its own. The cases are
-// sorted by a hash of those records and each run of equal hashes is split by
-// the records' text itself, so that the grouping takes some bytes a case
-// however many tables there are. Returns the number of groups.
-//
-//
-// By flight, the groups are those of the cases that agree in every input but
-// the trip range (their whole general input but that field): they fly the
-// same climbs and descents at the cost percentages they share. By table but
-// time cost, those whose records 1 to 3 agree but for the time cost: their
-// cruise tables share most of their trims.
-enum class Grouping { table, flight, table_but_time_cost };
-
-int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<Case(size_t)>& case_at,
-                    std::vector<int32_t>& group_of, Grouping by = Grouping::table) {
-    const size_t n = static_cast<size_t>(cases);
-    const auto key_of = [&](size_t i, bool& runs) {
-        Case c = case_at(i);
-        runs = c.error.empty();
-        if (!runs) return std::string();
-        if (by == Grouping::flight) {
-            c.text[static_cast<size_t>(Input::range)].reset();
-            return case_general(base, c);
-        }
-        if (by == Grouping::table_but_time_cost) {
-            c.text[static_cast<size_t>(Input::time_cost)].reset();
-            c.text[static_cast<size_t>(Input::cost_index)].reset();
-        }
-        return GeneralText(case_general(base, c)).head(3);
-    };
-    std::vector<std::pair<uint64_t, uint32_t>> by_hash(n);
-    std::vector<uint32_t> first(n);  // each case's group, as its first case
-    for (size_t i = 0; i < n; ++i) {
-        bool runs = false;
-        const std::string key = key_of(i, runs);
-        by_hash[i] = {runs ? std::hash<std::string>{}(key) : 0, static_cast<uint32_t>(i)};
-        first[i] = static_cast<uint32_t>(i);
-    }
-    std::sort(by_hash.begin(), by_hash.end());
-    for (size_t a = 0; a < n;) {
-        size_t b = a + 1;
-        while (b < n && by_hash[b].first == by_hash[a].first) ++b;
-        if (b - a > 1) {
-            std::map<std::string, uint32_t> seen;  // one entry unless hashes collide
-            for (size_t k = a; k < b; ++k) {
-                const uint32_t i = by_hash[k].second;
-                bool runs = false;
-                const std::string key = key_of(i, runs);
-                if (runs) first[i] = seen.emplace(key, i).first->second;
-            }
-        }
-        a = b;
-    }
-    std::vector<std::pair<uint64_t, uint32_t>>().swap(by_hash);
-    group_of.assign(n, 0);
-    int32_t groups = 0;
-    for (size_t i = 0; i < n; ++i) group_of[i] = first[i] == i ? groups++ : group_of[first[i]];
-    return groups;
-}
-
-// The fewest cases of a flight whose engine and atmosphere evaluations are
-// worth keeping for one another: the first case of a flight on a thread
-// pays for keeping them, and the cases after it gain.
-constexpr int64_t kFlightToShare = 4;
-
-// By case: whether its cruise table is one of several that differ only in
-// the time cost.
-std::vector<bool> tables_sharing_trims(const GeneralText& base, int64_t cases,
-                                       const std::function<Case(size_t)>& case_at,
-                                       const std::vector<int32_t>& table_of) {
-    std::vector<int32_t> group_of;
-    const int32_t groups = group_cases(base, cases, case_at, group_of, Grouping::table_but_time_cost);
-    std::vector<int32_t> first_table(static_cast<size_t>(groups), -1);
-    std::vector<bool> several(static_cast<size_t>(groups), false);
-    for (size_t i = 0; i < group_of.size(); ++i) {
-        int32_t& t = first_table[static_cast<size_t>(group_of[i])];
-        if (t < 0) t = table_of[i];
-        else if (t != table_of[i]) several[static_cast<size_t>(group_of[i])] = true;
-    }
-    std::vector<bool> shares(group_of.size());
-    for (size_t i = 0; i < group_of.size(); ++i) shares[i] = several[static_cast<size_t>(group_of[i])];
-    return shares;
-}
-
-// The order in which the cases start, in chunks (sweep/schedule.h): the
-// cases of one cruise table are kept close together, so that a table is let
-// go soon after its first case has computed it. The tables are numbered in
-// order of their first case and taken `threads` at a time; within such a
-// batch (and at most kReorderSpan cases at a time, so that the rows waiting
-// to be written in case order stay few) each flight's cases, in case order,
-// are cut into chunks of at most `chunk` cases, and the chunks start the
-// first of every flight first, then the second of every flight, and so on:
-// the batch's tables compute side by side on the threads, and each thread
-// goes on with the cases of its flight.
-constexpr int64_t kReorderSpan = 4096;
-
-std::vector<std::vector<int64_t>> run_chunks(const std::vector<int32_t>& table_of, int32_t tables,
-                                             const std::vector<int32_t>& flight_of, int32_t threads) {
-    const int64_t n = static_cast<int64_t>(table_of.size());
-    const int32_t window = std::max(threads, 1);
-    const int32_t batches = tables / window + 1;
-    std::vector<int64_t> count(static_cast<size_t>(batches) + 1, 0);
-    for (int32_t t : table_of) ++count[static_cast<size_t>(t / window) + 1];
-    for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
-    std::vector<int64_t> order(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; ++i)
-        order[static_cast<size_t>(count[static_cast<size_t>(table_of[static_cast<size_t>(i)] / window)]++)] = i;
-
-    // Enough chunks for every thread twice over, of at most 64 cases.
-    const int64_t chunk = std::clamp<int64_t>((n + 2 * window - 1) / (2 * window), 1, 64);
-    std::vector<std::vector<int64_t>> chunks;
-    std::vector<std::vector<int64_t>> flights;  // the cases of each flight of the span, in order
-    std::map<int32_t, size_t> flight_at;
-    for (int64_t a = 0; a < n;) {
-        const int32_t batch = table_of[static_cast<size_t>(order[static_cast<size_t>(a)])] / window;
-        int64_t b = a;
-        while (b < n && b - a < kReorderSpan &&
-               table_of[static_cast<size_t>(order[static_cast<size_t>(b)])] / window == batch)
-            ++b;
-        flights.clear();
-        flight_at.clear();
-        for (int64_t k = a; k < b; ++k) {
-            const int64_t i = order[static_cast<size_t>(k)];
-            const auto [it, added] = flight_at.emplace(flight_of[static_cast<size_t>(i)], flights.size());
-            if (added) flights.emplace_back();
-            flights[it->second].push_back(i);
-        }
-        for (size_t start = 0;; start += static_cast<size_t>(chunk)) {
-            bool any = false;
-            for (const std::vector<int64_t>& f : flights) {
-                if (start >= f.size()) continue;
-                any = true;
-                const size_t end = std::min(f.size(), start + static_cast<size_t>(chunk));
-                chunks.emplace_back(f.begin() + static_cast<std::ptrdiff_t>(start),
-                                    f.begin() + static_cast<std::ptrdiff_t>(end));
-            }
-            if (!any) break;
-        }
-        a = b;
-    }
-    return chunks;
-}
-
-// The plan of `cases` cases on `threads` threads; each case that runs is
-// expected by the seed of its table.
-Plan plan_cases(const GeneralText& base, int64_t cases, const std::function<Case(size_t)>& case_at, int threads,
-                SeedCache& seeds) {
-    Plan p;
-    const int32_t window = std::max(threads, 1);
-    p.tables = group_cases(base, cases, case_at, p.table_of);
-    for (size_t i = 0; i < static_cast<size_t>(cases); ++i)
-        if (case_at(i).error.empty()) seeds.expect(p.table_of[i]);
-    std::vector<int32_t> flight_of;
-    const int32_t flight_count = group_cases(base, cases, case_at, flight_of, Grouping::flight);
-    std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
-    for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
-    p.shared_flight.resize(flight_of.size());
-    for (size_t i = 0; i < flight_of.size(); ++i)
-        p.shared_flight[i] = flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare;
-    p.shares_trims = tables_sharing_trims(base, cases, case_at, p.table_of);
-    p.tables_to_share = p.tables >= 2 * window;
-    p.chunks = run_chunks(p.table_of, p.tables, flight_of, window);
-    return p;
-}
-
-// Every case of the schedule on `threads` threads: run(i) gives case i's row
-// on a pool thread, done(i, row) and idle() are run_jobs' hand-over on this
-// thread.
-template <class Run, class Done, class Idle>
-void run_scheduled(int64_t total, int threads, CaseSchedule& schedule, Run run, Done done, Idle idle) {
-    run_jobs<std::pair<int64_t, SweepRow>>(
-        total, threads,
-        [&](int64_t) {
-            const int64_t k = schedule.next();
-            if (k < 0) throw std::logic_error("the sweep's schedule ran out of cases");
-            return std::pair<int64_t, SweepRow>(k, run(static_cast<size_t>(k)));
-        },
-        [&](int64_t, std::pair<int64_t, SweepRow>&& d) { return done(d.first, std::move(d.second)); }, idle);
-}
-
-}  // namespace
-
-int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
-                  const std::string& keep_reports, const std::function<void(int64_t, SweepRow&&)>& emit,
-                  const std::function<void(int64_t)>& idle) {
-    const GeneralText base(in.general_text);
-    // Without kept reports every case's report, log and table keep only
-    // their count of lines, and so do the seeds.
-    SeedCache seeds(in.general, in.wind, in.engine, in.wind_text, in.engine_text, !keep_reports.empty());
-    const int64_t total = static_cast<int64_t>(numbers.size());
-    const auto case_at = [&](size_t i) { return with_time_cost(base, list.at(numbers[i]), in.base_cost_index); };
-    const Plan plan = plan_cases(base, total, case_at, threads, seeds);
-    CaseSchedule schedule(plan.chunks);
-    MemoPool memos;
-    const Context cx{in, keep_reports, base, seeds, memos, plan};
-    // Rows that end ahead of the next in order wait here.
-    InOrder<SweepRow> rows;
-    run_scheduled(
-        total, threads, schedule,
-        [&](size_t i) {
-            SweepRow row = run_case(cx, case_at(i), i);
-            row.number = numbers[i];
-            return row;
-        },
-        [&](int64_t i, SweepRow&& row) {
-            rows.put(i, std::move(row), emit);
-            return true;
-        },
-        [&] {
-            idle(rows.next());
-            return true;
-        });
-    return seeds.computed();
-}
 
 int run_sweep(const SweepOptions& given, std::ostream& err) {
     const auto fail = [&](int status, const std::string& message) {
@@ -766,32 +280,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     if (!sink.header(csv_header()))
         return fail(exit_no_output, "cannot write the file '" + out_name + "': " + sink.reason());
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    auto last_progress = start;
-    const auto progress = [&](int64_t done, bool force) {
-        if (!o.progress) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!force && now - last_progress < std::chrono::milliseconds(200)) return;
-        last_progress = now;
-        const double t = elapsed();
-        const double rate = t > 0 ? static_cast<double>(done) / t : 0.0;
-        err << "\rquorvel sweep: " << done << "/" << total << " cases, ";
-        if (done > 0) {
-            char b[32];
-            std::snprintf(b, sizeof b, "%.1f", rate);
-            err << b << " cases/s, " << seconds_text(static_cast<double>(total - done) / rate) << " left";
-        } else {
-            err << "starting";
-        }
-        err << "\033[K";
-        err.flush();
-    };
-    const auto clear_progress = [&] {
-        if (o.progress) err << "\r\033[K";
-    };
+    Progress progress(err, o.progress, total);
 
     // The rows so far, put where a reader cannot take them for the whole sweep.
     std::string kept_in;
@@ -805,9 +294,8 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
         }
     };
 
-    progress(0, true);
-    int64_t with_result = 0;
-    std::map<std::string, int64_t> without;
+    progress.show(0, true);
+    Tally tally;
     int stopped_by = 0;
     const auto watch = [&] {
         if (const int s = signals.poll(); s != 0) {
@@ -823,16 +311,13 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
         run_scheduled(
             total, threads, schedule, [&](size_t i) { return run_case(cx, case_at(i), i); },
             [&](int64_t i, SweepRow&& row) {
-                if (row.has_result)
-                    ++with_result;
-                else
-                    ++without[row.status];
+                tally.add(row);
                 if (!sink.put(i, std::move(row.line))) return false;
-                progress(sink.written(), false);
+                progress.show(sink.written(), false);
                 return watch();
             },
             [&] {
-                progress(sink.written(), false);
+                progress.show(sink.written(), false);
                 return watch();
             });
     } catch (const ThreadStartError& e) {
@@ -840,7 +325,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     } catch (const std::exception& e) {
         fault = std::string("internal fault while running the cases: ") + e.what();
     }
-    clear_progress();
+    progress.clear();
     const int64_t rows = sink.written();
     const std::string of_rows = std::to_string(rows) + " of " + std::to_string(total) + " rows written";
     if (stopped_by != 0) {
@@ -862,27 +347,11 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
         return fail(exit_no_output, "cannot write the file '" + out_name + "': " + sink.reason());
     if (!out_file.commit()) return fail(exit_no_output, out_file.error());
 
-    const double t = elapsed();
-    char rate[64];
-    std::snprintf(rate, sizeof rate, "%.1f s, %.1f cases/s", t, t > 0 ? static_cast<double>(total) / t : 0.0);
-    err << "quorvel sweep: " << total << " cases";
-    if (!o.shard.empty()) err << " (shard " << shard.k << "/" << shard.n << " of " << list.size() << ")";
-    err << " in " << rate << " on " << std::min<int64_t>(threads, std::max<int64_t>(total, 1)) << " threads, "
-        << seeds.computed() << " cruise tables computed: " << with_result << " with a result";
-    if (!without.empty()) {
-        int64_t n = 0;
-        std::string kinds;
-        for (const auto& [status, count] : without) {
-            n += count;
-            kinds += (kinds.empty() ? "" : ", ") + status + " " + std::to_string(count);
-        }
-        err << ", " << n << " without (" << kinds << ")";
-    }
-    err << "; rows in " << out_name << '\n';
-    err.flush();
+    write_summary(err, total, o.shard.empty() ? nullptr : &shard, list.size(), progress.elapsed(), threads,
+                  seeds.computed(), tally, out_name);
     // A kept report that could not be written is an output of the sweep.
-    if (without.count(status_name(RunStatus::output_error))) return exit_no_output;
-    return without.empty() ? exit_orderly : exit_no_result;
+    if (tally.without.count(status_name(RunStatus::output_error))) return exit_no_output;
+    return tally.without.empty() ? exit_orderly : exit_no_result;
 }
 
 }  // namespace quorvel::sweep

@@ -55,7 +55,7 @@ for command in "" $commands; do
   fi
 done
 
-plot=$src/tools/quorvel-plot
+plot=$src/python/bin/quorvel-plot
 plot_man=$src/docs/man/quorvel-plot.1
 # The options of one command's --help (argparse): the words that start with
 # a hyphen in the option column.

@@ -10,7 +10,7 @@ import pytest
 
 HERE = Path(__file__).resolve().parent
 EXAMPLES = HERE.parents[1] / "examples"
-TOOL = os.environ.get("QUORVEL_PLOT", str(HERE.parents[1] / "tools" / "quorvel-plot"))
+TOOL = os.environ.get("QUORVEL_PLOT", str(HERE.parents[1] / "python" / "bin" / "quorvel-plot"))
 RESULT = HERE / "quorvel.json"  # mission_compute as the program writes it, its rows sampled
 MISSIONS = sorted(p.stem for p in EXAMPLES.glob("mission_*.answers"))
 

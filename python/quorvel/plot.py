@@ -5,9 +5,9 @@ gives back the figure."""
 import math
 import os
 
-from .display import clock as hms
-from .errors import InputError, shown
-from .reading import read_sweep, as_float
+from ._display import clock as hms
+from ._errors import InputError, shown
+from ._reading import read_sweep, as_float
 
 # Segment styles: told apart by line style and marker as well as colour.
 PHASES = ("climb", "cruise", "descent")
@@ -391,7 +391,7 @@ def plot_compare(runs, size, plt):
     indicated airspeed against distance, weight against time; one line style
     and marker per run. runs: (label, doc) pairs; runs without a profile are
     left out (a run that stopped, for one), and the title says which."""
-    from .display import has_result
+    from ._display import has_result
     drawn = [(name, doc) for name, doc in runs if has_result(doc) and doc["profile"]]
     if not drawn:
         raise InputError("no run has a flight to draw")

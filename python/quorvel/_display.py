@@ -76,7 +76,7 @@ def range_error(doc):
     t, rng = doc["trajectory"], doc["range_nm"]
     if t is None or rng is None or t["total"]["distance_nm"] is None:
         return None
-    from .reading import single
+    from ._reading import single
     return single(t["total"]["distance_nm"] - rng)
 
 

@@ -4,9 +4,9 @@ inline, no script), made from the templates beside this file with Jinja2,
 every text escaped."""
 import os
 
-from . import display as d
-from .errors import InputError
-from .output import figure_bytes, inline_svg
+from . import _display as d
+from ._errors import InputError
+from ._output import figure_bytes, inline_svg
 
 SEGMENTS = (("climb", "Climb"), ("cruise", "Cruise"), ("descent", "Descent"), ("total", "Total"))
 
@@ -144,7 +144,7 @@ def source(doc, path):
 
 def report_page(doc, path, plt):
     """The HTML text of the report page of one run."""
-    from .figures import plot_profile, plot_cruise
+    from .plot import plot_profile, plot_cruise
     b = banner(doc)
     ctx = dict(title=f"quorvel: {os.path.basename(path)}", banner=b, mission=mission(doc),
                source=source(doc, path), iterations=iterations(doc), segments=None, landing=None,
@@ -213,7 +213,7 @@ def run_labels(paths):
 
 
 def compare_page(docs, paths, plt, size=(10, 11)):
-    from .figures import plot_compare
+    from .plot import plot_compare
     labels = run_labels(paths)
     runs = []
     for label, doc, path in zip(labels, docs, paths):

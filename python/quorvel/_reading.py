@@ -9,8 +9,8 @@ import os
 import stat
 import struct
 
-from .errors import InputError, shown
-from . import schema
+from ._errors import InputError, shown
+from . import _schema as schema
 
 # A result is at most a few hundred kilobytes (ten cruise weights of at most
 # fifty rows, a few hundred rows of profile); a sweep at most 1,000,000 rows.

@@ -8,7 +8,7 @@ import re
 import stat
 import tempfile
 
-from .errors import OutputError, shown
+from ._errors import OutputError, shown
 
 TEMP_PREFIX = ".quorvel-plot-"
 

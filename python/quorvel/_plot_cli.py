@@ -15,7 +15,7 @@ import os
 import signal
 import sys
 
-from .errors import InputError, OutputError, Interrupted, shown
+from ._errors import InputError, OutputError, Interrupted, shown
 
 PROG = "quorvel-plot"
 FORMATS = {".svg": "svg", ".png": "png", ".pdf": "pdf", ".html": "html", ".htm": "html"}
@@ -131,9 +131,9 @@ def _stop(signum, frame):
 
 def make(args, plt):
     """The output's bytes."""
-    from . import figures, pages
-    from .output import figure_bytes
-    from .reading import read_result
+    from . import plot as figures, report as pages
+    from ._output import figure_bytes
+    from ._reading import read_result
     if args.command == "sweep":
         fig = figures.plot_sweep(args.input, args.x, args.y, args.by, args.size, plt)
     else:
@@ -178,7 +178,7 @@ def main(argv):
         matplotlib.rcParams["svg.hashsalt"] = PROG
         # "$" is a unit here, not the start of a formula.
         matplotlib.rcParams["text.parse_math"] = False
-        from .output import write_output
+        from ._output import write_output
         write_output(args.output, make(args, plt))
     except (InputError, OutputError) as e:
         one_line = " ".join(str(e).splitlines())

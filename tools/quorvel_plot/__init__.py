@@ -1,1 +1,0 @@
-"""quorvel-plot: figures and report pages of quorvel's results."""
