@@ -56,11 +56,12 @@ int usage_error(std::ostream& err, const std::string& message) {
 
 void add_refine_flag(CLI::App& app, RefineMode& mode) {
     app.add_flag("--refine", mode,
-                 "the cheapest flight: further final passes whose climb and descent are flown at other cost "
-                 "percentages, the cheapest at the mission's prices kept (--refine=wide: also other planning time "
-                 "costs)")
+                 "the cheapest flight at the mission's prices over the climb and descent's cost percentage "
+                 "(=wide: and the planning time cost)")
         ->transform(CLI::CheckedTransformer(std::map<std::string, RefineMode>{
-            {"true", RefineMode::percentage}, {"wide", RefineMode::wide}, {"false", RefineMode::off}}));
+                       {"true", RefineMode::percentage}, {"wide", RefineMode::wide}, {"false", RefineMode::off}})
+                       .description(""))
+        ->type_name("[=wide]");
 }
 
 int run_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {

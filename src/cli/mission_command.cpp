@@ -21,6 +21,7 @@
 #include "mission/mission.h"
 #include "results/outputs.h"
 #include "state/state.h"
+#include "sweep/sweep.h"
 
 namespace quorvel::cli {
 
@@ -65,7 +66,7 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.out_dir = o.out_dir;
     req.create_table = true;
     req.bracketed = o.bracketed || m.bracketed();
-    req.refine = o.refine;
+    req.refine = o.refine != RefineMode::off ? o.refine : sweep::refine_of(m);
     req.on_end = write_result_files;
     auto st = std::make_unique<State>();
     std::istringstream no_console_input;

@@ -58,6 +58,7 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     req.no_table_file = true;
     req.seed = seed.get();
     req.bracketed = cx.in.bracketed;
+    req.refine = cx.in.refine;
     if (cx.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {

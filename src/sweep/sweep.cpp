@@ -207,6 +207,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
             o.engine = files.engine;
             base_cost_index = m.cost_index();
             o.bracketed = o.bracketed || m.bracketed();
+            if (o.refine == RefineMode::off) o.refine = refine_of(m);
         } catch (const mission::MissionError& e) {
             return fail(exit_read_error, e.what());
         }
@@ -263,6 +264,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     inputs.general_text = base_text;
     inputs.base_cost_index = base_cost_index;
     inputs.bracketed = o.bracketed;
+    inputs.refine = o.refine;
     const GeneralText base(base_text);
     const int64_t total = static_cast<int64_t>(numbers.size());
     SeedCache seeds(inputs.general, inputs.wind, inputs.engine, inputs.wind_text, inputs.engine_text,

@@ -234,7 +234,8 @@ TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     EXPECT_EQ(text, json_text(result_json(RunResult{})));
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded());
-    EXPECT_EQ(j.size(), 17u);
+    EXPECT_EQ(j.size(), 18u);
+    EXPECT_TRUE(j["refinement"].is_null()) << "a run that asks for no refinement";
     EXPECT_TRUE(j["range_met"].is_null());
     EXPECT_TRUE(j["range_error_nm"].is_null());
     EXPECT_TRUE(j["trajectory"].is_null());
