@@ -104,7 +104,8 @@ RefineSearch search_percentage(float upper, const std::vector<RefinePoint>& know
         const double before = price(s.points[static_cast<size_t>(b)]);
         add(x);
         const RefinePoint& nx = s.points.back();
-        if (nx.candidate && std::fabs(price(nx) - before) * 100.0 < limits.min_change_pct * std::fabs(before)) {
+        const double gain = nx.candidate ? std::max(0.0, before - price(nx)) : 0.0;
+        if (gain * 100.0 < limits.min_change_pct * std::fabs(before)) {
             s.stop = RefineStop::change;
             break;
         }

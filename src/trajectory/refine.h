@@ -19,7 +19,7 @@ namespace quorvel {
 // When the search stops.
 struct RefineLimits {
     float min_bracket_pc = 0.02f;   // the bracket of the best percentage is narrower (percentage points)
-    float min_change_pct = 0.005f;  // a new flight's cost differs from the best by less (per cent of the best)
+    float min_change_pct = 0.005f;  // a new flight lowers the best cost by less, or not at all (per cent of it)
     int32_t max_flights = 10;       // flights the search may fly
 };
 
@@ -52,8 +52,9 @@ struct RefineSearch {
 // then each flight halves, by the golden ratio, the larger side of the
 // bracket around the best candidate so far, a flight that is no candidate
 // standing as an infinite cost. Stops when the bracket is narrower than
-// limits.min_bracket_pc, when a new candidate's cost is within
-// limits.min_change_pct per cent of the best before it, after
+// limits.min_bracket_pc, when a new flight lowers the best cost by less
+// than limits.min_change_pct per cent of it (a dearer flight, or one that is
+// no candidate, lowers it by nothing), after
 // limits.max_flights flights, or when no seed is a candidate. Of two equal
 // costs the one found first is the best.
 RefineSearch search_percentage(float upper, const std::vector<RefinePoint>& known,

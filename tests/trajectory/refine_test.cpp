@@ -2,7 +2,6 @@
 // what it keeps, and why it stops.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,32 +49,29 @@ void expect_well_formed(const CurveCase& c, const RefineSearch& s) {
 
 TEST(RefineSearch, FindsTheCheapestFlightOfStandInCurves) {
     const std::vector<CurveCase> cases = {
-        // A parabola with its least value at 0.3 %: the golden sections close
-        // on it until the bracket is narrower than 0.02 % or a flight changes
-        // the cost by less than 0.005 % (the curve's rise over 0.02 % is
-        // 10 × 0.01² = 0.001 $ on 100 $, far under that, so the second rule
-        // stops it first, within a few hundredths of the least value).
-        {"inside", 1.0f, [](float q) { return priced(100.0f + 10.0f * (q - 0.3f) * (q - 0.3f)); }, 0.2f, 0.4f,
+        // A parabola with its least value at 0.3 %: of the seeds 0.1 is the
+        // best, the golden section of [0.1, 1] at 0.444 lowers it, and the next
+        // one, at 0.656 on the far side of the least value, does not: the
+        // search stops there with the best in [0.1, 1] within 0.2 of 0.3.
+        {"inside", 1.0f, [](float q) { return priced(100.0f + 10.0f * (q - 0.3f) * (q - 0.3f)); }, 0.2f, 0.5f,
          false, RefineStop::change},
-        // Rising everywhere: the best is the lower bound, and the bracket
-        // closes on it: [0, 0.1] shrinks by the golden ratio each flight.
+        // Rising everywhere: the best is the lower bound, and the first
+        // section of [0, 0.1] is dearer: no change of the best.
         {"lower bound", 1.0f, [](float q) { return priced(100.0f + 5.0f * q); }, 0.0f, 0.0f, true,
-         RefineStop::bracket},
+         RefineStop::change},
         // Falling everywhere over a short trip's wide range (the iteration
         // at 6 %): the best is the upper bound.
         {"upper bound", 6.0f, [](float q) { return priced(200.0f - 3.0f * q); }, 6.0f, 6.0f, true,
-         RefineStop::bracket},
+         RefineStop::change},
         // Flat: the first flight of the search changes nothing, and of equal
         // costs the first found (the seed at 0) is kept.
         {"flat", 1.0f, [](float) { return priced(50.0f); }, 0.0f, 0.0f, true, RefineStop::change},
-        // The flights below 0.05 % stop: they are never the best, though the
-        // curve falls towards them, and the search closes on the edge. Its
-        // bracket starts as [0, 1] and shrinks by at most the golden ratio
-        // a flight, so reaching 0.02 % would take ln(0.02) / ln(0.618) ≈ 8.1
-        // flights after the three seeds: the limit of ten ends it first.
+        // The flights below 0.05 % stop: the seed at 0 is never the best,
+        // though the curve falls towards it; the seed at 0.1 is, and the
+        // section of the larger side, [0.1, 1], is dearer.
         {"stopped below 0.05", 1.0f,
          [](float q) { return q < 0.05f ? stopped() : priced(100.0f + 5.0f * q); }, 0.05f, 0.1f, false,
-         RefineStop::flights},
+         RefineStop::change},
         // No flight is a candidate: nothing is best once the seeds are flown.
         {"all stopped", 1.0f, [](float) { return stopped(); }, -1.0f, -1.0f, false, RefineStop::no_candidate},
     };
@@ -121,15 +117,16 @@ TEST(RefineSearch, AKnownFlightIsACandidateAndItsSeedIsNotFlownAgain) {
 }
 
 TEST(RefineSearch, StopsAtItsLimitOfFlights) {
-    // A curve whose every flight changes the best by 1 % and whose bracket
-    // limit is never reached: only the flight limit ends the search.
+    // Every flight is 10 $ cheaper than the one before (1 % of 1000 $ or
+    // more, far above 0.005 %) and the bracket limit is never reached: only
+    // the flight limit ends the search.
     RefineLimits limits;
     limits.min_bracket_pc = 0.0f;
     limits.max_flights = 7;
     int32_t n = 0;
-    const RefineSearch s = search_percentage(1.0f, {}, [&](float q) {
+    const RefineSearch s = search_percentage(1.0f, {}, [&](float) {
         ++n;
-        return priced(100.0f * (1.0f + std::fabs(q - 0.61803f)) - static_cast<float>(n));
+        return priced(1000.0f - 10.0f * static_cast<float>(n));
     }, limits);
     EXPECT_EQ(s.flights(), 7);
     EXPECT_EQ(n, 7);
