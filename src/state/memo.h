@@ -90,9 +90,11 @@ private:
     std::vector<Slot> index_ = std::vector<Slot>(kCapacity);
     size_t next_ = 0;
 
+    // Room for the evaluations of an unrefined flight or so; a log that
+    // holds more (a refined case's flights) grows to its capacity.
     static std::vector<Entry> reserved() {
         std::vector<Entry> v;
-        v.reserve(kCapacity);
+        v.reserve(std::min<uint32_t>(kCapacity, 1u << 14));
         return v;
     }
 };
