@@ -212,7 +212,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         try {
             cost_iteration(*st, rs);
         } catch (const OrderlyStop& stop) {
-            if (rs.refine != RefineMode::off) refine_flight(*st, rs, stop);
+            if (rs.refine != RefineMode::off) refine_flight(*st, rs, req, stop);
             throw;
         }
     } catch (const OrderlyStop& stop) {

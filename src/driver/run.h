@@ -68,6 +68,7 @@ struct RunState {
 };
 
 struct CruiseSeed;
+class PlanningSeeds;
 
 // What one run is asked to do. The default is the prompted run: the four
 // file names are asked for on the console, the outputs go to the current
@@ -107,6 +108,9 @@ struct RunRequest {
     // a mission file's refine = true or "wide"); off, the run's flight is
     // the iteration's.
     RefineMode refine = RefineMode::off;
+    // With refine = wide: the cruise tables of the planning time costs, shared
+    // with other runs (driver/refine.h). Null: the run computes its own.
+    PlanningSeeds* planning_seeds = nullptr;
     // A memo of engine and atmosphere evaluations (state/memo.h) the run
     // may use and add to; it changes nothing the run computes. Null: none.
     EvaluationMemo* memo = nullptr;

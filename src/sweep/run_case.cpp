@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/cruise_seed.h"
+#include "driver/refine.h"
 #include "driver/run.h"
 #include "results/outputs.h"
 #include "state/result.h"
@@ -59,6 +60,7 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     req.seed = seed.get();
     req.bracketed = cx.in.bracketed;
     req.refine = cx.in.refine;
+    req.planning_seeds = &cx.planning;
     if (cx.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {
@@ -97,7 +99,8 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
     const Plan plan = plan_cases(base, total, case_at, threads, seeds);
     CaseSchedule schedule(plan.chunks);
     MemoPool memos;
-    const Context cx{in, keep_reports, base, seeds, memos, plan};
+    PlanningSeeds planning;
+    const Context cx{in, keep_reports, base, seeds, memos, plan, planning};
     // Rows that end ahead of the next in order wait here.
     InOrder<SweepRow> rows;
     run_scheduled(

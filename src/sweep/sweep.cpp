@@ -276,7 +276,8 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     // the system rather than staying in the heap for the whole sweep.
     ::malloc_trim(0);
     MemoPool memos;
-    const Context cx{inputs, o.keep_reports, base, seeds, memos, plan};
+    PlanningSeeds planning;
+    const Context cx{inputs, o.keep_reports, base, seeds, memos, plan, planning};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
     if (!sink.header(csv_header()))

@@ -178,5 +178,46 @@ TEST(Refine, ARunWithoutAFlightOfTheTripIsLeftAsItIs) {
     }
 }
 
+TEST(Refine, WideWeighsFlightsPlannedAtOtherTimeCostsAtTheMissionsPrices) {
+    ExampleDir narrow_dir, wide_dir;
+    const RunOutputs narrow = run_in(narrow_dir, {"run", "--refine", "mission_compute.toml", "-C", "out"});
+    const RunOutputs wide = run_in(wide_dir, {"run", "--refine=wide", "mission_compute.toml", "-C", "out"});
+    ASSERT_EQ(wide.process.status, 0) << wide.process.err;
+    const Json& r = wide.json["refinement"];
+    ASSERT_TRUE(r.is_object());
+    EXPECT_EQ(r["mode"], "wide");
+    const Json& cands = r["candidates"];
+    // The percentage search's flights come first, as without "wide": the
+    // same candidates, then the planned ones.
+    const Json& narrow_cands = narrow.json["refinement"]["candidates"];
+    ASSERT_GT(cands.size(), narrow_cands.size());
+    for (size_t i = 0; i < narrow_cands.size(); ++i) EXPECT_EQ(cands[i], narrow_cands[i]) << i;
+    // Every planning time cost of the coarse grid, 0 to 8,000 $/hr by 500,
+    // but the mission's own 2,500, is weighed once, each flight priced at the
+    // mission's 0.37 $/lb and 2,500 $/hr.
+    std::vector<int> coarse;
+    for (size_t i = narrow_cands.size(); i < cands.size(); ++i) {
+        const Json& c = cands[i];
+        const float plan = f(c["planning_time_cost_usd_per_hr"]);
+        if (std::fmod(plan, 500.0f) == 0.0f) coarse.push_back(static_cast<int>(plan));
+        if (!c["candidate"].get<bool>()) continue;
+        const float fuel = f(c["fuel_lb"]), time = f(c["time_s"]);
+        EXPECT_FLOAT_EQ(f(c["cost_usd"]), fuel * 0.37f + time * 2500.0f / 3600.0f) << c.dump();
+    }
+    std::vector<int> want;
+    for (int t = 0; t <= 8000; t += 500)
+        if (t != 2500) want.push_back(t);
+    EXPECT_EQ(coarse, want);
+    // A superset of the candidates: never dearer than the percentage's choice.
+    const Json& total = wide.json["trajectory"]["total"];
+    EXPECT_LE(f(total["cost_usd"]), f(narrow.json["trajectory"]["total"]["cost_usd"]));
+    EXPECT_EQ(total["cost_usd"], cands[r["chosen"].get<size_t>()]["cost_usd"]);
+    // The report's last TOTAL line is the chosen flight at the mission's prices.
+    const std::vector<std::string> lines = testing::lines_of(wide.report);
+    const auto totals = lines_starting(lines, " TOTAL ");
+    ASSERT_FALSE(totals.empty());
+    EXPECT_EQ(lines[totals.back()], total_line(total));
+}
+
 }  // namespace
 }  // namespace quorvel::e2e
