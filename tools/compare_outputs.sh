@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Compares, byte for byte, every output of two quorvel programs: each example
+# Compares, byte for byte, every output of two quorvel programs (less what the
+# newer program adds: tools/compare_normalise.py): each example
 # mission's report, log, cruise table file, quorvel.json, quorvel_profile.csv,
 # console text and exit status, as a prompted run in a fresh copy of
 # examples/, and the CSV of a 4,000-case sweep (40 ranges x 10 take-off
@@ -9,10 +10,6 @@
 # mission file run by quorvel run, and a cost-index x heading sweep of one.
 #
 #   tools/compare_outputs.sh BASE_PROGRAM TREE_PROGRAM [JOBS]
-#
-# Left out of the comparison, being outputs the base program does not write:
-# quorvel.json's member "refinement" (null in a run without --refine) and the
-# sweep CSV's columns refine_gain_pct and refine_flights (empty then).
 #
 # Prints each difference and exits 1 when there is one, 0 when every output
 # is the same. JOBS (default 4) is the sweeps' thread count; the rows come out
@@ -29,46 +26,21 @@ trap 'rm -rf "$work"' EXIT
 differ=0
 compared=0
 
-# A copy of an output without what only the newer program writes: a JSON
-# file's refinement member written as null, a CSV's refine_ columns.
-without_new() {  # file, copy
-  case $1 in
-    *.json) sed '/^  "refinement": null,$/d' "$1" >"$2" ;;
-    *.csv)
-      # The fields are cut at the commas outside quotes and kept as written.
-      python3 - "$1" "$2" <<'PY'
-import sys
-def fields(line):
-    out, start, quoted = [], 0, False
-    for i, ch in enumerate(line):
-        if ch == '"':
-            quoted = not quoted
-        elif ch == "," and not quoted:
-            out.append(line[start:i])
-            start = i + 1
-    out.append(line[start:])
-    return out
-with open(sys.argv[1], newline="") as f:
-    lines = f.read().split("\n")
-head = fields(lines[0])
-drop = {i for i, name in enumerate(head) if name in ("refine_gain_pct", "refine_flights")}
-with open(sys.argv[2], "w", newline="") as f:
-    if not drop:
-        f.write("\n".join(lines))
-    else:
-        f.write("\n".join(",".join(x for i, x in enumerate(fields(l)) if i not in drop)
-                          if len(fields(l)) == len(head) else l for l in lines))
-PY
-      ;;
-    *) cp "$1" "$2" ;;
-  esac
-}
-
+# The JSON, the CSV files and the console text are compared without what the
+# program added since the base (tools/compare_normalise.py lists it); every
+# other file as it is.
+normalise=$(pwd)/tools/compare_normalise.py
 same() {  # label, file a, file b
   compared=$((compared + 1))
-  without_new "$2" "$work/a.cmp"
-  without_new "$3" "$work/b.cmp"
-  if ! cmp -s "$work/a.cmp" "$work/b.cmp"; then
+  case $2 in
+    *.json | *.csv | */console.txt)
+      if ! cmp -s <("$normalise" "$2") <("$normalise" "$3"); then
+        echo "DIFFERS: $1"
+        differ=1
+      fi
+      return ;;
+  esac
+  if ! cmp -s "$2" "$3"; then
     echo "DIFFERS: $1"
     differ=1
   fi

@@ -207,9 +207,13 @@ class Result:
     @property
     def refinement(self):
         """quorvel.json's refinement: the flights weighed and the one chosen (None when not asked for)."""
-        if self._document is not None:
-            return self._document.get("refinement")
-        return self._outcome.member("refinement")
+        return self.document.get("refinement")
+
+    @property
+    def warnings(self):
+        """The warnings on the run's inputs and those the run found, as quorvel.json's warnings:
+        a list of dicts with code, key (None when about no one value), value and message."""
+        return self.document["warnings"]
 
     @property
     def document(self):
@@ -308,7 +312,8 @@ def _refine_code(refine, mission):
     raise ValueError(f"refine: False, True or \"wide\", not {refine!r}")
 
 
-def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, refine=None):
+def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, strict=False,
+        refine=None):
     """Runs one mission in this process and returns its Result.
 
     mission: a general input file name, a mission file name (.toml), or a
@@ -321,6 +326,9 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     mission file's cruise table file); without it, no file but the table
     passed as table=.
     bracketed: the bracketed cost iteration, as quorvel run --bracketed.
+    strict: a warning on the inputs (Result.warnings, as quorvel check
+    gives them) raises InputError before anything runs, and one the run
+    finds ends it as an input error, as quorvel run --strict.
     refine: True for the cheapest flight over the climb and descent's cost
     percentage, "wide" for that and the planning time cost (quorvel run
     --refine, --refine=wide); None or False: the mission's refine key.
@@ -332,7 +340,11 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     name, text = _general_of(mission)
     engine, wind, table = _files_of(mission, engine, wind, table, out_dir)
     bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
-    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed, _refine_code(refine, mission))
+    strict = bool(strict) or (isinstance(mission, Mission) and bool(mission._m.strict))
+    # A mission by name is judged by its keys; a general input by its columns.
+    core = mission._m if isinstance(mission, Mission) and mission._text is None else None
+    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed, core, strict,
+                        _refine_code(refine, mission))
     result = Result(outcome)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)

@@ -44,6 +44,7 @@ std::string key_comment(const KeySpec& k) {
         {"limit_250_kias", "nonzero = 250 KIAS below 10,000 ft in the climb"},
         {"bracketed", "true = the bracketed cost iteration"},
         {"refine", "true = the cheapest flight, \"wide\" = also over the planning time cost"},
+        {"strict", "true = any warning is an input error"},
         {"cost_index", "time cost = cost index x fuel cost in cents per lb"},
     };
     for (const auto& [key, text] : options)
@@ -84,6 +85,12 @@ std::string to_toml(const Mission& m) {
                     // Written only when asked for: a mission without it is written as before.
                     if (m.refine() == Mission::Refine::off) continue;
                     value = m.refine() == Mission::Refine::wide ? "\"wide\"" : "true";
+                    break;
+                case KeyKind::strict:
+                    // Written only when set, so that a mission written from a
+                    // general input is as it was.
+                    if (!m.strict()) continue;
+                    value = "true";
                     break;
                 case KeyKind::file: {
                     std::string f = m.file(k.key);
