@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -62,6 +63,16 @@ void add_iteration_options(CLI::App& app, std::string& iteration, bool& brackete
     app.add_flag("--bracketed", bracketed, "the bracketed cost iteration, as --iteration bracketed");
 }
 
+void add_refine_flag(CLI::App& app, RefineMode& mode) {
+    app.add_flag("--refine", mode,
+                 "the cheapest flight at the mission's prices over the climb and descent's cost percentage "
+                 "(=wide: and the planning time cost)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, RefineMode>{
+                       {"true", RefineMode::percentage}, {"wide", RefineMode::wide}, {"false", RefineMode::off}})
+                       .description(""))
+        ->type_name("[=wide]");
+}
+
 int run_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Minimum-cost flight profile of a three-engine jet transport.", program_name};
     app.set_version_flag("--version", std::string(program_name) + " " + program_version);
@@ -80,6 +91,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     std::string iteration;
     bool bracketed = false;
     add_iteration_options(app, iteration, bracketed, "fitted");
+    add_refine_flag(app, req.refine);
     bool strict = false;
     app.add_flag("--strict", strict,
                  "any warning of quorvel check, or one the run finds, is an input error (exit status 2)");

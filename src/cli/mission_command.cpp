@@ -22,6 +22,7 @@
 #include "mission/mission.h"
 #include "results/outputs.h"
 #include "state/state.h"
+#include "sweep/sweep.h"
 
 namespace quorvel::cli {
 
@@ -35,6 +36,7 @@ struct RunOptions {
     bool quiet = false;
     std::string iteration;
     bool bracketed = false;
+    RefineMode refine = RefineMode::off;
     bool strict = false;
 };
 
@@ -75,6 +77,7 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
         err << program_name << ": " << why << '\n';
         return exit_read_error;
     }
+    req.refine = o.refine != RefineMode::off ? o.refine : sweep::refine_of(m);
     req.on_end = write_result_files;
     if (!take_input_warnings(mission::check_mission(m, general), o.strict || m.strict(), req, err))
         return exit_read_error;
@@ -173,6 +176,7 @@ void add_run_command(CLI::App& app, Action& chosen) {
                     "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
     sub->add_flag("-q,--quiet", o->quiet, "no summary line on standard output");
     add_iteration_options(*sub, o->iteration, o->bracketed, "the mission's [options] iteration, else auto");
+    add_refine_flag(*sub, o->refine);
     sub->add_flag("--strict", o->strict,
                   "any warning of quorvel check, or one the run finds, is an input error (exit status 2)");
     sub->footer(

@@ -67,6 +67,7 @@ void add_sweep_command(CLI::App& app, Action& chosen) {
                     "folder for each case's quorvel.out, .log, .json and _profile.csv (DIR/case-NNNNN/)");
     sub->add_option("-o,--out", o->out, "output CSV file, one row per case")->required();
     add_iteration_options(*sub, o->iteration, o->bracketed, "the mission's [options] iteration, else auto");
+    add_refine_flag(*sub, o->refine);
     sub->footer(sweep_footer);
     sub->callback([o, &chosen] {
         chosen = [o](std::ostream&, std::ostream& err) {

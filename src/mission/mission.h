@@ -85,6 +85,9 @@ public:
     std::string iteration_choice() const {
         return !iteration_.empty() ? iteration_ : bracketed_ ? "bracketed" : "auto";
     }
+    // [options] refine: false (or not given), true, or "wide".
+    enum class Refine : int32_t { off = 0, percentage, wide };
+    Refine refine() const { return refine_; }
     bool strict() const { return strict_; }
     // A file name as given (relative to the mission file's folder); empty
     // when not given.
@@ -118,6 +121,8 @@ private:
     int32_t bracketed_line_ = 0;
     std::string iteration_;
     int32_t iteration_line_ = 0;
+    Refine refine_ = Refine::off;
+    int32_t refine_line_ = 0;
     bool strict_ = false;
     int32_t strict_line_ = 0;
     std::array<std::string, 3> files_;  // wind, cruise_table, engine

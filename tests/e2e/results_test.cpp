@@ -128,7 +128,7 @@ TEST_P(ResultFiles, TopLevelKeysComeInTheirOrder) {
     const std::vector<std::string> want = {"schema_version", "status",  "message",      "warnings", "read_error",
                                            "range_nm",       "distance_nm", "range_met", "range_error_nm", "exit_status",
                                            "iteration_used", "iteration_turn", "distance_jump", "no_cruise", "program",
-                                           "inputs",         "cruise_table", "iterations", "trajectory",
+                                           "inputs",         "cruise_table", "iterations", "refinement", "trajectory",
                                            "climb_rows",     "descent_rows", "profile"};
     EXPECT_EQ(keys, want);
     EXPECT_EQ(j_["schema_version"], 2);
