@@ -27,8 +27,16 @@ def _jinja2(what):
 
 @contextlib.contextmanager
 def _settings(matplotlib):
-    with matplotlib.rc_context(RC):
+    """RC while drawing, and the user's values of those settings back after.
+    Only these: Matplotlib's rc_context would put back every setting, and so
+    undo what a backend set up meanwhile (a notebook's inline backend, set up
+    at the first figure, turns interactive mode on)."""
+    before = {key: matplotlib.rcParams[key] for key in RC}
+    matplotlib.rcParams.update(RC)
+    try:
         yield
+    finally:
+        matplotlib.rcParams.update(before)
 
 
 class _Figures:
@@ -41,8 +49,12 @@ class _Figures:
         self.setp = matplotlib.artist.setp
 
     def figure(self, **kw):
+        from matplotlib.backends.backend_agg import FigureCanvasAgg
         from matplotlib.figure import Figure
-        return Figure(**kw)
+        fig = Figure(**kw)
+        # Laid out by the renderer quorvel-plot's figures have, so that the page is the same.
+        FigureCanvasAgg(fig)
+        return fig
 
     def subplots(self, nrows=1, ncols=1, figsize=None, layout=None, **kw):
         fig = self.figure(figsize=figsize, layout=layout)
@@ -53,11 +65,22 @@ class _Figures:
 
     def report_page(self, doc, name):
         from . import report
-        return report.report_page(doc, name, self)
+        return report.report_page(as_read(doc, name), name, self)
 
     def compare_page(self, docs, labels):
         from . import report
-        return report.compare_page(docs, labels, self)
+        return report.compare_page([as_read(doc, label) for doc, label in zip(docs, labels)], labels, self)
+
+
+def as_read(doc, name):
+    """The document as quorvel-plot reads it from quorvel.json: checked, its
+    numbers the run's single-precision values (the document holds the
+    decimals the file writes)."""
+    from . import _schema
+    try:
+        return _schema.check(doc)
+    except _schema.Mismatch as e:
+        raise ValueError(f"{name}: not a quorvel result: {e}") from None
 
 
 def write_page(path, make):
@@ -84,10 +107,12 @@ def plot(doc, name, kind, ax):
     matplotlib = _matplotlib("Result.plot()")
     from . import plot as figures
     from ._errors import InputError as PlotInputError
+    doc = as_read(doc, name)
+    if ax is None:
+        import matplotlib.pyplot as plt
     with _settings(matplotlib):
         try:
             if ax is None:
-                import matplotlib.pyplot as plt
                 draw = figures.plot_profile if kind == "profile" else figures.plot_cruise
                 return draw(doc, name, SIZES[kind], plt).axes
             (_profile_on if kind == "profile" else _cruise_on)(ax, doc, name, figures)
@@ -147,6 +172,7 @@ def inline_html(doc, name):
     except ImportError:
         return None
     from . import report
+    doc = as_read(doc, name)
     b = report.banner(doc)
     segments, landing = report.segments(doc) if b["kind"] != "none" else (None, None)
     return report.environment().get_template("inline.html").render(
