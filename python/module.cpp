@@ -16,7 +16,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,18 +44,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // What one run leaves for Python: its exit status, its structured result,
-// the report and log texts and the messages it gave on standard error. The
-// JSON tree is built the first time it is asked for.
+// the report and log texts and the messages it gave on standard error.
 struct Outcome {
     int exit_status = 0;
     RunResult result;
     std::string report, log, errors;
-    std::optional<Json> json;
-
-    const Json& tree() {
-        if (!json) json = result_json(result);
-        return *json;
-    }
 };
 
 std::string slurp(const std::string& path) {
@@ -74,43 +66,27 @@ py::object string_of(const std::string& s) {
     return py::module_::import("json").attr("loads")(text);
 }
 
-// A number as json.loads reads the text result_number writes for it: an
-// integer when that text has neither a point nor an exponent, else the
-// float that text reads as; a non-finite number is written null. The tree
-// holds single-precision values widened to double, which the text writes
-// in their shortest single-precision form (as json_text does); `in_double`
-// for the values the run computes in double.
-py::object number_of(double x, bool in_double) {
+// A single-precision value as json.loads reads the text the result files
+// write for it (result_number): an integer when that text has neither a
+// point nor an exponent, else the float that text reads as; a non-finite
+// value is written null.
+py::object number_of(float x) {
     if (!std::isfinite(x)) return py::none();
-    const bool single = !in_double && static_cast<double>(static_cast<float>(x)) == x;
-    const std::string text = single ? result_number(static_cast<float>(x)) : result_number(x);
+    const std::string text = result_number(x);
     if (text.find_first_of(".eE") == std::string::npos)
         return py::reinterpret_steal<py::object>(PyLong_FromString(text.c_str(), nullptr, 10));
     return py::float_(std::strtod(text.c_str(), nullptr));
 }
 
-// The JSON tree as the Python objects json.loads makes of its text; `key`
-// is the member's name, which tells a value computed in double.
-py::object to_python(const Json& v, std::string_view key = {}) {
-    switch (v.type()) {
-        case Json::value_t::object: {
-            py::dict d;
-            for (auto it = v.begin(); it != v.end(); ++it) d[string_of(it.key())] = to_python(it.value(), it.key());
-            return d;
-        }
-        case Json::value_t::array: {
-            py::list l(v.size());
-            size_t i = 0;
-            for (const Json& e : v) l[i++] = to_python(e);
-            return l;
-        }
-        case Json::value_t::string: return string_of(v.get_ref<const std::string&>());
-        case Json::value_t::boolean: return py::bool_(v.get<bool>());
-        case Json::value_t::number_integer: return py::int_(v.get<int64_t>());
-        case Json::value_t::number_unsigned: return py::int_(v.get<uint64_t>());
-        case Json::value_t::number_float: return number_of(v.get<double>(), json_holds_double(key));
-        default: return py::none();
+// The text of quorvel.json of the run, made with the interpreter's lock
+// released (json.loads of it is the document).
+py::str json_text_of(const Outcome& o) {
+    std::string text;
+    {
+        py::gil_scoped_release unlocked;
+        text = result_json_text(o.result);
     }
+    return py::str(text);
 }
 
 // The profile table's columns: the segment names as a list, every other
@@ -143,11 +119,11 @@ py::dict totals_of(const RunResult& r) {
     for (const auto& [name, s] : {std::pair{"climb", &t.climb}, std::pair{"cruise", &t.cruise},
                                   std::pair{"descent", &t.descent}, std::pair{"total", &t.total}}) {
         py::dict seg;
-        seg["fuel_lb"] = number_of(static_cast<double>(s->fuel), false);
-        seg["time_s"] = number_of(static_cast<double>(s->time), false);
-        seg["distance_nm"] = number_of(static_cast<double>(s->distance), false);
-        seg["cost_usd"] = number_of(static_cast<double>(s->cost), false);
-        seg["cost_usd_per_nm"] = number_of(static_cast<double>(s->cost_per_nm), false);
+        seg["fuel_lb"] = number_of(s->fuel);
+        seg["time_s"] = number_of(s->time);
+        seg["distance_nm"] = number_of(s->distance);
+        seg["cost_usd"] = number_of(s->cost);
+        seg["cost_usd_per_nm"] = number_of(s->cost_per_nm);
         d[name] = seg;
     }
     return d;
@@ -351,14 +327,12 @@ PYBIND11_MODULE(_core, m) {
                                })
         .def_property_readonly("unopened_file",
                                [](const Outcome& o) { return quorvel::python::string_of(o.result.unopened_file); })
-        .def("member", [](Outcome& o, const std::string& key) -> py::object {
-            const auto& t = o.tree();
-            const auto it = t.find(key);
-            if (it == t.end()) return py::none();
-            return quorvel::python::to_python(*it);
-        }, "a top-level member of the result document, None when it has none")
-        .def("document", [](Outcome& o) { return quorvel::python::to_python(o.tree()); })
-        .def("json_text", [](Outcome& o) { return quorvel::json_text(o.tree()); })
+        .def_property_readonly("range_met",
+                               [](const Outcome& o) -> py::object {
+                                   if (!o.result.has_trajectory) return py::none();
+                                   return py::bool_(o.result.range_met());
+                               })
+        .def("json_text", &quorvel::python::json_text_of, "the text of quorvel.json")
         .def("profile", [](const Outcome& o) { return quorvel::python::profile_of(o.result); })
         .def("profile_csv", [](const Outcome& o) { return quorvel::profile_csv(o.result); })
         .def("totals", [](const Outcome& o) { return quorvel::python::totals_of(o.result); });

@@ -17,6 +17,7 @@ import csv
 import difflib
 import errno as _errno
 import io
+import json
 import os
 import stat
 
@@ -363,17 +364,13 @@ class Result:
     @property
     def range_met(self):
         """The final flight's distance within 5 NM of the trip range (None without a flight)."""
-        if self._document is not None and "range_met" in self._document:
-            return self._document["range_met"]
-        met = self._outcome.member("range_met")
-        if met is not None or not self._outcome.has_trajectory:
-            return met
-        return abs(self._outcome.distance_nm - self._outcome.range_nm) <= 5.0
+        return self._outcome.range_met
 
     @property
     def document(self):
         if self._document is None:
-            self._document = self._outcome.document()
+            # The text quorvel.json holds, read once.
+            self._document = json.loads(self._outcome.json_text())
         return self._document
 
     @property

@@ -49,8 +49,9 @@ def test_in_memory_run_gives_the_command_lines_results(mission, cli_runs, tmp_pa
     else:
         for segment in ("climb", "cruise", "descent", "total"):
             assert r.totals[segment] == trajectory[segment]
-        # The run's own tolerance on the trip range.
+        # The run's own tolerance on the trip range, as the document says.
         assert r.range_met == (abs(r.document["distance_nm"] - r.document["range_nm"]) <= 5)
+        assert r.range_met is r.document["range_met"]
     # Nothing was written but the cruise table file a computing run rewrites.
     assert sorted(p.name for p in tmp_path.iterdir()) == before
 

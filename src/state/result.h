@@ -208,6 +208,19 @@ struct TrajectoryResult {
 // percentage raised because every flight so far was too long.
 enum class IterationStep : int32_t { fit = 0, start, second_trial, final_pass, bisection, raised };
 
+// The name of a step as quorvel.json writes it.
+inline const char* iteration_step_name(IterationStep s) {
+    switch (s) {
+        case IterationStep::start: return "start";
+        case IterationStep::second_trial: return "second_trial";
+        case IterationStep::fit: return "fit";
+        case IterationStep::final_pass: return "final_pass";
+        case IterationStep::bisection: return "bisection";
+        case IterationStep::raised: return "raised";
+    }
+    return "fit";
+}
+
 // One flight the cost iteration took: its cost percentage and totals.
 struct IterationResult {
     float pc = 0;        // per cent

@@ -75,6 +75,12 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     RunStatus s = r.status;
     if (s == RunStatus::none) s = run_status_of(status, Ending::unspecified);
     std::string message = r.message;
+    // A kept report that could not be written (a full disk) is the row's
+    // status, whatever the flight did: its message names the file.
+    if (status == exit_no_output && s != RunStatus::output_error) {
+        s = RunStatus::output_error;
+        message = message_of(errors.str());
+    }
     if (message.empty()) message = message_of(errors.str());
     if (message.empty()) message = message_of(console.str());
     // A flight flown to its end keeps its numbers; it is a result only when

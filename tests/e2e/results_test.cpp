@@ -329,6 +329,18 @@ TEST_P(ResultFiles, IterationsAreTheFlightsOfTheCostLines) {
         want.F(10, 2, f(it[k]["cost_usd"]));
         EXPECT_EQ(want.str(), l[total].substr(0, want.str().size()));
     }
+    // The first flight is the starting percentage's; a run that ends in its
+    // final pass took it last, at the percentage of the flight before it,
+    // and no other run takes one.
+    if (it.empty()) return;
+    EXPECT_EQ(it[0]["step"], "start");
+    const bool final_pass = j_["status"] == "final_pass";
+    for (size_t k = 0; k < it.size(); ++k)
+        EXPECT_EQ(it[k]["step"] == "final_pass", final_pass && k + 1 == it.size()) << "flight " << k + 1;
+    if (final_pass) {
+        ASSERT_GE(it.size(), 2u);
+        EXPECT_EQ(it[it.size() - 1]["pc"], it[it.size() - 2]["pc"]);
+    }
 }
 
 TEST_P(FlownResultFiles, ProfileRowsAreTheLastPrintedTables) {

@@ -179,7 +179,6 @@ TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
     r.trajectory.climb_rows[0].altitude = std::numeric_limits<float>::quiet_NaN();  // in the profile too
     std::string text;
     ASSERT_NO_THROW(text = result_json_text(r));
-    EXPECT_EQ(text, json_text(result_json(r)));  // the text of the whole tree
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << text;
     EXPECT_EQ(j["status"], "read_error");
@@ -189,6 +188,8 @@ TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
     EXPECT_EQ(j["read_error"]["file"], "m\xEF\xBF\xBD\xEF\xBF\xBD.inp");  // each bad byte replaced
     EXPECT_EQ(j["profile"].size(), track_points(r).size());
     EXPECT_TRUE(j["profile"][0]["altitude_ft"].is_null());
+    EXPECT_TRUE(j["climb_rows"][0]["altitude_ft"].is_null());  // the row set to NaN above
+    EXPECT_EQ(j["inputs"]["files"]["general"], j["read_error"]["file"]);
 }
 
 // The cost index is the quotient of the two costs as typed, in double: 1850
@@ -217,7 +218,7 @@ TEST(ResultJson, CostIndexIsTheQuotientOfTheCostsAsTyped) {
         in.has_typed_costs = parse_real_decimal(c.fuel, c.decimals, in.fuel_cost_typed) &&
                              parse_real_decimal(c.time, c.decimals, in.time_cost_typed);
         ASSERT_TRUE(in.has_typed_costs) << c.fuel << " " << c.time;
-        const std::string text = json_text(result_json(r));
+        const std::string text = result_json_text(r);
         EXPECT_NE(text.find("\"cost_index\": " + std::string(c.text) + ",\n"), std::string::npos) << c.fuel << " " << c.time;
         EXPECT_NE(text.find("\"fuel_cost_usd_per_lb\": " + result_number(in.fuel_cost) + ",\n"), std::string::npos);
     }
@@ -226,12 +227,11 @@ TEST(ResultJson, CostIndexIsTheQuotientOfTheCostsAsTyped) {
     zero.inputs.time_cost = 1850.0f;
     zero.inputs.has_typed_costs = parse_real_decimal("        0.", 2, zero.inputs.fuel_cost_typed) &&
                                   parse_real_decimal("     1850.", 2, zero.inputs.time_cost_typed);
-    EXPECT_NE(json_text(result_json(zero)).find("\"cost_index\": null,"), std::string::npos);
+    EXPECT_NE(result_json_text(zero).find("\"cost_index\": null,"), std::string::npos);
 }
 
 TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     const std::string text = result_json_text(RunResult{});
-    EXPECT_EQ(text, json_text(result_json(RunResult{})));
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded());
     EXPECT_EQ(j.size(), 17u);

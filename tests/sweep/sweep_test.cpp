@@ -296,6 +296,29 @@ TEST(Sweep, CostIndexRowsAreTheSingleRunsOfTheMissionsWithThatIndex) {
     }
 }
 
+// A case not given a cost index has the time cost over the fuel cost in
+// cents per lb in its cell: the base's 2500 $/hr over 25 and 50 cents is 100
+// and 50; over a fuel cost of 0 it has none, and the cell is empty
+// (docs/sweep.md).
+TEST(Sweep, TheCostIndexCellIsTheTimeCostOverTheFuelCostAndEmptyForAFreeFuel) {
+    Folder f;
+    SweepOptions o = f.options();
+    o.grids[static_cast<size_t>(Input::fuel_cost)] = "0:0.5:0.25";
+    std::string err;
+    f.sweep(o, &err);
+    const auto rows = rows_of(f.d.read("out.csv"));
+    ASSERT_EQ(rows.size(), 3u) << err;
+    const struct {
+        const char* fuel_cost;
+        const char* cost_index;
+    } want[] = {{"0", ""}, {"0.25", "100"}, {"0.5", "50"}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].at("fuel_cost_usd_per_lb"), want[i].fuel_cost);
+        EXPECT_EQ(rows[i].at("time_cost_usd_per_hr"), "2500");
+        EXPECT_EQ(rows[i].at("cost_index"), want[i].cost_index) << "fuel cost " << want[i].fuel_cost;
+    }
+}
+
 TEST(Sweep, TheShardsSortedByCaseAreTheWholeSweep) {
     Folder f;
     SweepOptions o = grid_options(f);
