@@ -134,4 +134,4 @@ def test_a_float_flies_every_digit_it_was_given(folder, monkeypatch, grid, cases
     rows = quorvel.sweep("mission_compute.toml", grid=grid, cases=cases)
     assert [numpy.float32(v) for v in rows.takeoff_weight_lb] == [numpy.float32(185000.5)]
     assert [numpy.float32(v) for v in rows.range_nm] == [numpy.float32(1234.5678)]
-    pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "digits.csv"), check_exact=True)
+    assert_frames_hold_the_same(rows, read_sweep_csv(folder / "digits.csv"))
