@@ -21,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/run.h"
+#include "mission/check.h"
+#include "mission/mission.h"
 #include "io/stop.h"
 #include "results/json.h"
 #include "results/number.h"
@@ -132,8 +134,33 @@ py::dict totals_of(const RunResult& r) {
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
                              const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
-                             bool bracketed) {
+                             bool bracketed, const py::object& mission_of_run, bool strict) {
     auto out = std::make_unique<Outcome>();
+    // The checker's warnings on the inputs: by key and line for a mission,
+    // by record and column for a general input; one that cannot be read is
+    // the run's own read error.
+    mission::CheckResult check;
+    try {
+        if (!mission_of_run.is_none() && general_text)
+            check = mission::check_mission(mission_of_run.cast<const mission::Mission&>(), *general_text);
+        else if (general_text)
+            check = mission::check_general_text(*general_text, general);
+        else
+            check = mission::check_general(general);
+    } catch (const std::exception&) {
+        check = {};
+    }
+    if (strict && !check.warnings.empty()) {
+        // Nothing run, as quorvel run --strict.
+        const size_t n = check.warnings.size();
+        out->exit_status = exit_read_error;
+        out->result.status = RunStatus::read_error;
+        out->result.exit_status = exit_read_error;
+        out->result.warnings = mission::warning_results(check);
+        out->result.message = "--strict: " + std::to_string(n) + " warning" + (n == 1 ? "" : "s") +
+                              " on the inputs make them an error; nothing run";
+        return out;
+    }
     {
         py::gil_scoped_release unlocked;
         auto st = std::make_unique<State>();
@@ -143,6 +170,8 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         req.wind = wind;
         req.engine = engine;
         req.bracketed = bracketed;
+        req.warnings = mission::warning_results(check);
+        req.strict = strict;
         if (general_text) req.general_text = &*general_text;
         if (table) {
             req.table = *table;
@@ -338,8 +367,8 @@ PYBIND11_MODULE(_core, m) {
         .def("totals", [](const Outcome& o) { return quorvel::python::totals_of(o.result); });
 
     m.def("run", &quorvel::python::run, py::arg("general"), py::arg("general_text"), py::arg("wind"),
-          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"),
-          "One run in its own state, with the interpreter's lock released");
+          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"), py::arg("mission"),
+          py::arg("strict"), "One run in its own state, with the interpreter's lock released");
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
           py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),

@@ -367,6 +367,12 @@ class Result:
         return self._outcome.range_met
 
     @property
+    def warnings(self):
+        """The warnings on the run's inputs and those the run found, as quorvel.json's warnings:
+        a list of dicts with code, key (None when about no one value), value and message."""
+        return self.document["warnings"]
+
+    @property
     def document(self):
         if self._document is None:
             # The text quorvel.json holds, read once.
@@ -528,7 +534,7 @@ def _out_dir(out_dir):
     return out_dir
 
 
-def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False):
+def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, strict=False):
     """Runs one mission in this process and returns its Result.
 
     mission: a general input file name, a mission file name (.toml), or a
@@ -541,6 +547,9 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     mission file's cruise table file), the folder made when missing; without
     it, no file but the table passed as table=.
     bracketed: the bracketed cost iteration, as quorvel run --bracketed.
+    strict: a warning on the inputs (Result.warnings, as quorvel check
+    gives them) raises InputError before anything runs, and one the run
+    finds ends it as an input error, as quorvel run --strict.
 
     A missing or unreadable input raises InputError (a FileNotFoundError for
     a file that does not exist, an IsADirectoryError for a folder); a bad
@@ -552,8 +561,11 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     name, text = _general_of(mission)
     engine, wind, table = _files_of(mission, engine, wind, table, out_dir)
     bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
+    strict = bool(strict) or (isinstance(mission, Mission) and bool(mission._m.strict))
+    # A mission by name is judged by its keys; a general input by its columns.
+    core = mission._m if isinstance(mission, Mission) and mission._text is None else None
     out_dir = _out_dir(out_dir)
-    outcome = _core.run(name, text, wind, engine, table, out_dir, bracketed)
+    outcome = _core.run(name, text, wind, engine, table, out_dir, bracketed, core, strict)
     result = Result(outcome, os.path.join(out_dir, "quorvel.json") if out_dir is not None else name)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)

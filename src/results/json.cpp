@@ -298,6 +298,18 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
     w.key("schema_version").integer(result_schema_version);
     w.key("status").string(status_name(r.status));
     w.key("message").string(r.message);
+    w.key("warnings").begin_array();
+    for (const WarningResult& x : r.warnings) {
+        w.begin_object();
+        w.key("code").string(x.code);
+        w.key("key");
+        if (x.key.empty()) w.null(); else w.string(x.key);
+        w.key("value");
+        if (x.has_value) w.number(x.value); else w.null();
+        w.key("message").string(x.message);
+        w.end_object();
+    }
+    w.end_array();
     w.key("read_error");
     if (r.has_read_error) {
         w.begin_object();
