@@ -256,6 +256,9 @@ class Mission:
     def _bracketed(self):
         return self._m.bracketed
 
+    def _refine(self):
+        return self._m.value("refine")
+
 
 def _mission_file_error(e, path):
     """A mission file's fault as raised: one that does not exist or is a folder also as the OSError it is."""
@@ -365,6 +368,11 @@ class Result:
     def range_met(self):
         """The final flight's distance within 5 NM of the trip range (None without a flight)."""
         return self._outcome.range_met
+
+    @property
+    def refinement(self):
+        """quorvel.json's refinement: the flights weighed and the one chosen (None when not asked for)."""
+        return self.document.get("refinement")
 
     @property
     def warnings(self):
@@ -534,7 +542,21 @@ def _out_dir(out_dir):
     return out_dir
 
 
-def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, strict=False):
+def _refine_code(refine, mission):
+    """The refinement asked for (refine=, else the mission's own) as the extension takes it."""
+    if refine is None or refine is False:
+        refine = mission._refine() if isinstance(mission, Mission) else False
+    if refine is False:
+        return 0
+    if refine is True:
+        return 1
+    if refine == "wide":
+        return 2
+    raise ValueError(f"refine: False, True or \"wide\", not {refine!r}")
+
+
+def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, strict=False,
+        refine=None):
     """Runs one mission in this process and returns its Result.
 
     mission: a general input file name, a mission file name (.toml), or a
@@ -550,6 +572,9 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     strict: a warning on the inputs (Result.warnings, as quorvel check
     gives them) raises InputError before anything runs, and one the run
     finds ends it as an input error, as quorvel run --strict.
+    refine: True for the cheapest flight over the climb and descent's cost
+    percentage, "wide" for that and the planning time cost (quorvel run
+    --refine, --refine=wide); None or False: the mission's refine key.
 
     A missing or unreadable input raises InputError (a FileNotFoundError for
     a file that does not exist, an IsADirectoryError for a folder); a bad
@@ -565,7 +590,8 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     # A mission by name is judged by its keys; a general input by its columns.
     core = mission._m if isinstance(mission, Mission) and mission._text is None else None
     out_dir = _out_dir(out_dir)
-    outcome = _core.run(name, text, wind, engine, table, out_dir, bracketed, core, strict)
+    outcome = _core.run(name, text, wind, engine, table, out_dir, bracketed, core, strict,
+                        _refine_code(refine, mission))
     result = Result(outcome, os.path.join(out_dir, "quorvel.json") if out_dir is not None else name)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)
@@ -672,8 +698,9 @@ def _cases_of(cases):
 class _Sweep:
     """Everything a sweep's task needs, the files' contents with it (not their paths)."""
 
-    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed):
+    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed, refine=None):
         mission = _mission_of(mission)
+        self.refine = _refine_code(refine, mission)
         bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
         name, text = _general_of(mission)
         engine, wind, _ = _files_of(mission, engine, wind, None, caller="sweep")
@@ -690,7 +717,7 @@ class _Sweep:
     def rows(self, shard="", wind_text=None, engine_text=None):
         return _core.sweep_rows(self.general, self.general_text, self.wind, wind_text, self.engine, engine_text,
                                 self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.bracketed,
-                                self.cost_index)
+                                self.cost_index, self.refine)
 
     def axes(self):
         """The grid's axes in the order the cases vary."""
@@ -702,7 +729,7 @@ def _shard_task(job, shard, wind_text, engine_text):
 
 
 def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, bracketed=False, client=None,
-          as_xarray=False):
+          refine=None, as_xarray=False):
     """Runs many missions from one base and returns one row per case.
 
     grid: by input column name (range_nm, takeoff_weight_lb,
@@ -712,7 +739,7 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     the last input fastest), whatever the order of the keys. cases: a cases
     CSV file, a DataFrame or a list of dicts, in place of the grid.
     threads: 0 or None for every core. bracketed: every case with the
-    bracketed cost iteration.
+    bracketed cost iteration. refine: every case refined, as in run().
 
     The rows are those of the CSV that quorvel sweep writes for the same
     sweep: a pandas DataFrame when pandas is installed (its dtypes in
@@ -727,7 +754,7 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     Ctrl-C (SIGINT) stops the sweep within a second: SweepInterrupted, a
     KeyboardInterrupt, is raised with the rows done so far as its rows.
     """
-    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed)
+    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed, refine)
     if as_xarray and job.cases_csv is not None:
         raise ValueError("as_xarray: a grid sweep only (cases= lists cases, not a grid)")
     try:

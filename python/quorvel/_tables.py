@@ -42,7 +42,7 @@ CRUISE_TABLE = {"weight_lb": SINGLE, "altitude_ft": SINGLE, "energy_ft": SINGLE,
 # The sweep's columns by kind; the input and value columns come from the
 # CSV's header, every one a single-precision value but these.
 SWEEP_KINDS = {"case": COUNT, "cost_index": DOUBLE, "status": STATUSES, "message": TEXT, "iterations": COUNT,
-               "range_met": FLAG}
+               "range_met": FLAG, "refine_flights": COUNT, "warnings": COUNT}
 
 
 def _pandas():

@@ -49,7 +49,8 @@ def read_sweep_csv(path):
     """The CSV that quorvel sweep writes, as the frame quorvel.sweep documents
     for it (docs/python.md): each number read back to the precision the run
     holds it in (single precision, but the cost index in double) and
-    widened to float64, the case number and the iterations nullable Int64,
+    widened to float64, the counts (case number, iterations, the
+    refinement's flights, warnings) nullable Int64,
     range_met nullable boolean, the status categorical, the message text."""
     import numpy as np
     import pandas
@@ -57,7 +58,7 @@ def read_sweep_csv(path):
     out = {}
     for name in text.columns:
         cells = list(text[name])
-        if name in ("case", "iterations"):
+        if name in ("case", "iterations", "refine_flights", "warnings"):
             out[name] = pandas.array([None if c == "" else int(c) for c in cells], dtype="Int64")
         elif name == "range_met":
             assert set(cells) <= {"true", "false", ""}, name
