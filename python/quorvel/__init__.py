@@ -13,6 +13,7 @@ released, so runs on Python threads go side by side. See docs/python.md.
 
 import csv
 import io
+import json
 import os
 
 try:
@@ -198,17 +199,19 @@ class Result:
     @property
     def range_met(self):
         """The final flight's distance within 5 NM of the trip range (None without a flight)."""
-        if self._document is not None and "range_met" in self._document:
-            return self._document["range_met"]
-        met = self._outcome.member("range_met")
-        if met is not None or not self._outcome.has_trajectory:
-            return met
-        return abs(self._outcome.distance_nm - self._outcome.range_nm) <= 5.0
+        return self._outcome.range_met
+
+    @property
+    def warnings(self):
+        """The warnings on the run's inputs and those the run found, as quorvel.json's warnings:
+        a list of dicts with code, key (None when about no one value), value and message."""
+        return self.document["warnings"]
 
     @property
     def document(self):
         if self._document is None:
-            self._document = self._outcome.document()
+            # The text quorvel.json holds, read once.
+            self._document = json.loads(self._outcome.json_text())
         return self._document
 
     @property
@@ -288,7 +291,7 @@ def _files_of(mission, engine, wind, table, out_dir=None):
     return engine, wind, table
 
 
-def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False):
+def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, strict=False):
     """Runs one mission in this process and returns its Result.
 
     mission: a general input file name, a mission file name (.toml), or a
@@ -301,6 +304,9 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     mission file's cruise table file); without it, no file but the table
     passed as table=.
     bracketed: the bracketed cost iteration, as quorvel run --bracketed.
+    strict: a warning on the inputs (Result.warnings, as quorvel check
+    gives them) raises InputError before anything runs, and one the run
+    finds ends it as an input error, as quorvel run --strict.
 
     A missing or unreadable input raises InputError; a run that stops
     without a result is a Result with its status.
@@ -309,7 +315,10 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     name, text = _general_of(mission)
     engine, wind, table = _files_of(mission, engine, wind, table, out_dir)
     bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
-    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed)
+    strict = bool(strict) or (isinstance(mission, Mission) and bool(mission._m.strict))
+    # A mission by name is judged by its keys; a general input by its columns.
+    core = mission._m if isinstance(mission, Mission) and mission._text is None else None
+    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed, core, strict)
     result = Result(outcome)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)

@@ -10,6 +10,7 @@
 
 #include "cli/command.h"
 #include "cli/summary.h"
+#include "cli/warnings.h"
 #include "driver/run.h"
 #include "io/stop.h"
 #include "io/version.h"
@@ -70,6 +71,9 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     app.add_flag("-q,--quiet", quiet, "no summary line on standard output");
     app.add_flag("--bracketed", req.bracketed,
                  "bracketed cost iteration: every step kept inside the bracket of the range, up to 30 flights");
+    bool strict = false;
+    app.add_flag("--strict", strict,
+                 "any warning of quorvel check, or one the run finds, is an input error (exit status 2)");
 
     Action chosen;
     add_run_command(app, chosen);
@@ -97,6 +101,15 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     req.given = true;
     req.create_table = true;
     req.on_end = write_result_files;
+    // The checker's warnings on the general input; one that cannot be read
+    // is the run's own read error, reported by the run.
+    mission::CheckResult check;
+    try {
+        check = mission::check_general(req.general);
+    } catch (const std::exception&) {
+        check = {};
+    }
+    if (!take_input_warnings(check, strict, req, err)) return exit_read_error;
     auto st = std::make_unique<State>();
     std::istringstream no_console_input;
     // The console of argument mode carries only the messages of a stop: they

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/stop.h"
 #include "state/state.h"
@@ -121,6 +122,17 @@ struct RunRequest {
     // Where the messages of a read error or an internal fault go. Null:
     // standard error.
     std::ostream* error_out = nullptr;
+    // The warnings on the run's inputs (mission/check.h), the first of the
+    // result's; the run adds those only it finds (a cruise weight looked up
+    // outside the cruise table, a trip beyond what the weights allow).
+    std::vector<WarningResult> warnings;
+    // Each warning the run adds goes to error_out as "quorvel: warning: ..."
+    // when it ends (the caller says those of the inputs itself).
+    bool print_warnings = false;
+    // A warning the run finds is an input error: a run that would end with
+    // exit status 0 or 5 ends with exit_read_error instead, saying so (the
+    // caller refuses inputs that warn before running).
+    bool strict = false;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from

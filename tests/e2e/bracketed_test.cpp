@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,8 @@
 
 namespace quorvel::e2e {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 struct ArgRun {
     int status = -1;
@@ -74,11 +77,35 @@ std::string main_example_with(const char* takeoff_weight, const char* range, con
     return example_with("mission_compute.inp", takeoff_weight, range, time_cost, "0.");
 }
 
-// The final trajectory's distance in quorvel.json (its top-level member).
-double json_distance(const std::string& json) {
-    const auto at = json.find("\"distance_nm\"");  // the top level's, after range_nm
-    if (at == std::string::npos) return -1;
-    return std::strtod(json.c_str() + json.find(':', at) + 1, nullptr);
+// quorvel.json of a run; discarded (not an object) when it does not parse.
+Json document_of(const ArgRun& r) { return Json::parse(r.json, nullptr, false); }
+
+// The steps quorvel.json names for the flights of the iteration follow the
+// rule the report notes: the first flight is the start, and a bisection or
+// a raised percentage is always a bracketed step, whose first one the report
+// names (" BRACKETED STEP: " and the rule), so a run without the note takes
+// neither, and a run whose note halves the bracket or raises the percentage
+// takes that step.
+void expect_steps_as_noted(const Json& doc, const std::string& report) {
+    ASSERT_TRUE(doc.is_object());
+    const Json& flights = doc.at("iterations");
+    const size_t at = report.find(" BRACKETED STEP: ");
+    if (flights.empty()) {
+        // A run that stopped before its first flight.
+        EXPECT_EQ(at, std::string::npos);
+        return;
+    }
+    EXPECT_EQ(flights.front().at("step"), "start");
+    std::set<std::string> steps;
+    for (const Json& f : flights) steps.insert(f.at("step").get<std::string>());
+    const std::string note = at == std::string::npos ? "" : report.substr(at, report.find('\n', at) - at);
+    if (note.empty()) {
+        EXPECT_EQ(steps.count("bisection") + steps.count("raised"), 0u);
+    } else if (note.find("BRACKET HALVED") != std::string::npos) {
+        EXPECT_EQ(steps.count("bisection"), 1u) << note;
+    } else if (note.find("COST PERCENTAGE RAISED") != std::string::npos) {
+        EXPECT_EQ(steps.count("raised"), 1u) << note;
+    }
 }
 
 size_t count_of(const std::string& text, const std::string& what) {
@@ -108,14 +135,14 @@ TEST(Bracketed, ShortTripsThatBrokeTheOrderRanOutOfIterationsOrFlewPastTheRange)
         const char* status_name;  // in quorvel.json
         bool note;                // the report names the rule it took
     } cases[] = {
-        {"order broken, fitted", "160000.", "200.", "4500.", false, 0, "\"converged\"", true},
-        {"order broken, bracketed", "160000.", "200.", "4500.", true, 0, "\"converged\"", true},
-        {"order broken at the top of the table, fitted", "185000.", "350.", "2500.", false, 0, "\"converged\"",
+        {"order broken, fitted", "160000.", "200.", "4500.", false, 0, "converged", true},
+        {"order broken, bracketed", "160000.", "200.", "4500.", true, 0, "converged", true},
+        {"order broken at the top of the table, fitted", "185000.", "350.", "2500.", false, 0, "converged",
          true},
-        {"iteration limit, fitted", "155000.", "200.", "2000.", false, 5, "\"iteration_limit\"", false},
-        {"iteration limit, bracketed", "155000.", "200.", "2000.", true, 0, "\"converged\"", true},
+        {"iteration limit, fitted", "155000.", "200.", "2000.", false, 5, "iteration_limit", false},
+        {"iteration limit, bracketed", "155000.", "200.", "2000.", true, 0, "converged", true},
         {"first flight 4 NM past the range, bracketed", "185000.", "180.", "2500.", true, 0,
-         "\"first_flight_longer\"", false},
+         "first_flight_longer", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,9 +151,13 @@ TEST(Bracketed, ShortTripsThatBrokeTheOrderRanOutOfIterationsOrFlewPastTheRange)
         if (c.status >= 0) {
             EXPECT_EQ(r.status, c.status) << r.error;
         }
-        EXPECT_NE(r.json.find("\"status\": " + std::string(c.status_name)), std::string::npos);
+        const Json doc = document_of(r);
+        ASSERT_TRUE(doc.is_object()) << "quorvel.json does not read as JSON";
+        EXPECT_EQ(doc.at("status"), c.status_name);
         EXPECT_EQ(r.report.find("COST ITERATION STOPPED"), std::string::npos);
-        const double d = json_distance(r.json);
+        // The final trajectory's distance, the document's top-level member.
+        ASSERT_TRUE(doc.at("distance_nm").is_number());
+        const double d = doc.at("distance_nm").get<double>();
         const double range = std::strtod(c.range, nullptr);
         if (c.status == 0) {
             EXPECT_LE(std::fabs(d - range), 5.0) << d;
@@ -134,10 +165,9 @@ TEST(Bracketed, ShortTripsThatBrokeTheOrderRanOutOfIterationsOrFlewPastTheRange)
             EXPECT_GT(std::fabs(d - range), 5.0) << d;
         }
         EXPECT_EQ(count_of(r.report, " BRACKETED STEP: "), c.note ? 1u : 0u);
+        expect_steps_as_noted(doc, r.report);
     }
 }
-
-using Json = nlohmann::ordered_json;
 
 // The bracketed iteration raises the percentage of a first flight that is
 // too long by doubling it (by 1 at least), never past the largest percentage
@@ -246,6 +276,8 @@ TEST(Bracketed, EveryExampleAgreesWithTheFittedIterationUpToItsFirstBracketedSte
         const ArgRun plain = run_args(m.answers[0], "", m.answers[2], false);
         const ArgRun bracketed = run_args(m.answers[0], "", m.answers[2], true);
         EXPECT_EQ(plain.report, slurp(reference_dir() / (name + ".out")));
+        expect_steps_as_noted(document_of(plain), plain.report);
+        expect_steps_as_noted(document_of(bracketed), bracketed.report);
         const size_t note = bracketed.report.find(" BRACKETED STEP: ");
         if (note == std::string::npos) {
             EXPECT_EQ(bracketed.report, plain.report);

@@ -93,6 +93,11 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
                 const rlimit lim{bytes, bytes};
                 ::setrlimit(RLIMIT_STACK, &lim);
             }
+            if (p.file_size_limit > 0) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit lim{static_cast<rlim_t>(p.file_size_limit), static_cast<rlim_t>(p.file_size_limit)};
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+            }
             ::execv(kProgram, argv.data());
             ::_exit(127);
         }
@@ -203,6 +208,7 @@ std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int parallel,
         p.stdout_path = c.stdout_path;
         p.memory_limit_mb = c.memory_limit_mb;
         p.stack_limit_mb = c.stack_limit_mb;
+        p.file_size_limit = c.file_size_limit;
         p.signal = c.signal;
         p.signal_when = c.signal_when;
         p.signal_after = c.signal_after;

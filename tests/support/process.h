@@ -54,6 +54,10 @@ struct Process {
     // Size of a thread's stack, MB (0: as given); a large one within the
     // memory limit leaves room for few threads.
     long stack_limit_mb = 0;
+    // Largest file the run may write, bytes (0: no limit): a write past it
+    // fails with EFBIG ("File too large"), SIGXFSZ ignored, as on a disk
+    // that fills at that size.
+    long file_size_limit = 0;
     // Sent to the run (0: none) once signal_when, asked every few
     // milliseconds with the run's folder, first holds (a row written, a file
     // locked), or, without it, this long after its start. A run that ends
@@ -126,6 +130,7 @@ struct RunCase {
     std::string stdout_path;
     long memory_limit_mb = 0;
     long stack_limit_mb = 0;
+    long file_size_limit = 0;
     int signal = 0;
     std::function<bool(const std::filesystem::path&)> signal_when;
     std::chrono::milliseconds signal_after{0};
