@@ -129,10 +129,21 @@ py::dict totals_of(const RunResult& r) {
     return d;
 }
 
+// The refinement by the number the package passes: 0 none, 1 the cost
+// percentage, 2 also the planning time cost.
+quorvel::RefineMode refine_mode(int refine) {
+    switch (refine) {
+        case 0: return quorvel::RefineMode::off;
+        case 1: return quorvel::RefineMode::percentage;
+        case 2: return quorvel::RefineMode::wide;
+    }
+    throw py::value_error("refine: False, True or \"wide\"");
+}
+
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
                              const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
-                             bool bracketed, const py::object& mission_of_run, bool strict,
+                             bool bracketed, const py::object& mission_of_run, bool strict, int refine,
                              const std::string& table_from, const std::string& log_note) {
     auto out = std::make_unique<Outcome>();
     // The checker's warnings on the inputs: by key and line for a mission,
@@ -169,6 +180,7 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         req.wind = wind;
         req.engine = engine;
         req.bracketed = bracketed;
+        req.refine = refine_mode(refine);
         req.warnings = mission::warning_results(check);
         req.strict = strict;
         req.table_from = table_from;
@@ -245,7 +257,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
                                     const std::string& engine, const std::optional<std::string>& engine_text,
                                     const py::dict& grid, const std::optional<std::string>& cases_csv,
                                     const std::string& cases_name, int threads, const std::string& shard_text,
-                                    bool bracketed, const std::optional<std::string>& base_cost_index) {
+                                    bool bracketed, const std::optional<std::string>& base_cost_index, int refine) {
     std::string error;
     if (!sweep::check_base_text(general, general_text, error)) throw py::value_error(error);
     sweep::CaseList list;
@@ -268,6 +280,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
     in.engine = engine;
     in.general_text = general_text;
     in.bracketed = bracketed;
+    in.refine = refine_mode(refine);
     if (base_cost_index) {
         sweep::Decimal d;
         if (!sweep::parse_decimal(*base_cost_index, d))
@@ -342,11 +355,12 @@ PYBIND11_MODULE(_core, m) {
 
     m.def("run", &quorvel::python::run, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"), py::arg("mission"),
-          py::arg("strict"), py::arg("table_from"), py::arg("log_note"), "One run in its own state, with the interpreter's lock released");
+          py::arg("strict"), py::arg("refine") = 0, py::arg("table_from") = "", py::arg("log_note") = "",
+          "One run in its own state, with the interpreter's lock released");
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
           py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),
-          py::arg("base_cost_index"),
+          py::arg("base_cost_index"), py::arg("refine") = 0,
           "The CSV lines of a sweep's rows in case order, with the interpreter's lock released");
     m.def("sweep_header", &quorvel::sweep::csv_header);
     m.def("default_threads", &quorvel::sweep::default_threads);

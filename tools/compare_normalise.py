@@ -6,7 +6,8 @@ through it, and the rest must then be the same byte for byte.
     tools/compare_normalise.py FILE
 
 Left out:
-- quorvel.json: the top-level `warnings`; in the profile, climb_rows and
+- quorvel.json: the top-level `warnings`, and `refinement` when null (a run
+  without --refine); in the profile, climb_rows and
   descent_rows, the members fuel_flow_lb_per_hr, thrust_lb, epr,
   path_angle_deg and wind_along_track_kt where the base had none of them;
   inputs.cruise_table_from; the cause and remedy after "RUN STOPPED; " in
@@ -14,7 +15,7 @@ Left out:
   inputs.files.cruise_table, which names the table in the output folder;
 - quorvel_profile.csv: the columns fuel_flow_lb_per_hr, thrust_lb, epr,
   path_angle_deg, wind_along_track_kt;
-- a sweep's CSV: the column warnings; the cause after "RUN STOPPED; " in
+- a sweep's CSV: the columns warnings, refine_gain_pct and refine_flights; the cause after "RUN STOPPED; " in
   `message`;
 - console.txt: the lines "quorvel: warning: ...", the cause line after a
   stop's message, the cause in the summary line's message.
@@ -29,7 +30,7 @@ import re
 import sys
 
 PROFILE_COLUMNS = ("fuel_flow_lb_per_hr", "thrust_lb", "epr", "path_angle_deg", "wind_along_track_kt")
-SWEEP_COLUMNS = ("warnings",)
+SWEEP_COLUMNS = ("warnings", "refine_gain_pct", "refine_flights")
 CAUSE = re.compile(r"(RUN STOPPED); [a-z][^\"]*")
 
 
@@ -81,6 +82,8 @@ def normal_json(text):
     if not isinstance(d, dict):
         return text
     d.pop("warnings", None)
+    if "refinement" in d and d["refinement"] is None:
+        del d["refinement"]
     if isinstance(d.get("message"), str):
         d["message"] = without_cause(d["message"])
     if isinstance(d.get("inputs"), dict):

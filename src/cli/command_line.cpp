@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -54,6 +55,16 @@ int usage_error(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
+void add_refine_flag(CLI::App& app, RefineMode& mode) {
+    app.add_flag("--refine", mode,
+                 "the cheapest flight at the mission's prices over the climb and descent's cost percentage "
+                 "(=wide: and the planning time cost)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, RefineMode>{
+                       {"true", RefineMode::percentage}, {"wide", RefineMode::wide}, {"false", RefineMode::off}})
+                       .description(""))
+        ->type_name("[=wide]");
+}
+
 int run_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Minimum-cost flight profile of a three-engine jet transport.", program_name};
     app.set_version_flag("--version", std::string(program_name) + " " + program_version);
@@ -71,6 +82,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     app.add_flag("-q,--quiet", quiet, "no summary line on standard output");
     app.add_flag("--bracketed", req.bracketed,
                  "bracketed cost iteration: every step kept inside the bracket of the range, up to 30 flights");
+    add_refine_flag(app, req.refine);
     bool strict = false;
     app.add_flag("--strict", strict,
                  "any warning of quorvel check, or one the run finds, is an input error (exit status 2)");

@@ -22,6 +22,7 @@
 #include "mission/mission.h"
 #include "results/outputs.h"
 #include "state/state.h"
+#include "sweep/sweep.h"
 
 namespace quorvel::cli {
 
@@ -34,6 +35,7 @@ struct RunOptions {
     std::string out_dir;
     bool quiet = false;
     bool bracketed = false;
+    RefineMode refine = RefineMode::off;
     bool strict = false;
 };
 
@@ -72,6 +74,7 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.out_dir = o.out_dir;
     req.create_table = true;
     req.bracketed = o.bracketed || m.bracketed();
+    req.refine = o.refine != RefineMode::off ? o.refine : sweep::refine_of(m);
     req.on_end = write_result_files;
     if (!take_input_warnings(mission::check_mission(m, general), o.strict || m.strict(), req, err))
         return exit_read_error;
@@ -171,6 +174,7 @@ void add_run_command(CLI::App& app, Action& chosen) {
                     "a computing mission writes (created if missing; default: the current folder)");
     sub->add_flag("-q,--quiet", o->quiet, "no summary line on standard output");
     sub->add_flag("--bracketed", o->bracketed, "the bracketed cost iteration (as [options] bracketed = true)");
+    add_refine_flag(*sub, o->refine);
     sub->add_flag("--strict", o->strict,
                   "any warning of quorvel check, or one the run finds, is an input error (exit status 2)");
     sub->footer(

@@ -15,6 +15,7 @@
 #include "cruise/crutbl.h"
 #include "cruise/cruzop.h"
 #include "driver/cruise_seed.h"
+#include "driver/refine.h"
 #include "driver/startup.h"
 #include "engine/engine_data.h"
 #include "io/channel.h"
@@ -187,11 +188,14 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     rs.result_files = static_cast<bool>(req.on_end);
     rs.given = req.given;
     rs.bracketed = req.bracketed;
+    rs.refine = req.refine;
     st->memo = req.memo;
     st->trim_memo = req.trim_memo;
     if (st->memo != nullptr) st->memo->rewind();
     if (st->trim_memo != nullptr && st->trim_memo != st->memo) st->trim_memo->rewind();
     st->result.inputs.bracketed = req.bracketed;
+    st->result.refinement.mode = req.refine;
+    if (req.refine != RefineMode::off) st->result.refinement.skipped = "the run has no flight of the trip";
     st->result.warnings = req.warnings;
     st->units.console.attach(console_out);
     int status = exit_orderly;
@@ -208,7 +212,12 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         if (!req.log_note.empty()) st->units.log.line(req.log_note);
         read_options(*st, rs);
         engine_and_cruise(*st, rs, req.seed);
-        cost_iteration(*st, rs);
+        try {
+            cost_iteration(*st, rs);
+        } catch (const OrderlyStop& stop) {
+            if (rs.refine != RefineMode::off) refine_flight(*st, rs, req, stop);
+            throw;
+        }
     } catch (const OrderlyStop& stop) {
         status = stop.status;
         ending = stop.ending;

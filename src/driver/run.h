@@ -55,6 +55,7 @@ struct RunState {
     bool given = false;         // argument mode: no console to tell a stop on
     bool table_whole = false;   // the cruise table file's lines are all written
     bool bracketed = false;     // the bracketed cost iteration
+    RefineMode refine = RefineMode::off;  // the refinement after the cost iteration (driver/refine.h)
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -68,6 +69,7 @@ struct RunState {
 };
 
 struct CruiseSeed;
+class PlanningSeeds;
 
 // What one run is asked to do. The default is the prompted run: the four
 // file names are asked for on the console, the outputs go to the current
@@ -103,6 +105,13 @@ struct RunRequest {
     // mission file's bracketed = true); off, the iteration is the fitted one
     // alone.
     bool bracketed = false;
+    // The refinement of the iteration's flight (driver/refine.h; --refine,
+    // a mission file's refine = true or "wide"); off, the run's flight is
+    // the iteration's.
+    RefineMode refine = RefineMode::off;
+    // With refine = wide: the cruise tables of the planning time costs, shared
+    // with other runs (driver/refine.h). Null: the run computes its own.
+    PlanningSeeds* planning_seeds = nullptr;
     // A memo of engine and atmosphere evaluations (state/memo.h) the run
     // may use and add to; it changes nothing the run computes. Null: none.
     EvaluationMemo* memo = nullptr;

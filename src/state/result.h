@@ -236,6 +236,47 @@ struct IterationResult {
     IterationStep step = IterationStep::fit;
 };
 
+// The refinement a run asks for after its cost iteration: none, the cost
+// percentage of the climb and descent, or that and the time cost the flight
+// is planned with.
+enum class RefineMode : int32_t { off = 0, percentage, wide };
+
+// The name of a mode in quorvel.json: "percentage" or "wide"; "" for off.
+inline const char* refine_mode_name(RefineMode m) {
+    switch (m) {
+        case RefineMode::off: return "";
+        case RefineMode::percentage: return "percentage";
+        case RefineMode::wide: return "wide";
+    }
+    return "";
+}
+
+// One flight the refinement weighed: the iteration's own, or one it flew.
+struct RefineCandidateResult {
+    float pc = 0;                  // per cent, the climb and descent's cost percentage
+    float planning_time_cost = 0;  // $/hr, the time cost the flight was planned with
+    bool iteration = false;        // the cost iteration's own flight
+    bool candidate = false;        // it flew to its end and covers the trip
+    std::string why_not;           // for one that is no candidate: why
+    bool has_totals = false;       // it printed its trajectory summary
+    float distance = 0;            // NM
+    float fuel = 0;                // lb
+    float time = 0;                // s
+    float cost = 0;                // $, at the mission's fuel and time costs
+};
+
+struct RefinementResult {
+    RefineMode mode = RefineMode::off;
+    std::string skipped;  // why no flight was weighed (no flight of the trip); empty otherwise
+    std::vector<RefineCandidateResult> candidates;  // the iteration's flight first, then in the order flown
+    int32_t chosen = -1;        // index in candidates of the flight kept; -1 when skipped
+    float gain_usd = 0;         // the iteration's flight's cost less the chosen one's, $
+    float gain_pct = 0;         // that, per cent of the iteration's flight's cost
+    bool best_on_bound = false; // the search's cheapest flight lay on a bound of its percentages or time costs
+    std::string stop;           // why the percentage search stopped (refine_stop_name)
+    int32_t flights = 0;        // flights flown by the refinement
+};
+
 // The status names of a run that flew its flight to the end: the four
 // endings of the cost iteration.
 inline bool is_flight_status(RunStatus s) {
@@ -282,6 +323,7 @@ struct RunResult {
     std::vector<IterationResult> iterations;
     bool has_trajectory = false;
     TrajectoryResult trajectory;  // the last one printed
+    RefinementResult refinement;  // mode off: the run asked for none
     // The profiles last flown (the trajectory keeps its own copies).
     std::vector<ProfileRowResult> climb_rows, descent_rows;
 

@@ -19,7 +19,8 @@ constexpr const char* kValueColumns[] = {
     "cruise_fuel_lb", "cruise_time_s", "cruise_distance_nm",
     "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
     "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
-    "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm", "warnings",
+    "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm",
+    "refine_gain_pct", "refine_flights", "warnings",
 };
 
 // A CSV cell: control characters and bytes that are not UTF-8 escaped as
@@ -118,6 +119,11 @@ SweepRow make_row(const GeneralText& base, const Case& c, const std::string& sta
     add(t.taken ? std::to_string(t.iterations) : std::string());
     add(r->range_met() ? "true" : "false");
     add(num(r->range_error()));
+    // The refinement's gain when it weighed its flights, and the flights it
+    // flew when the run asked for one; empty otherwise.
+    const RefinementResult& f = r->refinement;
+    add(f.mode != RefineMode::off && f.skipped.empty() ? num(f.gain_pct) : std::string());
+    add(f.mode != RefineMode::off ? std::to_string(f.flights) : std::string());
     add(count);
     return row;
 }

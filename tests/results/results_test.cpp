@@ -235,7 +235,8 @@ TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     const std::string text = result_json_text(RunResult{});
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded());
-    EXPECT_EQ(j.size(), 18u);
+    EXPECT_EQ(j.size(), 19u);
+    EXPECT_TRUE(j["refinement"].is_null()) << "a run that asks for no refinement";
     EXPECT_TRUE(j["warnings"].is_array() && j["warnings"].empty());
     EXPECT_TRUE(j["range_met"].is_null());
     EXPECT_TRUE(j["range_error_nm"].is_null());

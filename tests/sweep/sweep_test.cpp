@@ -204,6 +204,9 @@ Row expected_row(int64_t number, const Single& s) {
     const float off = t.total.distance - in.range;
     e["range_met"] = result ? (std::fabs(off) <= 5.0f ? "true" : "false") : "";
     e["range_error_nm"] = result ? n(off) : "";
+    // A run that asked for no refinement says nothing of one.
+    e["refine_gain_pct"] = "";
+    e["refine_flights"] = "";
     // As many warnings as the single run has.
     e["warnings"] = std::to_string(r.warnings.size());
     return e;
