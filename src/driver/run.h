@@ -108,6 +108,10 @@ struct RunRequest {
     // A memo whose trims the run may use and add to (the same as memo, or
     // another, or null).
     EvaluationMemo* trim_memo = nullptr;
+    // Climb and descent profiles (state/profile_memo.h) the run may use and
+    // add to, or null. Used only while the report and log keep only their
+    // count of lines.
+    ProfileMemo* profiles = nullptr;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;
