@@ -15,12 +15,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "driver/run.h"
+#include "mission/check.h"
+#include "mission/mission.h"
 #include "io/stop.h"
 #include "results/json.h"
 #include "results/number.h"
@@ -43,18 +44,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // What one run leaves for Python: its exit status, its structured result,
-// the report and log texts and the messages it gave on standard error. The
-// JSON tree is built the first time it is asked for.
+// the report and log texts and the messages it gave on standard error.
 struct Outcome {
     int exit_status = 0;
     RunResult result;
     std::string report, log, errors;
-    std::optional<Json> json;
-
-    const Json& tree() {
-        if (!json) json = result_json(result);
-        return *json;
-    }
 };
 
 std::string slurp(const std::string& path) {
@@ -72,43 +66,27 @@ py::object string_of(const std::string& s) {
     return py::module_::import("json").attr("loads")(text);
 }
 
-// A number as json.loads reads the text result_number writes for it: an
-// integer when that text has neither a point nor an exponent, else the
-// float that text reads as; a non-finite number is written null. The tree
-// holds single-precision values widened to double, which the text writes
-// in their shortest single-precision form (as json_text does); `in_double`
-// for the values the run computes in double.
-py::object number_of(double x, bool in_double) {
+// A single-precision value as json.loads reads the text the result files
+// write for it (result_number): an integer when that text has neither a
+// point nor an exponent, else the float that text reads as; a non-finite
+// value is written null.
+py::object number_of(float x) {
     if (!std::isfinite(x)) return py::none();
-    const bool single = !in_double && static_cast<double>(static_cast<float>(x)) == x;
-    const std::string text = single ? result_number(static_cast<float>(x)) : result_number(x);
+    const std::string text = result_number(x);
     if (text.find_first_of(".eE") == std::string::npos)
         return py::reinterpret_steal<py::object>(PyLong_FromString(text.c_str(), nullptr, 10));
     return py::float_(std::strtod(text.c_str(), nullptr));
 }
 
-// The JSON tree as the Python objects json.loads makes of its text; `key`
-// is the member's name, which tells a value computed in double.
-py::object to_python(const Json& v, std::string_view key = {}) {
-    switch (v.type()) {
-        case Json::value_t::object: {
-            py::dict d;
-            for (auto it = v.begin(); it != v.end(); ++it) d[string_of(it.key())] = to_python(it.value(), it.key());
-            return d;
-        }
-        case Json::value_t::array: {
-            py::list l(v.size());
-            size_t i = 0;
-            for (const Json& e : v) l[i++] = to_python(e);
-            return l;
-        }
-        case Json::value_t::string: return string_of(v.get_ref<const std::string&>());
-        case Json::value_t::boolean: return py::bool_(v.get<bool>());
-        case Json::value_t::number_integer: return py::int_(v.get<int64_t>());
-        case Json::value_t::number_unsigned: return py::int_(v.get<uint64_t>());
-        case Json::value_t::number_float: return number_of(v.get<double>(), json_holds_double(key));
-        default: return py::none();
+// The text of quorvel.json of the run, made with the interpreter's lock
+// released (json.loads of it is the document).
+py::str json_text_of(const Outcome& o) {
+    std::string text;
+    {
+        py::gil_scoped_release unlocked;
+        text = result_json_text(o.result);
     }
+    return py::str(text);
 }
 
 // The profile table's columns: the segment names as a list, every other
@@ -141,21 +119,57 @@ py::dict totals_of(const RunResult& r) {
     for (const auto& [name, s] : {std::pair{"climb", &t.climb}, std::pair{"cruise", &t.cruise},
                                   std::pair{"descent", &t.descent}, std::pair{"total", &t.total}}) {
         py::dict seg;
-        seg["fuel_lb"] = number_of(static_cast<double>(s->fuel), false);
-        seg["time_s"] = number_of(static_cast<double>(s->time), false);
-        seg["distance_nm"] = number_of(static_cast<double>(s->distance), false);
-        seg["cost_usd"] = number_of(static_cast<double>(s->cost), false);
-        seg["cost_usd_per_nm"] = number_of(static_cast<double>(s->cost_per_nm), false);
+        seg["fuel_lb"] = number_of(s->fuel);
+        seg["time_s"] = number_of(s->time);
+        seg["distance_nm"] = number_of(s->distance);
+        seg["cost_usd"] = number_of(s->cost);
+        seg["cost_usd_per_nm"] = number_of(s->cost_per_nm);
         d[name] = seg;
     }
     return d;
 }
 
+// The refinement by the number the package passes: 0 none, 1 the cost
+// percentage, 2 also the planning time cost.
+quorvel::RefineMode refine_mode(int refine) {
+    switch (refine) {
+        case 0: return quorvel::RefineMode::off;
+        case 1: return quorvel::RefineMode::percentage;
+        case 2: return quorvel::RefineMode::wide;
+    }
+    throw py::value_error("refine: False, True or \"wide\"");
+}
+
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
                              const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
-                             bool bracketed) {
+                             bool bracketed, const py::object& mission_of_run, bool strict, int refine) {
     auto out = std::make_unique<Outcome>();
+    // The checker's warnings on the inputs: by key and line for a mission,
+    // by record and column for a general input; one that cannot be read is
+    // the run's own read error.
+    mission::CheckResult check;
+    try {
+        if (!mission_of_run.is_none() && general_text)
+            check = mission::check_mission(mission_of_run.cast<const mission::Mission&>(), *general_text);
+        else if (general_text)
+            check = mission::check_general_text(*general_text, general);
+        else
+            check = mission::check_general(general);
+    } catch (const std::exception&) {
+        check = {};
+    }
+    if (strict && !check.warnings.empty()) {
+        // Nothing run, as quorvel run --strict.
+        const size_t n = check.warnings.size();
+        out->exit_status = exit_read_error;
+        out->result.status = RunStatus::read_error;
+        out->result.exit_status = exit_read_error;
+        out->result.warnings = mission::warning_results(check);
+        out->result.message = "--strict: " + std::to_string(n) + " warning" + (n == 1 ? "" : "s") +
+                              " on the inputs make them an error; nothing run";
+        return out;
+    }
     {
         py::gil_scoped_release unlocked;
         auto st = std::make_unique<State>();
@@ -165,6 +179,9 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         req.wind = wind;
         req.engine = engine;
         req.bracketed = bracketed;
+        req.refine = refine_mode(refine);
+        req.warnings = mission::warning_results(check);
+        req.strict = strict;
         if (general_text) req.general_text = &*general_text;
         if (table) {
             req.table = *table;
@@ -237,7 +254,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
                                     const std::string& engine, const std::optional<std::string>& engine_text,
                                     const py::dict& grid, const std::optional<std::string>& cases_csv,
                                     const std::string& cases_name, int threads, const std::string& shard_text,
-                                    bool bracketed, const std::optional<std::string>& base_cost_index) {
+                                    bool bracketed, const std::optional<std::string>& base_cost_index, int refine) {
     std::string error;
     if (!sweep::check_base_text(general, general_text, error)) throw py::value_error(error);
     sweep::CaseList list;
@@ -260,6 +277,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
     in.engine = engine;
     in.general_text = general_text;
     in.bracketed = bracketed;
+    in.refine = refine_mode(refine);
     if (base_cost_index) {
         sweep::Decimal d;
         if (!sweep::parse_decimal(*base_cost_index, d))
@@ -322,25 +340,23 @@ PYBIND11_MODULE(_core, m) {
                                })
         .def_property_readonly("unopened_file",
                                [](const Outcome& o) { return quorvel::python::string_of(o.result.unopened_file); })
-        .def("member", [](Outcome& o, const std::string& key) -> py::object {
-            const auto& t = o.tree();
-            const auto it = t.find(key);
-            if (it == t.end()) return py::none();
-            return quorvel::python::to_python(*it);
-        }, "a top-level member of the result document, None when it has none")
-        .def("document", [](Outcome& o) { return quorvel::python::to_python(o.tree()); })
-        .def("json_text", [](Outcome& o) { return quorvel::json_text(o.tree()); })
+        .def_property_readonly("range_met",
+                               [](const Outcome& o) -> py::object {
+                                   if (!o.result.has_trajectory) return py::none();
+                                   return py::bool_(o.result.range_met());
+                               })
+        .def("json_text", &quorvel::python::json_text_of, "the text of quorvel.json")
         .def("profile", [](const Outcome& o) { return quorvel::python::profile_of(o.result); })
         .def("profile_csv", [](const Outcome& o) { return quorvel::profile_csv(o.result); })
         .def("totals", [](const Outcome& o) { return quorvel::python::totals_of(o.result); });
 
     m.def("run", &quorvel::python::run, py::arg("general"), py::arg("general_text"), py::arg("wind"),
-          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"),
-          "One run in its own state, with the interpreter's lock released");
+          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"), py::arg("mission"),
+          py::arg("strict"), py::arg("refine") = 0, "One run in its own state, with the interpreter's lock released");
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
           py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),
-          py::arg("base_cost_index"),
+          py::arg("base_cost_index"), py::arg("refine") = 0,
           "The CSV lines of a sweep's rows in case order, with the interpreter's lock released");
     m.def("sweep_header", &quorvel::sweep::csv_header);
     m.def("default_threads", &quorvel::sweep::default_threads);

@@ -61,7 +61,8 @@ def test_cases_in_place_of_the_grid(folder, monkeypatch):
     for i, c in enumerate(cases):
         match = all_rows[(all_rows.range_nm == c["range_nm"]) & (all_rows.takeoff_weight_lb == c["takeoff_weight_lb"])
                          & (all_rows.time_cost_usd_per_hr == c["time_cost_usd_per_hr"])]
-        assert list(rows.iloc[i])[1:] == list(match.iloc[0])[1:]
+        # Empty cells (the refinement's columns of a sweep without one) read as NaN, never equal to itself.
+        assert list(rows.iloc[i].fillna(""))[1:] == list(match.iloc[0].fillna(""))[1:]
     assert list(rows["case"]) == [1, 2]
 
 
@@ -114,3 +115,24 @@ def test_a_missions_cost_index_follows_the_fuel_cost(folder, monkeypatch):
     pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "indexed.csv"), check_exact=True)
     # 50 x 30, 40 and 50 cents/lb.
     assert list(rows.time_cost_usd_per_hr) == [1500, 2000, 2500]
+
+
+@pytest.mark.parametrize("grid, cases", [
+    ({"takeoff_weight_lb": [185000.5], "range_nm": [1234.5678]}, None),
+    ({"takeoff_weight_lb": 185000.5, "range_nm": 1234.5678}, None),
+    (None, [{"takeoff_weight_lb": 185000.5, "range_nm": 1234.5678}]),
+], ids=["lists", "single values", "cases"])
+def test_a_float_flies_every_digit_it_was_given(folder, monkeypatch, grid, cases):
+    """A Python float is the decimal it prints as, however many digits that has: 185000.5 lb and
+    1234.5678 NM are flown as the command line's sweep flies them typed, not rounded to fewer digits.
+    The rows hold the single-precision values the run read (docs/results.md), so they are compared as such."""
+    pandas = pytest.importorskip("pandas")
+    numpy = pytest.importorskip("numpy")
+    monkeypatch.chdir(folder)
+    p = subprocess.run([program(), "sweep", "--mission", "mission_compute.toml", "--takeoff-weight", "185000.5",
+                        "--range", "1234.5678", "-o", "digits.csv"], cwd=folder, capture_output=True, text=True)
+    assert p.returncode in (0, 5), p.stderr
+    rows = quorvel.sweep("mission_compute.toml", grid=grid, cases=cases)
+    assert [numpy.float32(v) for v in rows.takeoff_weight_lb] == [numpy.float32(185000.5)]
+    assert [numpy.float32(v) for v in rows.range_nm] == [numpy.float32(1234.5678)]
+    pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "digits.csv"), check_exact=True)

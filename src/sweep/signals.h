@@ -8,16 +8,20 @@
 
 namespace quorvel::sweep {
 
-// Blocks SIGINT, SIGTERM and SIGHUP for the sweep's threads (those it starts
+// Blocks SIGINT, SIGTERM and SIGHUP, and the other signals whose usual
+// effect ends the process without a core (SIGUSR1, SIGUSR2, SIGALRM) or
+// with one (SIGQUIT), for the sweep's threads (those it starts
 // inherit the mask), so that one of them stays pending until the calling
 // thread takes it with poll() and ends the sweep in order; the mask is put
 // back at the end, or by let_go() once the rows are safe (a second signal
 // then has its usual effect).
 class StopSignals {
 public:
+    static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+
     StopSignals() {
         sigemptyset(&set_);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, s);
+        for (int s : kStopSignals) sigaddset(&set_, s);
         blocked_ = ::pthread_sigmask(SIG_BLOCK, &set_, &old_) == 0;
     }
     ~StopSignals() { let_go(); }
@@ -45,6 +49,10 @@ inline const char* signal_name(int s) {
         case SIGINT: return "SIGINT";
         case SIGTERM: return "SIGTERM";
         case SIGHUP: return "SIGHUP";
+        case SIGQUIT: return "SIGQUIT";
+        case SIGUSR1: return "SIGUSR1";
+        case SIGUSR2: return "SIGUSR2";
+        case SIGALRM: return "SIGALRM";
         default: return "a signal";
     }
 }

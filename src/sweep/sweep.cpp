@@ -8,13 +8,17 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/run.h"
+#include "engine/engine_data.h"
 #include "io/channel.h"
 #include "io/file.h"
 #include "io/output_file.h"
@@ -30,6 +34,7 @@
 #include "sweep/seeds.h"
 #include "sweep/signals.h"
 #include "sweep/summary.h"
+#include "wind/wind.h"
 
 namespace quorvel::sweep {
 
@@ -121,14 +126,36 @@ bool check_base(const SweepOptions& o, const std::string* given_text, std::strin
         return false;
     }
     if (!check_base_text(o.general, text, error)) return false;
+    // The wind data are read when the base flies in the wind (fourth run
+    // option of record 1); the cases share the base's record 1.
+    int32_t wind_flag = 0;
+    const bool windy = parse_int_field(GeneralText(text).columns(1, 13, 16), wind_flag) && wind_flag != 0;
     for (const auto& [path, role] : {std::pair{o.wind, "wind data file"}, std::pair{o.engine, "engine data file"}}) {
-        // Read by each case's run (bounded as a run reads); here only opened.
         const int fd = path.empty() ? -1 : open_input(path, Access::read);
         if (fd < 0) {
             error = cannot_open(role, path, path.empty() ? ENOENT : errno);
             return false;
         }
         ::close(fd);
+    }
+    // Both read through as a case's run reads them, so that data every case
+    // would fail on stop the sweep before its output is touched.
+    auto st = std::make_unique<State>();
+    std::ostringstream report;
+    st->units.report.attach(report);
+    st->units.report.count_only();
+    try {
+        if (!st->units.engine.open(o.engine, o.engine))
+            throw std::runtime_error(cannot_open("engine data file", o.engine, errno));
+        engine::cpmep1(*st, 0);
+        if (windy) {
+            if (!st->units.wind.open(o.wind, o.wind))
+                throw std::runtime_error(cannot_open("wind data file", o.wind, errno));
+            windin(*st);
+        }
+    } catch (const std::runtime_error& e) {  // a ReadError, or a file that does not open
+        error = e.what();
+        return false;
     }
     return true;
 }
@@ -207,6 +234,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
             o.engine = files.engine;
             base_cost_index = m.cost_index();
             o.bracketed = o.bracketed || m.bracketed();
+            if (o.refine == RefineMode::off) o.refine = refine_of(m);
         } catch (const mission::MissionError& e) {
             return fail(exit_read_error, e.what());
         }
@@ -234,6 +262,28 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
         if (!in->empty() && same_file(o.out, *in))
             return fail(exit_file_clash, "the output '" + out_name + "' is the input file '" + shown(*in) +
                                              "', which the sweep would replace");
+
+    // A kept report already there (a link, say) may be one of the inputs:
+    // each case folder of this sweep is looked at before anything is written.
+    if (!o.keep_reports.empty()) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(o.keep_reports, ec)) {
+            const std::string folder = e.path().filename().string();
+            int64_t n = 0;
+            if (folder.size() < 10 || folder.rfind("case-", 0) != 0 ||
+                folder.find_first_not_of("0123456789", 5) != std::string::npos)
+                continue;
+            n = std::stoll(folder.substr(5, 12));
+            if (n < 1 || n > list.size() || !shard.has(n)) continue;
+            for (const char* report : {"quorvel.out", "quorvel.log", "quorvel.json", "quorvel_profile.csv"}) {
+                const std::string kept = (e.path() / report).string();
+                for (const std::string* in : {&o.general, &o.wind, &o.engine, &o.cases})
+                    if (!in->empty() && same_file(kept, *in))
+                        return fail(exit_file_clash, "the kept report '" + shown(kept) + "' is the input file '" +
+                                                         shown(*in) + "', which the sweep would replace");
+            }
+        }
+    }
 
     // From here a signal ends the sweep in order.
     StopSignals signals;
@@ -263,6 +313,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     inputs.general_text = base_text;
     inputs.base_cost_index = base_cost_index;
     inputs.bracketed = o.bracketed;
+    inputs.refine = o.refine;
     const GeneralText base(base_text);
     const int64_t total = static_cast<int64_t>(numbers.size());
     SeedCache seeds(inputs.general, inputs.wind, inputs.engine, inputs.wind_text, inputs.engine_text,
@@ -274,7 +325,8 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     // the system rather than staying in the heap for the whole sweep.
     ::malloc_trim(0);
     MemoPool memos;
-    const Context cx{inputs, o.keep_reports, base, seeds, memos, plan};
+    PlanningSeeds planning;
+    const Context cx{inputs, o.keep_reports, base, seeds, memos, plan, planning};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
     if (!sink.header(csv_header()))
@@ -285,6 +337,8 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     // The rows so far, put where a reader cannot take them for the whole sweep.
     std::string kept_in;
     const auto keep_rows = [&] {
+        // Rows done ahead of one still running are kept too, after the others.
+        sink.put_waiting();
         sink.close();
         if (!out_file.replacing()) {
             kept_in = out_name;
@@ -326,25 +380,23 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
         fault = std::string("internal fault while running the cases: ") + e.what();
     }
     progress.clear();
-    const int64_t rows = sink.written();
-    const std::string of_rows = std::to_string(rows) + " of " + std::to_string(total) + " rows written";
+    const auto of_rows = [&] { return std::to_string(sink.written()) + " of " + std::to_string(total) + " rows written"; };
     if (stopped_by != 0) {
-        err << "quorvel sweep: stopped by " << signal_name(stopped_by) << ": " << of_rows;
+        err << "quorvel sweep: stopped by " << signal_name(stopped_by) << ": " << of_rows();
         if (!kept_in.empty()) err << "; the rows so far are in " << kept_in;
         err << '\n';
         err.flush();
         return 128 + stopped_by;
     }
-    if (!fault.empty() || sink.failed()) {
+    if (!fault.empty() || sink.failed() || !sink.close()) {
         const bool write_failed = fault.empty();
+        keep_rows();
+        // The count once the rows are cut back to those the file holds whole.
         const std::string why =
             write_failed ? "cannot write the file '" + out_name + "': " + sink.reason() : fault;
-        keep_rows();
         return fail(write_failed ? exit_no_output : exit_fault,
-                    why + " (" + of_rows + (kept_in.empty() ? "" : "; the rows so far are in " + kept_in) + ")");
+                    why + " (" + of_rows() + (kept_in.empty() ? "" : "; the rows so far are in " + kept_in) + ")");
     }
-    if (!sink.close())
-        return fail(exit_no_output, "cannot write the file '" + out_name + "': " + sink.reason());
     if (!out_file.commit()) return fail(exit_no_output, out_file.error());
 
     write_summary(err, total, o.shard.empty() ? nullptr : &shard, list.size(), progress.elapsed(), threads,

@@ -207,18 +207,6 @@ float flyable_pc_cap(const State& st) {
     return any ? cap : 0.0f;
 }
 
-const char* iteration_step_name(IterationStep s) {
-    switch (s) {
-        case IterationStep::start: return "start";
-        case IterationStep::second_trial: return "second_trial";
-        case IterationStep::fit: return "fit";
-        case IterationStep::final_pass: return "final_pass";
-        case IterationStep::bisection: return "bisection";
-        case IterationStep::raised: return "raised";
-    }
-    return "fit";
-}
-
 void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, float dist, int32_t& returnCode,
             int32_t& ivpi, int32_t& more) {
     auto& p = st.pccomp;

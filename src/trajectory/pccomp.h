@@ -36,8 +36,4 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
 // cost over the weight's minimum); 0 without such a weight.
 float flyable_pc_cap(const State& st);
 
-// The name of a step in quorvel.json: start, second_trial, fit, final_pass,
-// bisection, raised.
-const char* iteration_step_name(IterationStep s);
-
 }  // namespace quorvel

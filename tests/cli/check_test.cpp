@@ -193,6 +193,10 @@ const WarnCase kWarnCases[] = {
      "take-off weight: 115000 lb is below the lightest cruise weight 120000 lb"},
     {"range of zero", 4, "   185000.        0.", 1, "trip range: 0 NM is zero or below"},
     {"fuel cost of zero", 2, "        0.     2500.        0.       90.", 1, "fuel cost: 0 $/lb is zero or below"},
+    // Zero without its point is still zero: doubtful as a fuel cost, not as
+    // a missing point.
+    {"fuel cost of zero without its point", 2, "         0     2500.        0.       90.", 1,
+     "fuel cost: 0 $/lb is zero or below"},
     {"time cost below zero", 2, "      0.37    -2500.        0.       90.", 1,
      "time cost: -2500 $/hr is zero or below"},
     {"weight above 300,000 lb", 3, "   310000.   120000.    10000.", 2,
@@ -256,14 +260,46 @@ TEST(Check, LightestCruiseWeightIsTheTenthOfALongerSeries) {
 TEST(Check, ValuesOnTheBoundsAreClean) {
     ExampleDir d;
     General g;
-    g.r2 = "       10.   100000.       40.        0.";
+    // A fuel cost above 5 $/lb reads as cents and a time cost below 100 $/hr
+    // as a cost index (their warnings are tested with the other slips), so
+    // the costs stop at those thresholds inside the bounds of 0 to 10 $/lb
+    // and 0 to 100,000 $/hr.
+    g.r2 = "        5.   100000.       40.        0.";
     g.r3 = "   300000.    50000.    50000.";
     g.r4 = "    50000.       50.";
     g.r5 = "    -2000.      100.    45000.      450.";
     EXPECT_EQ(check(d, g.text()).status, exit_orderly) << check(d, g.text()).out;
-    g.r2 = "      0.01        1.      -40.        0.";
+    g.r2 = "      0.01      100.      -40.        0.";
     g.r4 = "   300000.     6000.";
     EXPECT_EQ(check(d, g.text()).status, exit_orderly) << check(d, g.text()).out;
+}
+
+// A field without a decimal point has its last two digits read as
+// decimals, so the check warns about one; but a zero reads as zero with or
+// without its point, so a zero typed bare, right-justified or with blanks
+// after it, is clean wherever zero is a value the field may hold.
+TEST(Check, ZeroIsZeroWithOrWithoutItsPoint) {
+    const struct {
+        const char* what;
+        int record;
+        const char* text;
+    } cases[] = {
+        {"temperature deviation, a blank after it", 2, "      0.37     2500.        0        90."},
+        {"temperature deviation", 2, "      0.37     2500.         0       90."},
+        {"heading", 2, "      0.37     2500.        0.         0"},
+        {"initial altitude", 5, "         0      250.     1500.      250."},
+        {"final altitude", 5, "     1500.      250.         0      250."},
+    };
+    ExampleDir d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        General g;
+        std::string* records[] = {&g.r1, &g.r2, &g.r3, &g.r4, &g.r5};
+        *records[c.record - 1] = c.text;
+        const Checked checked = check(d, g.text());
+        EXPECT_EQ(checked.status, exit_orderly) << checked.out << checked.err;
+        EXPECT_TRUE(checked.warnings.empty()) << checked.out;
+    }
 }
 
 TEST(Check, ReadBackInputHasNoCruiseWeightsToJudge) {

@@ -1,7 +1,9 @@
-// The result files' text as the program writes it (member by member, the
-// track's numbers written once) against the text of the whole JSON tree and
-// of the per-value profile table, on the result of every example mission
-// run in-process: the same bytes.
+// The profile table as the program writes it (the track's numbers written
+// once, for it and for quorvel.json) against the table written value by
+// value from the track points, on the result of every example mission run
+// in-process: the same bytes. quorvel.json is checked against the report
+// (tests/e2e/results_test.cpp) and against the run's values
+// (tests/results/example_numbers_test.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "driver/run.h"
-#include "results/json.h"
 #include "results/number.h"
 #include "results/profile.h"
 #include "tests/support/process.h"
@@ -35,16 +36,13 @@ std::string profile_by_value(const RunResult& r) {
     return text;
 }
 
-TEST(ResultText, StreamedTextIsTheTreesText) {
+TEST(ResultText, ProfileTableIsItsTrackPointsValueByValue) {
     int compared = 0;
     for (const std::string& name : e2e::mission_names()) {
         ExampleDir d;
         RunRequest req;
-        std::string tree, streamed, csv, csv_by_value;
-        req.on_end = [&](State& st, int status) {
-            st.result.exit_status = status;
-            tree = json_text(result_json(st.result));
-            streamed = result_json_text(st.result);
+        std::string csv, csv_by_value;
+        req.on_end = [&](State& st, int) {
             csv = profile_csv(st.result);
             csv_by_value = profile_by_value(st.result);
         };
@@ -55,8 +53,7 @@ TEST(ResultText, StreamedTextIsTheTreesText) {
         auto st = std::make_unique<State>();
         run_program(*st, req, answers, console);
         fs::current_path(here);
-        ASSERT_FALSE(tree.empty()) << name;
-        EXPECT_EQ(streamed, tree) << name;
+        ASSERT_FALSE(csv.empty()) << name;
         EXPECT_EQ(csv, csv_by_value) << name;
         ++compared;
     }

@@ -125,9 +125,9 @@ class FlownResultFiles : public ResultFiles {};
 TEST_P(ResultFiles, TopLevelKeysComeInTheirOrder) {
     std::vector<std::string> keys;
     for (auto it = j_.begin(); it != j_.end(); ++it) keys.push_back(it.key());
-    const std::vector<std::string> want = {"schema_version", "status",  "message",      "read_error",
+    const std::vector<std::string> want = {"schema_version", "status",  "message",      "warnings", "read_error",
                                            "range_nm",       "distance_nm", "range_met", "range_error_nm", "exit_status", "program",
-                                           "inputs",         "cruise_table", "iterations", "trajectory",
+                                           "inputs",         "cruise_table", "iterations", "refinement", "trajectory",
                                            "climb_rows",     "descent_rows", "profile"};
     EXPECT_EQ(keys, want);
     EXPECT_EQ(j_["schema_version"], 2);
@@ -328,6 +328,18 @@ TEST_P(ResultFiles, IterationsAreTheFlightsOfTheCostLines) {
         want = clock(want, f(it[k]["time_s"]));
         want.F(10, 2, f(it[k]["cost_usd"]));
         EXPECT_EQ(want.str(), l[total].substr(0, want.str().size()));
+    }
+    // The first flight is the starting percentage's; a run that ends in its
+    // final pass took it last, at the percentage of the flight before it,
+    // and no other run takes one.
+    if (it.empty()) return;
+    EXPECT_EQ(it[0]["step"], "start");
+    const bool final_pass = j_["status"] == "final_pass";
+    for (size_t k = 0; k < it.size(); ++k)
+        EXPECT_EQ(it[k]["step"] == "final_pass", final_pass && k + 1 == it.size()) << "flight " << k + 1;
+    if (final_pass) {
+        ASSERT_GE(it.size(), 2u);
+        EXPECT_EQ(it[it.size() - 1]["pc"], it[it.size() - 2]["pc"]);
     }
 }
 

@@ -271,17 +271,50 @@ def test_folder_as_output_is_exit_1(tmp_path):
     assert r.returncode == 1 and len(r.stderr.splitlines()) == 1 and "is a folder" in r.stderr
 
 
-@pytest.mark.parametrize("delay", [0.3, 0.8, 1.3])
-def test_sigterm_leaves_the_whole_figure_or_none(delay, tmp_path):
+def _drawing(p, folder):
+    # Matplotlib's Agg renderer is loaded: the tool handles signals and draws.
+    try:
+        with open(f"/proc/{p.pid}/maps") as maps:
+            return "_backend_agg" in maps.read()
+    except OSError:
+        return False
+
+
+def _writing(p, folder):
+    # The temporary file beside the output is there: the tool writes it.
+    return bool(list(folder.glob(".quorvel-plot-*")))
+
+
+def _wait_for(p, state, folder, limit=300):
+    """Waits until state(p, folder) holds or the tool has ended; whether it held."""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if state(p, folder):
+            return True
+        if p.poll() is not None:
+            return False
+        time.sleep(0.001)
+    return False
+
+
+@pytest.mark.parametrize("stage", ["starting", "drawing", "writing"])
+def test_sigterm_leaves_the_whole_figure_or_none(stage, tmp_path):
     # A figure of 25 million pixels, the most the budget allows, takes a
-    # second or two; whenever SIGTERM comes, the name asked for holds the
+    # second or two; whenever SIGTERM comes (at once, while the figure is
+    # drawn, once its temporary file is there), the name asked for holds the
     # whole PNG or nothing.
     out = tmp_path / "big.png"
     p = subprocess.Popen([TOOL, "profile", str(RESULT), "-o", str(out), "--size", "50x50", "--dpi", "100"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    time.sleep(delay)
-    p.send_signal(signal.SIGTERM)
-    _, err = p.communicate(timeout=60)
+    state = {"starting": None, "drawing": _drawing, "writing": _writing}[stage]
+    reached = state is None or _wait_for(p, state, tmp_path)
+    if reached:
+        p.send_signal(signal.SIGTERM)
+    _, err = p.communicate(timeout=300)
+    if stage == "drawing":
+        # The drawing takes far longer than the wait's step: the signal comes
+        # before it ends, and is handled.
+        assert reached and p.returncode == 128 + signal.SIGTERM, err
     assert p.returncode in (0, 128 + signal.SIGTERM, -signal.SIGTERM), err
     if p.returncode == 0:
         data = out.read_bytes()

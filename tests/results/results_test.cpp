@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -179,7 +180,6 @@ TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
     r.trajectory.climb_rows[0].altitude = std::numeric_limits<float>::quiet_NaN();  // in the profile too
     std::string text;
     ASSERT_NO_THROW(text = result_json_text(r));
-    EXPECT_EQ(text, json_text(result_json(r)));  // the text of the whole tree
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << text;
     EXPECT_EQ(j["status"], "read_error");
@@ -189,6 +189,8 @@ TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
     EXPECT_EQ(j["read_error"]["file"], "m\xEF\xBF\xBD\xEF\xBF\xBD.inp");  // each bad byte replaced
     EXPECT_EQ(j["profile"].size(), track_points(r).size());
     EXPECT_TRUE(j["profile"][0]["altitude_ft"].is_null());
+    EXPECT_TRUE(j["climb_rows"][0]["altitude_ft"].is_null());  // the row set to NaN above
+    EXPECT_EQ(j["inputs"]["files"]["general"], j["read_error"]["file"]);
 }
 
 // The cost index is the quotient of the two costs as typed, in double: 1850
@@ -217,7 +219,7 @@ TEST(ResultJson, CostIndexIsTheQuotientOfTheCostsAsTyped) {
         in.has_typed_costs = parse_real_decimal(c.fuel, c.decimals, in.fuel_cost_typed) &&
                              parse_real_decimal(c.time, c.decimals, in.time_cost_typed);
         ASSERT_TRUE(in.has_typed_costs) << c.fuel << " " << c.time;
-        const std::string text = json_text(result_json(r));
+        const std::string text = result_json_text(r);
         EXPECT_NE(text.find("\"cost_index\": " + std::string(c.text) + ",\n"), std::string::npos) << c.fuel << " " << c.time;
         EXPECT_NE(text.find("\"fuel_cost_usd_per_lb\": " + result_number(in.fuel_cost) + ",\n"), std::string::npos);
     }
@@ -226,15 +228,16 @@ TEST(ResultJson, CostIndexIsTheQuotientOfTheCostsAsTyped) {
     zero.inputs.time_cost = 1850.0f;
     zero.inputs.has_typed_costs = parse_real_decimal("        0.", 2, zero.inputs.fuel_cost_typed) &&
                                   parse_real_decimal("     1850.", 2, zero.inputs.time_cost_typed);
-    EXPECT_NE(json_text(result_json(zero)).find("\"cost_index\": null,"), std::string::npos);
+    EXPECT_NE(result_json_text(zero).find("\"cost_index\": null,"), std::string::npos);
 }
 
 TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     const std::string text = result_json_text(RunResult{});
-    EXPECT_EQ(text, json_text(result_json(RunResult{})));
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded());
-    EXPECT_EQ(j.size(), 17u);
+    EXPECT_EQ(j.size(), 19u);
+    EXPECT_TRUE(j["refinement"].is_null()) << "a run that asks for no refinement";
+    EXPECT_TRUE(j["warnings"].is_array() && j["warnings"].empty());
     EXPECT_TRUE(j["range_met"].is_null());
     EXPECT_TRUE(j["range_error_nm"].is_null());
     EXPECT_TRUE(j["trajectory"].is_null());
@@ -243,6 +246,48 @@ TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     EXPECT_TRUE(j["cruise_table"]["weights"].empty());
     EXPECT_TRUE(j["cruise_table"]["start_of_cruise"].is_null());
     EXPECT_TRUE(j["profile"].empty());
+}
+
+// range_met over every ending a run can have: a flight of exactly the trip
+// range counts only for a run with a result; a resultless run (one that
+// stopped, failed to read or write, protected an input or faulted) may still
+// hold the last flight it printed, but has met nothing. A flight 6 NM off the
+// range misses it (the tolerance is 5 NM) whatever the ending.
+TEST(RangeMet, OnlyARunWithAResultMeetsTheRange) {
+    const struct {
+        RunStatus status;
+        bool has_result;
+    } endings[] = {
+        {RunStatus::none, true},  // mid-run, before the ending is named
+        {RunStatus::converged, true},
+        {RunStatus::final_pass, true},
+        {RunStatus::first_flight_longer, true},
+        {RunStatus::iteration_limit, true},
+        {RunStatus::stopped, false},
+        {RunStatus::read_error, false},
+        {RunStatus::output_error, false},
+        {RunStatus::input_protected, false},
+        {RunStatus::internal_error, false},
+    };
+    // Every status the enum names is in the table (internal_error is last).
+    ASSERT_EQ(std::size(endings), static_cast<size_t>(RunStatus::internal_error) + 1);
+    for (const auto& e : endings) {
+        SCOPED_TRACE(status_name(e.status));
+        EXPECT_EQ(is_resultless_status(e.status), !e.has_result);
+        RunResult r = small_flight(0.5f, 0.5f);
+        r.status = e.status;
+        r.inputs.has_mission = true;
+        r.inputs.range = 2437.0f;
+        r.trajectory.total.distance = 2437.0f;
+        EXPECT_EQ(r.range_met(), e.has_result);
+        const auto j = nlohmann::json::parse(result_json_text(r));
+        EXPECT_EQ(j["range_met"], e.has_result);
+        r.trajectory.total.distance = 2443.0f;
+        EXPECT_FALSE(r.range_met());
+        r.has_trajectory = false;
+        EXPECT_FALSE(r.range_met());
+        EXPECT_TRUE(nlohmann::json::parse(result_json_text(r))["range_met"].is_null());
+    }
 }
 
 TEST(RunStatus, ExitStatusAndEndingGiveOneName) {

@@ -93,6 +93,11 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
                 const rlimit lim{bytes, bytes};
                 ::setrlimit(RLIMIT_STACK, &lim);
             }
+            if (p.file_size_limit > 0) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit lim{static_cast<rlim_t>(p.file_size_limit), static_cast<rlim_t>(p.file_size_limit)};
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+            }
             ::execv(kProgram, argv.data());
             ::_exit(127);
         }
@@ -118,6 +123,7 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
             res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count();
             res.max_rss_kb = usage.ru_maxrss;
             res.timed_out = r.killed;
+            res.signalled = r.signalled;
             res.status = (!r.killed && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
             res.out = slurp(io_path(r.index, "out"));
             res.err = slurp(io_path(r.index, "err"));
@@ -128,7 +134,8 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
         const auto now = std::chrono::steady_clock::now();
         for (auto& [pid, r] : running) {
             const Process& p = processes[r.index];
-            if (p.signal != 0 && !r.signalled && now - r.start >= p.signal_after) {
+            if (p.signal != 0 && !r.signalled &&
+                (p.signal_when ? p.signal_when(p.dir) : now - r.start >= p.signal_after)) {
                 ::kill(pid, p.signal);
                 r.signalled = true;
             }
@@ -201,7 +208,9 @@ std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int parallel,
         p.stdout_path = c.stdout_path;
         p.memory_limit_mb = c.memory_limit_mb;
         p.stack_limit_mb = c.stack_limit_mb;
+        p.file_size_limit = c.file_size_limit;
         p.signal = c.signal;
+        p.signal_when = c.signal_when;
         p.signal_after = c.signal_after;
         p.args = c.args;
         processes.push_back(std::move(p));

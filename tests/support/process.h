@@ -54,14 +54,23 @@ struct Process {
     // Size of a thread's stack, MB (0: as given); a large one within the
     // memory limit leaves room for few threads.
     long stack_limit_mb = 0;
-    // Sent to the run this long after its start (0: none).
+    // Largest file the run may write, bytes (0: no limit): a write past it
+    // fails with EFBIG ("File too large"), SIGXFSZ ignored, as on a disk
+    // that fills at that size.
+    long file_size_limit = 0;
+    // Sent to the run (0: none) once signal_when, asked every few
+    // milliseconds with the run's folder, first holds (a row written, a file
+    // locked), or, without it, this long after its start. A run that ends
+    // before the state comes is not signalled (ProcessResult::signalled).
     int signal = 0;
+    std::function<bool(const std::filesystem::path&)> signal_when;
     std::chrono::milliseconds signal_after{0};
 };
 
 struct ProcessResult {
     int status = -1;         // exit status; -1 when killed or ended by a signal
     bool timed_out = false;  // killed at the wall-clock limit
+    bool signalled = false;  // Process::signal was sent
     std::string out, err;    // standard output and standard error
     double seconds = 0;      // wall-clock time of the run
     long max_rss_kb = 0;     // peak resident memory of the run
@@ -121,7 +130,9 @@ struct RunCase {
     std::string stdout_path;
     long memory_limit_mb = 0;
     long stack_limit_mb = 0;
+    long file_size_limit = 0;
     int signal = 0;
+    std::function<bool(const std::filesystem::path&)> signal_when;
     std::chrono::milliseconds signal_after{0};
     // Arguments after the program's name; none: the prompted run.
     std::vector<std::string> args;

@@ -43,5 +43,29 @@ TEST(RowSink, RowsComeOutInCaseOrderFromMemoryOrTheScratchFile) {
     fs::remove_all(dir);
 }
 
+// A stopped sweep keeps every row done: those waiting for a row before them
+// follow the rows in order, in case order, from memory or the scratch file,
+// and written() counts them all.
+TEST(RowSink, RowsWaitingForAnEarlierRowAreKeptInCaseOrderWhenTheSweepStops) {
+    std::string t = (fs::temp_directory_path() / "quorvel-rows-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    const fs::path dir = t;
+    for (size_t budget : {size_t(0), size_t(20), RowSink::kMaxWaitingBytes}) {
+        const fs::path out = dir / ("out" + std::to_string(budget));
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        RowSink sink(fd, 10, dir.string(), budget);
+        ASSERT_TRUE(sink.header("case"));
+        // Rows 0 and 1 in order; 7, 3 and 5 ahead of row 2, still running.
+        for (int64_t at : {7, 0, 3, 1, 5}) ASSERT_TRUE(sink.put(at, "row " + std::to_string(at + 1)));
+        EXPECT_EQ(sink.written(), 2);
+        sink.put_waiting();
+        EXPECT_EQ(sink.written(), 5);
+        ASSERT_TRUE(sink.close());
+        EXPECT_EQ(testing::slurp(out), "case\nrow 1\nrow 2\nrow 4\nrow 6\nrow 8\n") << "budget " << budget;
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace quorvel::sweep

@@ -21,6 +21,7 @@
 
 #include "driver/run.h"
 #include "io/stop.h"
+#include "mission/check.h"
 #include "mission/mission.h"
 #include "results/number.h"
 #include "results/outputs.h"
@@ -143,6 +144,8 @@ Single single_run(const Folder& f, const std::string& general, const std::string
     req.out_dir = f.p(dir);
     req.create_table = true;
     req.on_end = write_result_files;
+    // The warnings on the general input, as the command line gives its run.
+    req.warnings = mission::warning_results(mission::check_general(req.general));
     auto st = std::make_unique<State>();
     std::istringstream in;
     std::ostringstream console;
@@ -201,6 +204,11 @@ Row expected_row(int64_t number, const Single& s) {
     const float off = t.total.distance - in.range;
     e["range_met"] = result ? (std::fabs(off) <= 5.0f ? "true" : "false") : "";
     e["range_error_nm"] = result ? n(off) : "";
+    // A run that asked for no refinement says nothing of one.
+    e["refine_gain_pct"] = "";
+    e["refine_flights"] = "";
+    // As many warnings as the single run has.
+    e["warnings"] = std::to_string(r.warnings.size());
     return e;
 }
 
@@ -293,6 +301,29 @@ TEST(Sweep, CostIndexRowsAreTheSingleRunsOfTheMissionsWithThatIndex) {
         Row expected = expected_row(static_cast<int64_t>(number), s);
         expected["cost_index"] = std::to_string(index);  // as asked
         EXPECT_EQ(row, expected) << "cost index " << index;
+    }
+}
+
+// A case not given a cost index has the time cost over the fuel cost in
+// cents per lb in its cell: the base's 2500 $/hr over 25 and 50 cents is 100
+// and 50; over a fuel cost of 0 it has none, and the cell is empty
+// (docs/sweep.md).
+TEST(Sweep, TheCostIndexCellIsTheTimeCostOverTheFuelCostAndEmptyForAFreeFuel) {
+    Folder f;
+    SweepOptions o = f.options();
+    o.grids[static_cast<size_t>(Input::fuel_cost)] = "0:0.5:0.25";
+    std::string err;
+    f.sweep(o, &err);
+    const auto rows = rows_of(f.d.read("out.csv"));
+    ASSERT_EQ(rows.size(), 3u) << err;
+    const struct {
+        const char* fuel_cost;
+        const char* cost_index;
+    } want[] = {{"0", ""}, {"0.25", "100"}, {"0.5", "50"}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].at("fuel_cost_usd_per_lb"), want[i].fuel_cost);
+        EXPECT_EQ(rows[i].at("time_cost_usd_per_hr"), "2500");
+        EXPECT_EQ(rows[i].at("cost_index"), want[i].cost_index) << "fuel cost " << want[i].fuel_cost;
     }
 }
 

@@ -415,6 +415,11 @@ TEST(SafeguardedIteration, EachRuleOnAStandInFlight) {
     const auto dip = [](float pc) { return pc >= 25 ? 300.0f : pc >= 10 ? 250.0f : pc >= 5 ? 498.0f : 680.0f; };
     // Distance falling linearly with pc: 550 - 5 pc.
     const auto line = [](float pc) { return 550.0f - 5.0f * pc; };
+    // As dip, but the interpolated 14.74 % flies 700 NM: above the 680 NM
+    // of 1 %, the top of the table, where the new distance has a neighbour
+    // on one side only. The middle of the bracket that flight leaves,
+    // (14.74 + 30) / 2 = 22.37 %, flies 498 NM.
+    const auto rise = [](float pc) { return pc >= 25 ? 300.0f : pc >= 20 ? 498.0f : pc >= 10 ? 700.0f : 680.0f; };
     // A jump at 10 %: no pc flies the 500 NM trip.
     const auto jump = [](float pc) { return pc < 10.0f ? 600.0f : 400.0f; };
     const struct Case {
@@ -432,10 +437,23 @@ TEST(SafeguardedIteration, EachRuleOnAStandInFlight) {
          "THE NEW DISTANCE BREAKS THE ORDER", IterationStep::bisection, 0},
         {"order broken, bracketed", true, 500, 30, 60, dip, Ending::converged, true,
          "THE NEW DISTANCE BREAKS THE ORDER", IterationStep::bisection, 0},
+        {"order broken at the top of the table, fitted", false, 500, 30, 0, rise, Ending::converged, true,
+         "THE NEW DISTANCE BREAKS THE ORDER", IterationStep::bisection, 4},
+        {"order broken at the top of the table, bracketed", true, 500, 30, 60, rise, Ending::converged, true,
+         "THE NEW DISTANCE BREAKS THE ORDER", IterationStep::bisection, 4},
         {"first flight too long, fitted", false, 300, 30, 0, line, Ending::first_flight_longer, false, "",
          IterationStep::start, 1},
         // Raised to 60 %: 250 NM; the linear fit then gives 50 %, 300 NM.
         {"first flight too long, raised", true, 300, 30, 80, line, Ending::converged, true,
+         "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED", IterationStep::raised, 0},
+        // 30 % flies 400 NM: within 5 NM of the trip, and exactly 5 NM over
+        // it, the first flight ends the run unraised, the range met.
+        {"first flight 2 NM too long, bracketed", true, 398, 30, 80, line, Ending::first_flight_longer, true, "",
+         IterationStep::start, 1},
+        {"first flight 5 NM too long, bracketed", true, 395, 30, 80, line, Ending::first_flight_longer, true, "",
+         IterationStep::start, 1},
+        // 6 NM over: raised to 60 %, 250 NM; the linear fit then meets 394 NM.
+        {"first flight 6 NM too long, bracketed", true, 394, 30, 80, line, Ending::converged, true,
          "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED", IterationStep::raised, 0},
         // Raised to the 45 % cap: 325 NM, still too long for 100 NM.
         {"shorter than any flyable flight", true, 100, 30, 45, line, Ending::first_flight_longer, false,
@@ -458,6 +476,40 @@ TEST(SafeguardedIteration, EachRuleOnAStandInFlight) {
         if (c.last_ipc != 0) {
             EXPECT_EQ(f.ipc, c.last_ipc);
         }
+    }
+}
+
+// The cap of the raised percentage: each weight's lowest-energy cost over
+// the cost where its column stops falling, less one, in per cent; the run
+// takes the smallest over the weights, the one percentage every weight can
+// cruise at. Each column is hand-made so that its cap is a round number.
+TEST(SafeguardedIteration, TheFlyableCapIsTheSmallestOverTheWeights) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<float>> columns;  // $/NM by energy, one column per weight, heaviest first
+        float cap;
+    } cases[] = {
+        // 14 / 10 -> 40 %, 12.5 / 10 -> 25 %, 16 / 10 -> 60 %.
+        {"smallest in the middle", {{14, 12, 10, 11}, {12.5f, 11, 10, 12}, {16, 10, 13}}, 25},
+        {"smallest first", {{12.5f, 10, 11}, {14, 10}, {16, 12, 10}}, 25},
+        {"smallest last", {{16, 10}, {14, 12, 10, 11}, {12.5f, 11, 10}}, 25},
+        // A column that never falls, and one of a single row, give no cap
+        // (as their own, 0 %, they would take it to 0).
+        {"weights without a falling column passed over", {{10, 11, 12}, {16, 10}, {9}}, 60},
+        {"no weight with a falling column", {{10, 11}, {9}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::Harness h;
+        auto& vt = h.s().vtrcru;
+        int32_t iw = 0;
+        for (const auto& column : c.columns) {
+            ++iw;
+            vt.wcru(iw) = 200000.0f - 10000.0f * static_cast<float>(iw);
+            vt.ncru(iw) = static_cast<int32_t>(column.size());
+            for (size_t k = 0; k < column.size(); ++k) vt.lamcru(static_cast<int32_t>(k) + 1, iw) = column[k];
+        }
+        EXPECT_NEAR(flyable_pc_cap(h.s()), c.cap, 1e-4f);
     }
 }
 
