@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/run.h"
@@ -52,8 +53,10 @@ std::string with_flight(const std::string& general, float weight, float range) {
 
 // A case the way a sweep runs it: argument mode, the general input as text,
 // no file written, the report and log keeping only their count of lines.
-Outcome run_case(const std::string& general, EvaluationMemo* memo, ProfileMemo* profiles) {
+Outcome run_case(const std::string& general, EvaluationMemo* memo, ProfileMemo* profiles,
+                 RefineMode refine = RefineMode::off) {
     RunRequest req;
+    req.refine = refine;
     req.given = true;
     req.general = "case.inp";
     req.wind = source_path("examples/wind.dat");
@@ -99,16 +102,17 @@ std::vector<std::string> computing_missions() {
     return names;
 }
 
-class ProfileMemoRuns : public ::testing::TestWithParam<std::string> {};
+class ProfileMemoRuns : public ::testing::TestWithParam<std::tuple<std::string, RefineMode>> {};
 
 TEST_P(ProfileMemoRuns, EndWhereTheRunsThatFlyEveryProfileEnd) {
-    const std::vector<std::string> cases = cases_of(GetParam());
+    const auto& [mission, refine] = GetParam();
+    const std::vector<std::string> cases = cases_of(mission);
     EvaluationMemo memo;
     ProfileMemo profiles;
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i + 1));
-        const Outcome plain = run_case(cases[i], nullptr, nullptr);
-        const Outcome kept = run_case(cases[i], &memo, &profiles);
+        const Outcome plain = run_case(cases[i], nullptr, nullptr, refine);
+        const Outcome kept = run_case(cases[i], &memo, &profiles, refine);
         // Every case flies: a flight ends the iteration (exit 0) or leaves
         // no result for the trip (exit 5), never a read error or a fault.
         EXPECT_TRUE(plain.status == exit_orderly || plain.status == exit_no_result) << plain.status;
@@ -126,16 +130,23 @@ TEST_P(ProfileMemoRuns, EndWhereTheRunsThatFlyEveryProfileEnd) {
 }
 
 TEST_P(ProfileMemoRuns, EveryProfileGivenIsTheOneFlownAgain) {
+    const auto& [mission, refine] = GetParam();
     EvaluationMemo memo;
     ProfileMemo profiles;
     profiles.verify = true;
-    for (const std::string& c : cases_of(GetParam())) run_case(c, &memo, &profiles);
+    for (const std::string& c : cases_of(mission)) run_case(c, &memo, &profiles, refine);
     EXPECT_GT(profiles.hits, 0);
     EXPECT_EQ(profiles.mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns, ::testing::ValuesIn(computing_missions()),
-                         [](const auto& info) { return info.param; });
+// The refinement's final passes fly their profiles through the memo too.
+INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns,
+                         ::testing::Combine(::testing::ValuesIn(computing_missions()),
+                                            ::testing::Values(RefineMode::off, RefineMode::percentage)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) +
+                                    (std::get<1>(info.param) == RefineMode::off ? "" : "_refined");
+                         });
 
 // A run whose report keeps its text flies every profile itself (the memo
 // holds no text), and so does a run without a memo.
