@@ -70,6 +70,13 @@ Mission without(const Mission& m, std::string_view drop) {
             case KeyKind::bracketed:
                 if (m.bracketed()) out.set(k.key, true);
                 break;
+            case KeyKind::refine:
+                if (m.refine() == Mission::Refine::percentage) out.set(k.key, true);
+                if (m.refine() == Mission::Refine::wide) out.set(k.key, std::string("wide"));
+                break;
+            case KeyKind::strict:
+                if (m.strict()) out.set(k.key, true);
+                break;
             case KeyKind::file:
                 if (!m.file(k.key).empty()) out.set(k.key, m.file(k.key));
                 break;
@@ -111,6 +118,7 @@ void bind_missions(py::module_& m) {
         .def("to_toml", [](const Mission& x) { return mission::to_toml(x); })
         .def("to_general_input", [](const Mission& x) { return mission::to_general_input(x); })
         .def_property_readonly("bracketed", &Mission::bracketed)
+        .def_property_readonly("strict", &Mission::strict)
         .def_property_readonly("cost_index_text",
                                [](const Mission& x) -> py::object {
                                    if (!x.cost_index()) return py::none();
@@ -128,6 +136,10 @@ void bind_missions(py::module_& m) {
                      }
                      case KeyKind::cost_index: return x.cost_index() ? number(*x.cost_index()) : py::none();
                      case KeyKind::bracketed: return py::bool_(x.bracketed());
+                     case KeyKind::refine:
+                         if (x.refine() == Mission::Refine::wide) return py::str("wide");
+                         return py::bool_(x.refine() == Mission::Refine::percentage);
+                     case KeyKind::strict: return py::bool_(x.strict());
                      case KeyKind::file: return py::str(x.file(k->key));
                  }
                  return py::none();

@@ -20,6 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/run.h"
+#include "mission/check.h"
+#include "mission/mission.h"
 #include "io/stop.h"
 #include "results/json.h"
 #include "results/number.h"
@@ -127,11 +129,47 @@ py::dict totals_of(const RunResult& r) {
     return d;
 }
 
+// The refinement by the number the package passes: 0 none, 1 the cost
+// percentage, 2 also the planning time cost.
+quorvel::RefineMode refine_mode(int refine) {
+    switch (refine) {
+        case 0: return quorvel::RefineMode::off;
+        case 1: return quorvel::RefineMode::percentage;
+        case 2: return quorvel::RefineMode::wide;
+    }
+    throw py::value_error("refine: False, True or \"wide\"");
+}
+
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
                              const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
-                             bool bracketed) {
+                             bool bracketed, const py::object& mission_of_run, bool strict, int refine) {
     auto out = std::make_unique<Outcome>();
+    // The checker's warnings on the inputs: by key and line for a mission,
+    // by record and column for a general input; one that cannot be read is
+    // the run's own read error.
+    mission::CheckResult check;
+    try {
+        if (!mission_of_run.is_none() && general_text)
+            check = mission::check_mission(mission_of_run.cast<const mission::Mission&>(), *general_text);
+        else if (general_text)
+            check = mission::check_general_text(*general_text, general);
+        else
+            check = mission::check_general(general);
+    } catch (const std::exception&) {
+        check = {};
+    }
+    if (strict && !check.warnings.empty()) {
+        // Nothing run, as quorvel run --strict.
+        const size_t n = check.warnings.size();
+        out->exit_status = exit_read_error;
+        out->result.status = RunStatus::read_error;
+        out->result.exit_status = exit_read_error;
+        out->result.warnings = mission::warning_results(check);
+        out->result.message = "--strict: " + std::to_string(n) + " warning" + (n == 1 ? "" : "s") +
+                              " on the inputs make them an error; nothing run";
+        return out;
+    }
     {
         py::gil_scoped_release unlocked;
         auto st = std::make_unique<State>();
@@ -141,6 +179,9 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         req.wind = wind;
         req.engine = engine;
         req.bracketed = bracketed;
+        req.refine = refine_mode(refine);
+        req.warnings = mission::warning_results(check);
+        req.strict = strict;
         if (general_text) req.general_text = &*general_text;
         if (table) {
             req.table = *table;
@@ -213,7 +254,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
                                     const std::string& engine, const std::optional<std::string>& engine_text,
                                     const py::dict& grid, const std::optional<std::string>& cases_csv,
                                     const std::string& cases_name, int threads, const std::string& shard_text,
-                                    bool bracketed, const std::optional<std::string>& base_cost_index) {
+                                    bool bracketed, const std::optional<std::string>& base_cost_index, int refine) {
     std::string error;
     if (!sweep::check_base_text(general, general_text, error)) throw py::value_error(error);
     sweep::CaseList list;
@@ -236,6 +277,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
     in.engine = engine;
     in.general_text = general_text;
     in.bracketed = bracketed;
+    in.refine = refine_mode(refine);
     if (base_cost_index) {
         sweep::Decimal d;
         if (!sweep::parse_decimal(*base_cost_index, d))
@@ -309,12 +351,12 @@ PYBIND11_MODULE(_core, m) {
         .def("totals", [](const Outcome& o) { return quorvel::python::totals_of(o.result); });
 
     m.def("run", &quorvel::python::run, py::arg("general"), py::arg("general_text"), py::arg("wind"),
-          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"),
-          "One run in its own state, with the interpreter's lock released");
+          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"), py::arg("mission"),
+          py::arg("strict"), py::arg("refine") = 0, "One run in its own state, with the interpreter's lock released");
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
           py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),
-          py::arg("base_cost_index"),
+          py::arg("base_cost_index"), py::arg("refine") = 0,
           "The CSV lines of a sweep's rows in case order, with the interpreter's lock released");
     m.def("sweep_header", &quorvel::sweep::csv_header);
     m.def("default_threads", &quorvel::sweep::default_threads);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Compares, byte for byte, every output of two quorvel programs: each example
+# Compares, byte for byte, every output of two quorvel programs (less what the
+# newer program adds: tools/compare_normalise.py): each example
 # mission's report, log, cruise table file, quorvel.json, quorvel_profile.csv,
 # console text and exit status, as a prompted run in a fresh copy of
 # examples/, and the CSV of a 4,000-case sweep (40 ranges x 10 take-off
@@ -25,8 +26,20 @@ trap 'rm -rf "$work"' EXIT
 differ=0
 compared=0
 
+# The JSON, the CSV files and the console text are compared without what the
+# program added since the base (tools/compare_normalise.py lists it); every
+# other file as it is.
+normalise=$(pwd)/tools/compare_normalise.py
 same() {  # label, file a, file b
   compared=$((compared + 1))
+  case $2 in
+    *.json | *.csv | */console.txt)
+      if ! cmp -s <("$normalise" "$2") <("$normalise" "$3"); then
+        echo "DIFFERS: $1"
+        differ=1
+      fi
+      return ;;
+  esac
   if ! cmp -s "$2" "$3"; then
     echo "DIFFERS: $1"
     differ=1

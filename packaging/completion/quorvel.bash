@@ -10,13 +10,13 @@ _quorvel_commands="run check convert sweep"
 
 _quorvel_options() {
     case $1 in
-        run) echo "-C --out-dir -q --quiet --bracketed -h --help" ;;
+        run) echo "-C --out-dir -q --quiet --bracketed --strict --refine -h --help" ;;
         check) echo "--general --engine --wind -h --help" ;;
         convert) echo "-o --out --wind --table --engine -h --help" ;;
         sweep) echo "--mission --general --wind --engine --range --takeoff-weight --time-cost --cost-index
                      --fuel-cost --temp-dev --heading --cases -j --jobs --shard --keep-reports -o --out
-                     --bracketed -h --help" ;;
-        *) echo "-C --out-dir -q --quiet --bracketed -h --help --version" ;;
+                     --bracketed --refine -h --help" ;;
+        *) echo "-C --out-dir -q --quiet --bracketed --strict --refine -h --help --version" ;;
     esac
 }
 

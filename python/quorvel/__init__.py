@@ -164,6 +164,9 @@ class Mission:
     def _bracketed(self):
         return self._m.bracketed
 
+    def _refine(self):
+        return self._m.value("refine")
+
 
 class Result:
     """The result of one run.
@@ -200,6 +203,17 @@ class Result:
     def range_met(self):
         """The final flight's distance within 5 NM of the trip range (None without a flight)."""
         return self._outcome.range_met
+
+    @property
+    def refinement(self):
+        """quorvel.json's refinement: the flights weighed and the one chosen (None when not asked for)."""
+        return self.document.get("refinement")
+
+    @property
+    def warnings(self):
+        """The warnings on the run's inputs and those the run found, as quorvel.json's warnings:
+        a list of dicts with code, key (None when about no one value), value and message."""
+        return self.document["warnings"]
 
     @property
     def document(self):
@@ -285,7 +299,21 @@ def _files_of(mission, engine, wind, table, out_dir=None):
     return engine, wind, table
 
 
-def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False):
+def _refine_code(refine, mission):
+    """The refinement asked for (refine=, else the mission's own) as the extension takes it."""
+    if refine is None or refine is False:
+        refine = mission._refine() if isinstance(mission, Mission) else False
+    if refine is False:
+        return 0
+    if refine is True:
+        return 1
+    if refine == "wide":
+        return 2
+    raise ValueError(f"refine: False, True or \"wide\", not {refine!r}")
+
+
+def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, strict=False,
+        refine=None):
     """Runs one mission in this process and returns its Result.
 
     mission: a general input file name, a mission file name (.toml), or a
@@ -298,6 +326,12 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     mission file's cruise table file); without it, no file but the table
     passed as table=.
     bracketed: the bracketed cost iteration, as quorvel run --bracketed.
+    strict: a warning on the inputs (Result.warnings, as quorvel check
+    gives them) raises InputError before anything runs, and one the run
+    finds ends it as an input error, as quorvel run --strict.
+    refine: True for the cheapest flight over the climb and descent's cost
+    percentage, "wide" for that and the planning time cost (quorvel run
+    --refine, --refine=wide); None or False: the mission's refine key.
 
     A missing or unreadable input raises InputError; a run that stops
     without a result is a Result with its status.
@@ -306,7 +340,11 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     name, text = _general_of(mission)
     engine, wind, table = _files_of(mission, engine, wind, table, out_dir)
     bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
-    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed)
+    strict = bool(strict) or (isinstance(mission, Mission) and bool(mission._m.strict))
+    # A mission by name is judged by its keys; a general input by its columns.
+    core = mission._m if isinstance(mission, Mission) and mission._text is None else None
+    outcome = _core.run(name, text, wind, engine, table, _path(out_dir), bracketed, core, strict,
+                        _refine_code(refine, mission))
     result = Result(outcome)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)
@@ -378,8 +416,9 @@ def _read(path):
 class _Sweep:
     """Everything a sweep's task needs, the files' contents with it (not their paths)."""
 
-    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed):
+    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed, refine=None):
         mission = _mission_of(mission)
+        self.refine = _refine_code(refine, mission)
         bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
         name, text = _general_of(mission)
         engine, wind, _ = _files_of(mission, engine, wind, None)
@@ -396,14 +435,15 @@ class _Sweep:
     def rows(self, shard="", wind_text=None, engine_text=None):
         return _core.sweep_rows(self.general, self.general_text, self.wind, wind_text, self.engine, engine_text,
                                 self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.bracketed,
-                                self.cost_index)
+                                self.cost_index, self.refine)
 
 
 def _shard_task(job, shard, wind_text, engine_text):
     return job.rows(shard, wind_text, engine_text)
 
 
-def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, bracketed=False, client=None):
+def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, bracketed=False, client=None,
+          refine=None):
     """Runs many missions from one base and returns one row per case.
 
     grid: by input column name (range_nm, takeoff_weight_lb,
@@ -413,6 +453,7 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     the order of the keys. cases: a cases CSV file, a DataFrame or a list of
     dicts, in place of the grid. threads: 0 or None for every core.
     bracketed: every case with the bracketed cost iteration.
+    refine: every case refined, as in run().
 
     The rows are those of the CSV that quorvel sweep writes for the same
     sweep: a pandas DataFrame when pandas is installed, else a list of dicts.
@@ -421,7 +462,7 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     worker; a task carries the mission and the contents of the engine and
     wind files. The rows come back in case order, as a local sweep gives them.
     """
-    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed)
+    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed, refine)
     if client is None:
         rows = job.rows()
     else:

@@ -86,8 +86,11 @@ def test_a_stopped_run_is_a_result(cli_runs, monkeypatch):
     r = run_example("mission_stopped")
     assert (r.status, r.exit_status) == ("stopped", 5)
     assert r.totals == {} and r.range_met is None
-    # The message is the report's closing lines, joined.
-    assert r.message.split("; ")[-1] in r.report.splitlines()[-1]
+    # The message is the report's closing lines, joined, then the cause and
+    # remedy in the user's words.
+    said, cause = r.message.split("RUN STOPPED; ")
+    assert (said + "RUN STOPPED").split("; ")[-1] in r.report.splitlines()[-1]
+    assert cause.startswith("the start-of-cruise weight") and "raise the heaviest cruise weight" in cause
 
 
 def test_to_pandas_is_the_profile(cli_runs, monkeypatch):
@@ -116,3 +119,53 @@ def test_a_mission_file_writes_the_files_of_quorvel_run(mission, tmp_path):
         assert (py / "out" / name).read_bytes() == (cli / "out" / name).read_bytes(), name
     table = files_of(mission)[2]
     assert (py / table).read_bytes() == (cli / table).read_bytes()
+
+
+def test_a_run_that_stops_after_a_flight_of_the_range_has_not_met_it(tmp_path, monkeypatch):
+    # The last flight printed covers the 2437 NM; then the final pass's cruise
+    # weight falls below the lightest cruise weight and the run stops.
+    monkeypatch.chdir(copy_examples(tmp_path))
+    m = quorvel.Mission.load("mission_compute.toml").replace(
+        range_nm=2437, takeoff_weight_lb=161000, time_cost_usd_per_hr=1250, temp_dev_k=8)
+    r = quorvel.run(m)
+    assert (r.status, r.exit_status) == ("stopped", 5)
+    assert r.document["trajectory"] is not None
+    assert r.range_met is False and r.document["range_met"] is False
+
+
+# The user's slips, one at a time in the example mission (0.37 $/lb, cruise
+# weights 190,000 to 120,000 lb): the field, its value, the warning's code and
+# a piece of its hint (the reasons are those of tests/cli/run_messages_test.cpp:
+# 35 x 100 x 0.37 = 1295 $/hr, flight level 015 = 1500 ft, 78,018 kg x 2.2046
+# = 171,998 lb, 37 cents = 0.37 $/lb).
+SLIPS = {
+    "195,000 lb": ("takeoff_weight_lb", 195000, "takeoff_above_cruise_weights", "at least the take-off weight"),
+    "35 $/hr": ("time_cost_usd_per_hr", 35, "time_cost_as_cost_index", "did you mean cost_index = 35?"),
+    "15 ft": ("final_altitude_ft", 15, "altitude_as_flight_level", "flight level 015 is 1500 ft"),
+    "78,018 lb": ("takeoff_weight_lb", 78018, "weight_in_kg", "78018 kg is 171998 lb"),
+    "37 $/lb": ("fuel_cost_usd_per_lb", 37, "fuel_cost_in_cents", "37 cents is 0.37 $/lb"),
+    "8,000 NM": ("range_nm", 8000, "out_of_bounds", "outside 50 to 6000 NM"),
+}
+
+
+@pytest.mark.parametrize("slip", sorted(SLIPS))
+def test_each_slip_is_a_warning_of_the_result_and_strict_refuses_it(slip, tmp_path, monkeypatch):
+    key, value, code, hint = SLIPS[slip]
+    monkeypatch.chdir(copy_examples(tmp_path))
+    m = quorvel.Mission.load("mission_compute.toml").replace(**{key: value})
+    r = quorvel.run(m)
+    first = r.warnings[0]
+    assert (first["code"], first["key"], first["value"]) == (code, key, value)
+    assert hint in first["message"] and "column" not in first["message"]
+    assert r.warnings == r.document["warnings"]
+    with pytest.raises(quorvel.InputError) as e:
+        quorvel.run(m, strict=True)
+    assert "--strict" in str(e.value)
+    assert e.value.result.warnings[0]["code"] == code
+    assert e.value.result.report == ""  # nothing ran
+
+
+def test_a_clean_mission_has_no_warnings(tmp_path, monkeypatch):
+    monkeypatch.chdir(copy_examples(tmp_path))
+    r = quorvel.run("mission_compute.toml", strict=True)
+    assert (r.status, r.warnings) == ("final_pass", [])

@@ -61,7 +61,8 @@ def test_cases_in_place_of_the_grid(folder, monkeypatch):
     for i, c in enumerate(cases):
         match = all_rows[(all_rows.range_nm == c["range_nm"]) & (all_rows.takeoff_weight_lb == c["takeoff_weight_lb"])
                          & (all_rows.time_cost_usd_per_hr == c["time_cost_usd_per_hr"])]
-        assert list(rows.iloc[i])[1:] == list(match.iloc[0])[1:]
+        # Empty cells (the refinement's columns of a sweep without one) read as NaN, never equal to itself.
+        assert list(rows.iloc[i].fillna(""))[1:] == list(match.iloc[0].fillna(""))[1:]
     assert list(rows["case"]) == [1, 2]
 
 

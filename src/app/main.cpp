@@ -8,9 +8,12 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "driver/run.h"
+#include "mission/check.h"
 #include "results/outputs.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +21,20 @@ int main(int argc, char** argv) {
     if (argc > 1) return quorvel::cli::run_command_line(argc, argv, std::cout, std::cerr);
     auto st = std::make_unique<quorvel::State>();
     quorvel::RunRequest req;
-    req.on_end = quorvel::write_result_files;
+    // The checker's warnings on the general input the run read go first into
+    // its result files; the console of the prompted run stays as it is.
+    req.on_end = [](quorvel::State& s, int status) {
+        if (!s.result.inputs.general.empty()) {
+            try {
+                std::vector<quorvel::WarningResult> found = std::move(s.result.warnings);
+                s.result.warnings =
+                    quorvel::mission::warning_results(quorvel::mission::check_general(s.result.inputs.general));
+                for (quorvel::WarningResult& w : found) s.result.warn(std::move(w));
+            } catch (const std::exception&) {
+                // A general input that no longer reads: its run has said so.
+            }
+        }
+        quorvel::write_result_files(s, status);
+    };
     return quorvel::run_program(*st, req, std::cin, std::cout);
 }

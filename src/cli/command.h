@@ -7,6 +7,8 @@
 #include <functional>
 #include <iosfwd>
 
+#include "state/result.h"
+
 namespace CLI {
 class App;
 }
@@ -17,10 +19,16 @@ namespace quorvel::cli {
 // output, err standard error.
 using Action = std::function<int(std::ostream& out, std::ostream& err)>;
 
+// The --refine flag of a run or a sweep (cli/command_line.cpp): --refine
+// alone or --refine=true the cost percentage of the climb and descent,
+// --refine=wide also the time cost the flight is planned with,
+// --refine=false none.
+void add_refine_flag(CLI::App& app, RefineMode& mode);
+
 // quorvel check --general G [--engine E] [--wind W] (cli/check.cpp).
 void add_check_command(CLI::App& app, Action& chosen);
 
-// quorvel run MISSION.toml [-C DIR] [-q] [--bracketed] and
+// quorvel run MISSION.toml [-C DIR] [-q] [--bracketed] [--refine[=wide]] and
 // quorvel convert IN -o OUT (cli/mission_command.cpp).
 void add_run_command(CLI::App& app, Action& chosen);
 void add_convert_command(CLI::App& app, Action& chosen);

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/summary.h"
+#include "cli/warnings.h"
 #include "driver/run.h"
 #include "io/stop.h"
 #include "io/version.h"
@@ -53,6 +55,16 @@ int usage_error(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
+void add_refine_flag(CLI::App& app, RefineMode& mode) {
+    app.add_flag("--refine", mode,
+                 "the cheapest flight at the mission's prices over the climb and descent's cost percentage "
+                 "(=wide: and the planning time cost)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, RefineMode>{
+                       {"true", RefineMode::percentage}, {"wide", RefineMode::wide}, {"false", RefineMode::off}})
+                       .description(""))
+        ->type_name("[=wide]");
+}
+
 int run_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Minimum-cost flight profile of a three-engine jet transport.", program_name};
     app.set_version_flag("--version", std::string(program_name) + " " + program_version);
@@ -70,6 +82,10 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     app.add_flag("-q,--quiet", quiet, "no summary line on standard output");
     app.add_flag("--bracketed", req.bracketed,
                  "bracketed cost iteration: every step kept inside the bracket of the range, up to 30 flights");
+    add_refine_flag(app, req.refine);
+    bool strict = false;
+    app.add_flag("--strict", strict,
+                 "any warning of quorvel check, or one the run finds, is an input error (exit status 2)");
 
     Action chosen;
     add_run_command(app, chosen);
@@ -97,6 +113,15 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     req.given = true;
     req.create_table = true;
     req.on_end = write_result_files;
+    // The checker's warnings on the general input; one that cannot be read
+    // is the run's own read error, reported by the run.
+    mission::CheckResult check;
+    try {
+        check = mission::check_general(req.general);
+    } catch (const std::exception&) {
+        check = {};
+    }
+    if (!take_input_warnings(check, strict, req, err)) return exit_read_error;
     auto st = std::make_unique<State>();
     std::istringstream no_console_input;
     // The console of argument mode carries only the messages of a stop: they

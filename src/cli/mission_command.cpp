@@ -13,6 +13,7 @@
 
 #include "cli/command.h"
 #include "cli/summary.h"
+#include "cli/warnings.h"
 #include "driver/run.h"
 #include "io/channel.h"
 #include "io/file.h"
@@ -22,6 +23,7 @@
 #include "mission/mission.h"
 #include "results/outputs.h"
 #include "state/state.h"
+#include "sweep/sweep.h"
 
 namespace quorvel::cli {
 
@@ -34,6 +36,8 @@ struct RunOptions {
     std::string out_dir;
     bool quiet = false;
     bool bracketed = false;
+    RefineMode refine = RefineMode::off;
+    bool strict = false;
 };
 
 int mission_error(std::ostream& err, const std::exception& e) {
@@ -65,7 +69,10 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.out_dir = o.out_dir;
     req.create_table = true;
     req.bracketed = o.bracketed || m.bracketed();
+    req.refine = o.refine != RefineMode::off ? o.refine : sweep::refine_of(m);
     req.on_end = write_result_files;
+    if (!take_input_warnings(mission::check_mission(m, general), o.strict || m.strict(), req, err))
+        return exit_read_error;
     auto st = std::make_unique<State>();
     std::istringstream no_console_input;
     const int status = run_program(*st, req, no_console_input, err);
@@ -163,6 +170,9 @@ void add_run_command(CLI::App& app, Action& chosen) {
                     "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
     sub->add_flag("-q,--quiet", o->quiet, "no summary line on standard output");
     sub->add_flag("--bracketed", o->bracketed, "the bracketed cost iteration (as [options] bracketed = true)");
+    add_refine_flag(*sub, o->refine);
+    sub->add_flag("--strict", o->strict,
+                  "any warning of quorvel check, or one the run finds, is an input error (exit status 2)");
     sub->footer(
         "The run is the run of the general input the mission stands for (quorvel convert writes it); the files "
         "of [files] are named relative to the mission file's folder. A mission file that cannot be used is exit "

@@ -68,6 +68,7 @@ void add_sweep_command(CLI::App& app, Action& chosen) {
     sub->add_option("-o,--out", o->out, "output CSV file, one row per case")->required();
     sub->add_flag("--bracketed", o->bracketed,
                   "bracketed cost iteration: every fitted step kept inside the bracket of the range");
+    add_refine_flag(*sub, o->refine);
     sub->footer(sweep_footer);
     sub->callback([o, &chosen] {
         chosen = [o](std::ostream&, std::ostream& err) {

@@ -73,6 +73,8 @@ float along_row(const Arr2<float, 50, 10>& x, int32_t r, float f, int32_t iw) {
 }
 
 [[noreturn]] void weight_outside(State& st, float w, int32_t nw) {
+    const float heaviest = nw >= 1 ? st.vtrcru.wcru(1) : 0.0f;
+    const float lightest = nw >= 1 ? st.vtrcru.wcru(nw) : 0.0f;
     const Line where = Line()
                            .A(" CRUISE WEIGHT ")
                            .F(10, 0, w)
@@ -86,7 +88,22 @@ float along_row(const Arr2<float, 50, 10>& x, int32_t r, float f, int32_t iw) {
     st.units.report.blank();
     st.units.report.line(where);
     st.units.report.line(kWhy);
-    throw stopped_without_result({where.str(), kWhy});
+    OrderlyStop stop = stopped_without_result({where.str(), kWhy});
+    const float takeoff = st.vtrcru.wt_takeoff;
+    if (nw >= 2 && takeoff < lightest)
+        stop.cause = "the take-off weight, " + pounds_text(takeoff) + " lb, is below the lightest cruise weight, " +
+                     pounds_text(lightest) + " lb: lower the lightest cruise weight well below the take-off "
+                     "weight (and give the weights in lb)";
+    else if (nw >= 2 && w < lightest)
+        stop.cause = "the landing weight would be below the lightest cruise weight, " + pounds_text(lightest) +
+                     " lb: the trip is too long for this take-off weight, or add lighter cruise weights";
+    else if (nw >= 2 && w > heaviest)
+        stop.cause = "the cruise weight is above the heaviest cruise weight, " + pounds_text(heaviest) +
+                     " lb: raise the heaviest cruise weight to at least the take-off weight";
+    else if (nw < 2)
+        stop.cause = "the cruise table holds fewer than two weights: give at least two cruise weights, from the "
+                     "take-off weight down to below the landing weight";
+    throw stop;
 }
 
 [[noreturn]] void table_too_short(State& st, int32_t iw) {
@@ -121,6 +138,64 @@ float along_row(const Arr2<float, 50, 10>& x, int32_t r, float f, int32_t iw) {
 
 }  // namespace
 
+std::string pounds_text(float w) {
+    if (!std::isfinite(w)) return std::isnan(w) ? "nan" : (w < 0 ? "-inf" : "inf");
+    const long long v = std::llround(static_cast<double>(w));
+    const std::string digits = std::to_string(v < 0 ? -v : v);
+    // Appended one by one (a string built by + here makes g++ 12's optimiser
+    // report a false -Wrestrict overlap).
+    std::string out;
+    if (v < 0) out += '-';
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+void warn_of_cruise_weights(State& st, float takeoff_weight, float trip_range) {
+    const int32_t nw = tabulated_weights(st);
+    if (nw < 2) return;
+    const auto& vt = st.vtrcru;
+    const float heaviest = vt.wcru(1), lightest = vt.wcru(nw);
+    if (takeoff_weight > heaviest)
+        st.result.warn({"takeoff_above_cruise_weights", "takeoff_weight_lb", true, takeoff_weight,
+                        "take-off weight " + pounds_text(takeoff_weight) + " lb is above the heaviest cruise weight, " +
+                            pounds_text(heaviest) + " lb: the cruise table is extrapolated above it, and the run "
+                            "may stop without a result (raise the heaviest cruise weight to at least the take-off "
+                            "weight)"});
+    // The distance a cruise at each weight's optimum covers from the
+    // take-off weight down to the lightest cruise weight: the integral of
+    // the specific range (true airspeed over fuel flow, NM/lb) over the
+    // weight, linear between the summary's weights and held above the
+    // heaviest. The climb and descent burn more a mile, so a trip beyond it
+    // cannot be flown on these weights.
+    const auto& io = st.io;
+    const int32_t rows = std::min(io.nwt, io.cwt.size());
+    if (rows < 2 || !(takeoff_weight > lightest)) return;
+    const auto specific_range = [&io](int32_t i) { return io.fuelfl(i) > 0.0f ? io.ktas(i) / io.fuelfl(i) : 0.0f; };
+    double reach = 0.0;
+    if (takeoff_weight > io.cwt(1)) reach += static_cast<double>(takeoff_weight - io.cwt(1)) * specific_range(1);
+    for (int32_t i = 1; i < rows; ++i) {
+        const double hi = std::min(io.cwt(i), takeoff_weight), lo = std::max(io.cwt(i + 1), lightest);
+        if (!(hi > lo)) continue;
+        // The specific range at lo and hi, linear between rows i and i + 1.
+        const double span = io.cwt(i) - io.cwt(i + 1);
+        const auto at = [&](double w) {
+            const double f = span > 0.0 ? (io.cwt(i) - w) / span : 0.0;
+            return specific_range(i) + f * (specific_range(i + 1) - specific_range(i));
+        };
+        reach += 0.5 * (at(hi) + at(lo)) * (hi - lo);
+    }
+    if (reach > 0.0 && trip_range > reach)
+        st.result.warn({"range_beyond_weights", "range_nm", true, trip_range,
+                        "trip range " + pounds_text(trip_range) + " NM is beyond what the weights allow: a cruise "
+                        "at the optimum from the take-off weight " + pounds_text(takeoff_weight) +
+                        " lb down to the lightest cruise weight, " + pounds_text(lightest) + " lb, covers about " +
+                        pounds_text(static_cast<float>(reach)) + " NM before the climb and descent take their fuel "
+                        "(the trip is too long for this take-off weight, or add lighter cruise weights)"});
+}
+
 int32_t tabulated_weights(const State& st) {
     int32_t n = 0;
     while (n < st.vtrcru.wcru.size() && st.vtrcru.wcru(n + 1) > 0.0f &&
@@ -153,6 +228,12 @@ void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float
     }
     const int32_t searched = std::clamp(st.io.nwt, nw, vt.wcru.size());
     extra::serchd(st.units.report, vt.wcru, wt, searched, cr.wt_frac, cr.iwt, ierr);
+    if (ierr != 0)
+        st.result.warn({"cruise_weight_outside_table", "", true, wt,
+                        "a cruise weight of " + pounds_text(wt) + " lb was looked up above the heaviest cruise "
+                        "weight, " + pounds_text(vt.wcru(1)) + " lb (the report's INPUT TO SERCH1 OUTSIDE TABLE "
+                        "lines): the cruise there is extrapolated from the heaviest weights; raise the heaviest "
+                        "cruise weight to at least the take-off weight"});
     const int32_t iw = cr.iwt;
     const float w = cr.wt_frac;
 

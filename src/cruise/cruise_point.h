@@ -49,6 +49,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "state/state.h"
 
@@ -57,6 +58,17 @@ namespace quorvel {
 inline constexpr int32_t fulest_max_passes = 50;
 
 void wlefhv(State& st, int32_t iflag, float& e_cr, float& e_top, float pc, float& vg_kn, float& vtas_kn);
+
+// A weight in whole pounds with its thousands grouped: "120,000".
+std::string pounds_text(float w);
+
+// The warnings the cruise table gives before the flight (st.result.warn): a
+// take-off weight above the heaviest tabulated weight, and a trip range
+// beyond what a cruise at the optimum covers from the take-off weight down to
+// the lightest tabulated weight (the summary's true airspeed over fuel flow
+// integrated over the weight). Reads vtrcru.wcru and the summary io.cwt,
+// io.ktas, io.fuelfl before the start-of-cruise row is inserted.
+void warn_of_cruise_weights(State& st, float takeoff_weight, float trip_range);
 
 float fulest(State& st, int32_t ivpi, float e_init, float fuel_cost, float time_cost, float pc,
              float& e_cr, float& e_top);

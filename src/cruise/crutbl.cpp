@@ -49,7 +49,17 @@ float between(float a, float b, float f) { return a + f * (b - a); }
     st.units.report.blank();
     st.units.report.line(weight);
     st.units.report.line(summary);
-    throw stopped_without_result({weight.str(), summary.str()});
+    OrderlyStop stop = stopped_without_result({weight.str(), summary.str()});
+    const float w = st.vtrcru.wt_cruise0;
+    if (n >= 2 && w > io.cwt(1))
+        stop.cause = "the start-of-cruise weight (the take-off weight less the climb fuel) is above the heaviest "
+                     "cruise weight, " + pounds_text(io.cwt(1)) +
+                     " lb: raise the heaviest cruise weight to at least the take-off weight";
+    else if (n >= 2 && w <= io.cwt(n))
+        stop.cause = "the start-of-cruise weight (the take-off weight less the climb fuel) is not above the "
+                     "lightest cruise weight, " + pounds_text(io.cwt(n)) +
+                     " lb: lower the lightest cruise weight well below the take-off weight";
+    throw stop;
 }
 
 struct ProfilePoint {
@@ -116,6 +126,7 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
     }
     const float range = trip_range;
     st.vtrcru.wt_takeoff = st.cost.weight;
+    warn_of_cruise_weights(st, st.cost.weight, trip_range);
 
     // Initial energy from the initial altitude and indicated airspeed.
     air::at62(st, io.h_init, io.atm);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "driver/run.h"
 #include "io/reader.h"
@@ -130,8 +131,11 @@ void restore_cruise_seed(State& st, const RunState& rs, const CruiseSeed& seed) 
     st.engepr_calls = calls;
     // The file names are the run's own; everything else of the result up to
     // here is what the optimiser's run filled.
+    // So are the warnings on its inputs (the seed's run had none of them).
     InputsResult files = st.result.inputs;
+    std::vector<WarningResult> warnings = std::move(st.result.warnings);
     st.result = seed.result;
+    st.result.warnings = std::move(warnings);
     st.result.inputs.general = files.general;
     st.result.inputs.wind = files.wind;
     st.result.inputs.table = files.table;

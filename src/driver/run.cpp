@@ -15,6 +15,7 @@
 #include "cruise/crutbl.h"
 #include "cruise/cruzop.h"
 #include "driver/cruise_seed.h"
+#include "driver/refine.h"
 #include "driver/startup.h"
 #include "engine/engine_data.h"
 #include "io/channel.h"
@@ -187,11 +188,15 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     rs.result_files = static_cast<bool>(req.on_end);
     rs.given = req.given;
     rs.bracketed = req.bracketed;
+    rs.refine = req.refine;
     st->memo = req.memo;
     st->trim_memo = req.trim_memo;
     if (st->memo != nullptr) st->memo->rewind();
     if (st->trim_memo != nullptr && st->trim_memo != st->memo) st->trim_memo->rewind();
     st->result.inputs.bracketed = req.bracketed;
+    st->result.refinement.mode = req.refine;
+    if (req.refine != RefineMode::off) st->result.refinement.skipped = "the run has no flight of the trip";
+    st->result.warnings = req.warnings;
     st->units.console.attach(console_out);
     int status = exit_orderly;
     Ending ending = Ending::unspecified;
@@ -205,7 +210,12 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         result.inputs.engine = rs.engine.name;
         read_options(*st, rs);
         engine_and_cruise(*st, rs, req.seed);
-        cost_iteration(*st, rs);
+        try {
+            cost_iteration(*st, rs);
+        } catch (const OrderlyStop& stop) {
+            if (rs.refine != RefineMode::off) refine_flight(*st, rs, req, stop);
+            throw;
+        }
     } catch (const OrderlyStop& stop) {
         status = stop.status;
         ending = stop.ending;
@@ -213,6 +223,12 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         // A stop without a result keeps its message on the report and says
         // it on standard error too, so a script sees why there is no result.
         if (status == exit_no_result) message = "the run stopped without a result: " + stop.message;
+        // Its cause in the user's terms: in the message, on a line of its own
+        // on standard error.
+        if (!stop.cause.empty()) {
+            result.message += "; " + stop.cause;
+            if (!message.empty() && req.given) message += "\nquorvel: " + stop.cause;
+        }
         // An output that cannot be made: the message names it and the reason.
         if (status == exit_no_output) message = stop.error.empty() ? stop.message : stop.error;
     } catch (const InputNotOpened& e) {
@@ -256,6 +272,17 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         message = result.message;
         status = exit_no_result;
     }
+    // What the run found to warn about: on standard error when asked, and
+    // under strict an input error of a run that had its result or stopped.
+    const size_t given_warnings = std::min(req.warnings.size(), result.warnings.size());
+    if (req.strict && result.warnings.size() > given_warnings &&
+        (status == exit_orderly || status == exit_no_result)) {
+        result.message = "--strict: the run warned (" + result.warnings[given_warnings].message +
+                         "), which makes its inputs an error";
+        message = result.message;
+        status = exit_read_error;
+        ending = Ending::unspecified;
+    }
     result.status = run_status_of(status, ending);
     result.exit_status = status;
     if (result.message.empty()) result.message = ending_message(result.status);
@@ -269,6 +296,9 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         }
     }
     const std::vector<std::string> failures = close_all(*st);
+    if (req.print_warnings)
+        for (size_t i = given_warnings; i < result.warnings.size(); ++i)
+            errors << "quorvel: warning: " << result.warnings[i].message << '\n';
     if (!message.empty() && std::find(failures.begin(), failures.end(), message) == failures.end())
         errors << "quorvel: " << message << '\n';
     for (const std::string& f : failures) errors << "quorvel: " << f << '\n';

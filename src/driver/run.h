@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/stop.h"
 #include "state/state.h"
@@ -57,6 +58,7 @@ struct RunState {
     bool given = false;         // argument mode: no console to tell a stop on
     bool table_whole = false;   // the cruise table file's lines are all written
     bool bracketed = false;     // the bracketed cost iteration
+    RefineMode refine = RefineMode::off;  // the refinement after the cost iteration (driver/refine.h)
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -70,6 +72,7 @@ struct RunState {
 };
 
 struct CruiseSeed;
+class PlanningSeeds;
 
 // What one run is asked to do. The default is the prompted run: the four
 // file names are asked for on the console, the outputs go to the current
@@ -105,6 +108,13 @@ struct RunRequest {
     // mission file's bracketed = true); off, the iteration is the fitted one
     // alone.
     bool bracketed = false;
+    // The refinement of the iteration's flight (driver/refine.h; --refine,
+    // a mission file's refine = true or "wide"); off, the run's flight is
+    // the iteration's.
+    RefineMode refine = RefineMode::off;
+    // With refine = wide: the cruise tables of the planning time costs, shared
+    // with other runs (driver/refine.h). Null: the run computes its own.
+    PlanningSeeds* planning_seeds = nullptr;
     // A memo of engine and atmosphere evaluations (state/memo.h) the run
     // may use and add to; it changes nothing the run computes. Null: none.
     EvaluationMemo* memo = nullptr;
@@ -124,6 +134,17 @@ struct RunRequest {
     // Where the messages of a read error or an internal fault go. Null:
     // standard error.
     std::ostream* error_out = nullptr;
+    // The warnings on the run's inputs (mission/check.h), the first of the
+    // result's; the run adds those only it finds (a cruise weight looked up
+    // outside the cruise table, a trip beyond what the weights allow).
+    std::vector<WarningResult> warnings;
+    // Each warning the run adds goes to error_out as "quorvel: warning: ..."
+    // when it ends (the caller says those of the inputs itself).
+    bool print_warnings = false;
+    // A warning the run finds is an input error: a run that would end with
+    // exit status 0 or 5 ends with exit_read_error instead, saying so (the
+    // caller refuses inputs that warn before running).
+    bool strict = false;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from

@@ -105,6 +105,14 @@ void OutChannel::check() {
 }
 
 void OutChannel::line(std::string_view text) {
+    if (diverted_) {
+        ++lines_;
+        if (sink_ != nullptr && !count_only_) {
+            sink_->append(text);
+            sink_->push_back('\n');
+        }
+        return;
+    }
     if (count_only_) {
         ++lines_;
         return;

@@ -85,7 +85,19 @@ public:
     // its count of lines; a caller that would build a long line first may
     // ask whether the text is wanted and count the line instead.
     void count_only() { count_only_ = true; }
-    bool text_wanted() const { return !count_only_; }
+    bool text_wanted() const { return !count_only_ && !(diverted_ && sink_ == nullptr); }
+    // Lines written from now on go to the end of *sink (a null sink drops
+    // them) in place of the channel's output, and are counted as every line
+    // is, until undivert(). A channel that keeps only its count adds
+    // nothing to the sink.
+    void divert(std::string* sink) {
+        diverted_ = true;
+        sink_ = sink;
+    }
+    void undivert() {
+        diverted_ = false;
+        sink_ = nullptr;
+    }
     void count_line() { ++lines_; }
     // n lines counted on a channel that keeps only its count; nothing on any
     // other (a channel that keeps its text is given the lines themselves).
@@ -113,6 +125,8 @@ private:
     std::string failure_;
     int64_t lines_ = 0;
     bool count_only_ = false;
+    bool diverted_ = false;
+    std::string* sink_ = nullptr;
 };
 
 class InChannel {

@@ -40,6 +40,9 @@ struct OrderlyStop {
     Ending ending = Ending::unspecified;
     std::string message;  // for a stop without a result: the report's message
     std::string error;    // for standard error when it says more (the file and the system's reason)
+    // For a stop without a result: its likely cause and remedy in the user's
+    // terms, beside the report's message (not on the report).
+    std::string cause;
 };
 
 // A stop on the run's own without a result (exit_no_result, Ending::stopped)

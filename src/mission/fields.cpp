@@ -33,7 +33,7 @@ constexpr double kWeightLow = 50000, kWeightHigh = 300000;
 constexpr double kAltitudeLow = -2000, kAltitudeHigh = 45000;
 constexpr double kSpeedLow = 100, kSpeedHigh = 450;
 
-const std::array<KeySpec, kFields + 5> kKeys = {{
+const std::array<KeySpec, kFields + 7> kKeys = {{
     option(F::read_cruise_table, "read_cruise_table", 1,
            "0 = compute the cruise table and write the cruise table file; nonzero = read it back from that file",
            "inputs.options.itable", "0"),
@@ -54,6 +54,12 @@ const std::array<KeySpec, kFields + 5> kKeys = {{
            "nonzero = in the climb below 10,000 ft the speed is limited to 250 knots indicated",
            "inputs.options.kias250", "1"),
     other(K::bracketed, "options", "bracketed", "", "true = the bracketed cost iteration (like --bracketed)", "",
+          "false"),
+    other(K::refine, "options", "refine", "",
+          "true = the cheapest flight over the climb and descent's cost percentage (like --refine); \"wide\" = "
+          "also over the time cost the flight is planned with (like --refine=wide)",
+          "", "false"),
+    other(K::strict, "options", "strict", "", "true = any warning is an input error, nothing run (like --strict)", "",
           "false"),
     real(F::fuel_cost, "costs", "fuel_cost_usd_per_lb", "$/lb", 2, 1, "fuel cost", "inputs.fuel_cost_usd_per_lb",
          "0.37", true, 0, 10, true),

@@ -172,6 +172,30 @@ void Mission::set(std::string_view name, const Value& v, int32_t line) {
             bracketed_line_ = line;
             return;
         }
+        case KeyKind::refine: {
+            const bool* b = std::get_if<bool>(&v);
+            const std::string* s = std::get_if<std::string>(&v);
+            if (b != nullptr) {
+                refine_ = *b ? Refine::percentage : Refine::off;
+            } else if (s != nullptr && *s == "wide") {
+                refine_ = Refine::wide;
+            } else {
+                wrong_type("true, false or \"wide\"");
+                return;
+            }
+            refine_line_ = line;
+            return;
+        }
+        case KeyKind::strict: {
+            const bool* b = std::get_if<bool>(&v);
+            if (b == nullptr) {
+                wrong_type("true or false");
+                return;
+            }
+            strict_ = *b;
+            strict_line_ = line;
+            return;
+        }
         case KeyKind::file: {
             const std::string* s = std::get_if<std::string>(&v);
             if (s == nullptr) {
@@ -207,6 +231,8 @@ int32_t Mission::line_of(const KeySpec& k) const {
         case KeyKind::field: return lines_[static_cast<size_t>(k.field)];
         case KeyKind::cost_index: return cost_index_line_;
         case KeyKind::bracketed: return bracketed_line_;
+        case KeyKind::refine: return refine_line_;
+        case KeyKind::strict: return strict_line_;
         case KeyKind::file: return file_lines_[file_index(k.key)];
     }
     return 0;

@@ -77,6 +77,10 @@ public:
     std::optional<Decimal> value(Field f) const;
     const std::optional<Decimal>& cost_index() const { return cost_index_; }
     bool bracketed() const { return bracketed_; }
+    // [options] refine: false (or not given), true, or "wide".
+    enum class Refine : int32_t { off = 0, percentage, wide };
+    Refine refine() const { return refine_; }
+    bool strict() const { return strict_; }
     // A file name as given (relative to the mission file's folder); empty
     // when not given.
     const std::string& file(std::string_view key) const;
@@ -107,6 +111,10 @@ private:
     int32_t cost_index_line_ = 0;
     bool bracketed_ = false;
     int32_t bracketed_line_ = 0;
+    Refine refine_ = Refine::off;
+    int32_t refine_line_ = 0;
+    bool strict_ = false;
+    int32_t strict_line_ = 0;
     std::array<std::string, 3> files_;  // wind, cruise_table, engine
     std::array<int32_t, 3> file_lines_{};
 };

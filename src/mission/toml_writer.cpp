@@ -43,6 +43,8 @@ std::string key_comment(const KeySpec& k) {
         {"engine_echo", "nonzero = print the engine data"},
         {"limit_250_kias", "nonzero = 250 KIAS below 10,000 ft in the climb"},
         {"bracketed", "true = the bracketed cost iteration"},
+        {"refine", "true = the cheapest flight, \"wide\" = also over the planning time cost"},
+        {"strict", "true = any warning is an input error"},
         {"cost_index", "time cost = cost index x fuel cost in cents per lb"},
     };
     for (const auto& [key, text] : options)
@@ -79,6 +81,17 @@ std::string to_toml(const Mission& m) {
                     value = toml_number(*m.cost_index());
                     break;
                 case KeyKind::bracketed: value = m.bracketed() ? "true" : "false"; break;
+                case KeyKind::refine:
+                    // Written only when asked for: a mission without it is written as before.
+                    if (m.refine() == Mission::Refine::off) continue;
+                    value = m.refine() == Mission::Refine::wide ? "\"wide\"" : "true";
+                    break;
+                case KeyKind::strict:
+                    // Written only when set, so that a mission written from a
+                    // general input is as it was.
+                    if (!m.strict()) continue;
+                    value = "true";
+                    break;
                 case KeyKind::file: {
                     std::string f = m.file(k.key);
                     if (f.empty())

@@ -287,6 +287,48 @@ void put_inputs(Writer& w, const InputsResult& in) {
     w.end_object();
 }
 
+// The refinement after the cost iteration; null when the run asked for none.
+void put_refinement(Writer& w, const RefinementResult& f) {
+    w.key("refinement");
+    if (f.mode == RefineMode::off) {
+        w.null();
+        return;
+    }
+    const bool made = f.skipped.empty();
+    w.begin_object();
+    w.key("mode").string(refine_mode_name(f.mode));
+    w.key("skipped");
+    if (made) w.null(); else w.string(f.skipped);
+    w.key("candidates").begin_array();
+    for (const RefineCandidateResult& c : f.candidates) {
+        w.begin_object();
+        w.key("pc").number(c.pc);
+        w.key("planning_time_cost_usd_per_hr").number(c.planning_time_cost);
+        w.number_or_null("distance_nm", c.has_totals, c.distance);
+        w.number_or_null("fuel_lb", c.has_totals, c.fuel);
+        w.number_or_null("time_s", c.has_totals, c.time);
+        w.number_or_null("cost_usd", c.has_totals, c.cost);
+        w.key("iteration").boolean(c.iteration);
+        w.key("candidate").boolean(c.candidate);
+        w.key("why_not");
+        if (c.candidate) w.null(); else w.string(c.why_not);
+        w.end_object();
+    }
+    w.end_array();
+    w.key("iteration");
+    if (made) w.integer(0); else w.null();
+    w.key("chosen");
+    if (made) w.integer(f.chosen); else w.null();
+    w.number_or_null("gain_usd", made, f.gain_usd);
+    w.number_or_null("gain_pct", made, f.gain_pct);
+    w.key("best_on_bound");
+    if (made) w.boolean(f.best_on_bound); else w.null();
+    w.key("stop");
+    if (made) w.string(f.stop); else w.null();
+    w.key("flights").integer(f.flights);
+    w.end_object();
+}
+
 }  // namespace
 
 std::string result_json_text(const RunResult& r, const TrackText& track) {
@@ -298,6 +340,18 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
     w.key("schema_version").integer(result_schema_version);
     w.key("status").string(status_name(r.status));
     w.key("message").string(r.message);
+    w.key("warnings").begin_array();
+    for (const WarningResult& x : r.warnings) {
+        w.begin_object();
+        w.key("code").string(x.code);
+        w.key("key");
+        if (x.key.empty()) w.null(); else w.string(x.key);
+        w.key("value");
+        if (x.has_value) w.number(x.value); else w.null();
+        w.key("message").string(x.message);
+        w.end_object();
+    }
+    w.end_array();
     w.key("read_error");
     if (r.has_read_error) {
         w.begin_object();
@@ -342,6 +396,7 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
         w.end_object();
     }
     w.end_array();
+    put_refinement(w, r.refinement);
 
     w.key("trajectory");
     if (r.has_trajectory) {

@@ -90,9 +90,11 @@ private:
     std::vector<Slot> index_ = std::vector<Slot>(kCapacity);
     size_t next_ = 0;
 
+    // Room for the evaluations of an unrefined flight or so; a log that
+    // holds more (a refined case's flights) grows to its capacity.
     static std::vector<Entry> reserved() {
         std::vector<Entry> v;
-        v.reserve(kCapacity);
+        v.reserve(std::min<uint32_t>(kCapacity, 1u << 14));
         return v;
     }
 };
@@ -164,9 +166,9 @@ struct EvaluationMemo {
         }
     };
 
-    EvaluationLog<EngineEntry, (1u << 14)> engine;
+    EvaluationLog<EngineEntry, (1u << 16)> engine;
     EvaluationLog<IdleEntry, (1u << 13)> idle;
-    EvaluationLog<AtmosphereEntry, (1u << 14)> atmosphere;
+    EvaluationLog<AtmosphereEntry, (1u << 16)> atmosphere;
     EvaluationLog<TrimEntry, (1u << 14)> trim;
     blocks::boeing engine_data{};  // the data the engine and idle entries were made with
     bool engine_bound = false;

@@ -231,11 +231,71 @@ struct IterationResult {
     IterationStep step = IterationStep::fit;
 };
 
+// The refinement a run asks for after its cost iteration: none, the cost
+// percentage of the climb and descent, or that and the time cost the flight
+// is planned with.
+enum class RefineMode : int32_t { off = 0, percentage, wide };
+
+// The name of a mode in quorvel.json: "percentage" or "wide"; "" for off.
+inline const char* refine_mode_name(RefineMode m) {
+    switch (m) {
+        case RefineMode::off: return "";
+        case RefineMode::percentage: return "percentage";
+        case RefineMode::wide: return "wide";
+    }
+    return "";
+}
+
+// One flight the refinement weighed: the iteration's own, or one it flew.
+struct RefineCandidateResult {
+    float pc = 0;                  // per cent, the climb and descent's cost percentage
+    float planning_time_cost = 0;  // $/hr, the time cost the flight was planned with
+    bool iteration = false;        // the cost iteration's own flight
+    bool candidate = false;        // it flew to its end and covers the trip
+    std::string why_not;           // for one that is no candidate: why
+    bool has_totals = false;       // it printed its trajectory summary
+    float distance = 0;            // NM
+    float fuel = 0;                // lb
+    float time = 0;                // s
+    float cost = 0;                // $, at the mission's fuel and time costs
+};
+
+struct RefinementResult {
+    RefineMode mode = RefineMode::off;
+    std::string skipped;  // why no flight was weighed (no flight of the trip); empty otherwise
+    std::vector<RefineCandidateResult> candidates;  // the iteration's flight first, then in the order flown
+    int32_t chosen = -1;        // index in candidates of the flight kept; -1 when skipped
+    float gain_usd = 0;         // the iteration's flight's cost less the chosen one's, $
+    float gain_pct = 0;         // that, per cent of the iteration's flight's cost
+    bool best_on_bound = false; // the search's cheapest flight lay on a bound of its percentages or time costs
+    std::string stop;           // why the percentage search stopped (refine_stop_name)
+    int32_t flights = 0;        // flights flown by the refinement
+};
+
 // The status names of a run that flew its flight to the end: the four
 // endings of the cost iteration.
 inline bool is_flight_status(RunStatus s) {
     return s == RunStatus::converged || s == RunStatus::final_pass || s == RunStatus::first_flight_longer ||
            s == RunStatus::iteration_limit;
+}
+
+// A value of the run's inputs that the user almost certainly did not mean,
+// or something only the run finds (a cruise weight looked up outside the
+// cruise table): what quorvel check warns about, reported by every run.
+struct WarningResult {
+    std::string code;     // what kind of slip: "time_cost_as_cost_index", "weight_in_kg", ...
+    std::string key;      // the input's name as a mission file and quorvel.json's inputs name it
+                          // ("takeoff_weight_lb"); empty when the warning is about no one value
+    bool has_value = false;
+    float value = 0;      // the value as the run reads it
+    std::string message;  // the whole warning, where and what, with the likely fix
+};
+
+// The statuses of a run that ended without a result of its own: whatever
+// flight it printed before it ended is data, never the trip flown.
+inline bool is_resultless_status(RunStatus s) {
+    return s == RunStatus::stopped || s == RunStatus::read_error || s == RunStatus::output_error ||
+           s == RunStatus::input_protected || s == RunStatus::internal_error;
 }
 
 // How far the final trajectory may be off the trip range and still meet it,
@@ -251,19 +311,34 @@ struct RunResult {
     std::string unopened_file;  // the input that could not be opened, when that ended the run
 
     InputsResult inputs;
+    // The warnings on the run's inputs (given with the run's request), then
+    // those the run itself found, each code and key once.
+    std::vector<WarningResult> warnings;
     CruiseTableResult cruise_table;
     std::vector<IterationResult> iterations;
     bool has_trajectory = false;
     TrajectoryResult trajectory;  // the last one printed
+    RefinementResult refinement;  // mode off: the run asked for none
     // The profiles last flown (the trajectory keeps its own copies).
     std::vector<ProfileRowResult> climb_rows, descent_rows;
+
+    // Adds w unless a warning of the same code and key is there already.
+    void warn(WarningResult w) {
+        for (const WarningResult& x : warnings)
+            if (x.code == w.code && x.key == w.key) return;
+        warnings.push_back(std::move(w));
+    }
 
     // The last trajectory's distance less the trip range, NM (single
     // precision, as the run would form it); 0 without a trajectory.
     float range_error() const { return has_trajectory ? trajectory.total.distance - inputs.range : 0.0f; }
-    // The last trajectory meets the trip range within range_tolerance_nm;
-    // false without a trajectory.
-    bool range_met() const { return has_trajectory && std::fabs(range_error()) <= range_tolerance_nm; }
+    // The run has a result (its status is none of the resultless ones) and
+    // its last trajectory meets the trip range within range_tolerance_nm;
+    // false without a trajectory. A run that stopped after printing a flight
+    // of the whole range has not met it: the stop came before its result.
+    bool range_met() const {
+        return has_trajectory && !is_resultless_status(status) && std::fabs(range_error()) <= range_tolerance_nm;
+    }
 };
 
 // The message of a run whose flight misses its trip range:

@@ -20,6 +20,7 @@ constexpr const char* kValueColumns[] = {
     "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
     "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
     "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm",
+    "refine_gain_pct", "refine_flights", "warnings",
 };
 
 // A CSV cell: control characters and bytes that are not UTF-8 escaped as
@@ -83,7 +84,11 @@ std::string cost_index_of_case(const GeneralText& base, const Case& c) {
 }  // namespace
 
 SweepRow make_row(const GeneralText& base, const Case& c, const std::string& status, const std::string& message,
-                  const RunResult* r, bool has_result) {
+                  const RunResult* r, bool has_result, const std::vector<WarningResult>* warnings) {
+    const bool ran = warnings != nullptr;
+    // How many warnings the case has (its quorvel.json, with --keep-reports,
+    // says which): a number in every row of a case that ran.
+    const std::string count = std::to_string(ran ? warnings->size() : 0);
     SweepRow row;
     row.status = status;
     row.has_result = has_result;
@@ -100,7 +105,8 @@ SweepRow make_row(const GeneralText& base, const Case& c, const std::string& sta
     add(cell(status));
     add(cell(message));
     if (r == nullptr) {
-        for (size_t k = 2; k < std::size(kValueColumns); ++k) l += ",";
+        for (size_t k = 2; k + 1 < std::size(kValueColumns); ++k) l += ",";
+        add(ran ? count : std::string());
         return row;
     }
     const TrajectoryResult& t = r->trajectory;
@@ -113,6 +119,12 @@ SweepRow make_row(const GeneralText& base, const Case& c, const std::string& sta
     add(t.taken ? std::to_string(t.iterations) : std::string());
     add(r->range_met() ? "true" : "false");
     add(num(r->range_error()));
+    // The refinement's gain when it weighed its flights, and the flights it
+    // flew when the run asked for one; empty otherwise.
+    const RefinementResult& f = r->refinement;
+    add(f.mode != RefineMode::off && f.skipped.empty() ? num(f.gain_pct) : std::string());
+    add(f.mode != RefineMode::off ? std::to_string(f.flights) : std::string());
+    add(count);
     return row;
 }
 

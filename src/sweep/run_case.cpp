@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "driver/cruise_seed.h"
+#include "driver/refine.h"
 #include "driver/run.h"
+#include "mission/check.h"
 #include "results/outputs.h"
 #include "state/result.h"
 #include "state/state.h"
@@ -58,6 +60,15 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     req.no_table_file = true;
     req.seed = seed.get();
     req.bracketed = cx.in.bracketed;
+    req.refine = cx.in.refine;
+    req.planning_seeds = &cx.planning;
+    // The checker's warnings on the case's general input, for its row; one
+    // that does not read is the run's own read error.
+    try {
+        req.warnings = mission::warning_results(mission::check_general_text(general, cx.in.general));
+    } catch (const std::exception&) {
+        req.warnings.clear();
+    }
     if (cx.keep_reports.empty()) {
         req.discard_outputs = true;
     } else {
@@ -87,7 +98,7 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     // the run ended well (it meets the trip range).
     const bool flown = is_flight_status(s) && r.has_trajectory && (status == exit_orderly || status == exit_no_result);
     const bool result = flown && status == exit_orderly;
-    return make_row(cx.base, c, status_name(s), message, flown ? &r : nullptr, result);
+    return make_row(cx.base, c, status_name(s), message, flown ? &r : nullptr, result, &r.warnings);
 }
 
 int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
@@ -102,7 +113,8 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
     const Plan plan = plan_cases(base, total, case_at, threads, seeds);
     CaseSchedule schedule(plan.chunks);
     MemoPool memos;
-    const Context cx{in, keep_reports, base, seeds, memos, plan};
+    PlanningSeeds planning;
+    const Context cx{in, keep_reports, base, seeds, memos, plan, planning};
     // Rows that end ahead of the next in order wait here.
     InOrder<SweepRow> rows;
     run_scheduled(

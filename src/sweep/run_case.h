@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "driver/refine.h"
 #include "mission/general_text.h"
 #include "sweep/cases.h"
 #include "sweep/memo_pool.h"
@@ -26,6 +27,7 @@ struct Context {
     SeedCache& seeds;
     MemoPool& memos;
     const Plan& plan;
+    PlanningSeeds& planning;  // the tables of the planning time costs of refine = "wide", for every case
 };
 
 // The row of case c, the i-th of the plan, from its run.

@@ -234,6 +234,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
             o.engine = files.engine;
             base_cost_index = m.cost_index();
             o.bracketed = o.bracketed || m.bracketed();
+            if (o.refine == RefineMode::off) o.refine = refine_of(m);
         } catch (const mission::MissionError& e) {
             return fail(exit_read_error, e.what());
         }
@@ -316,6 +317,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     inputs.general_text = base_text;
     inputs.base_cost_index = base_cost_index;
     inputs.bracketed = o.bracketed;
+    inputs.refine = o.refine;
     const GeneralText base(base_text);
     const int64_t total = static_cast<int64_t>(numbers.size());
     SeedCache seeds(inputs.general, inputs.wind, inputs.engine, inputs.wind_text, inputs.engine_text,
@@ -327,7 +329,8 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     // the system rather than staying in the heap for the whole sweep.
     ::malloc_trim(0);
     MemoPool memos;
-    const Context cx{inputs, o.keep_reports, base, seeds, memos, plan};
+    PlanningSeeds planning;
+    const Context cx{inputs, o.keep_reports, base, seeds, memos, plan, planning};
 
     RowSink sink(out_file.release(), total, fs::path(o.out).parent_path().string());
     if (!sink.header(csv_header()))

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "mission/mission.h"
+#include "state/result.h"
 #include "sweep/cases.h"
 
 namespace quorvel::sweep {
@@ -29,7 +31,18 @@ struct SweepOptions {
     std::string out;           // the output CSV
     bool progress = false;     // rewrite a progress line on `err` while it runs
     bool bracketed = false;    // every case with the bracketed cost iteration
+    RefineMode refine = RefineMode::off;  // every case with this refinement of its flight
 };
+
+// The refinement a mission file asks for ([options] refine).
+inline RefineMode refine_of(const mission::Mission& m) {
+    switch (m.refine()) {
+        case mission::Mission::Refine::off: return RefineMode::off;
+        case mission::Mission::Refine::percentage: return RefineMode::percentage;
+        case mission::Mission::Refine::wide: return RefineMode::wide;
+    }
+    return RefineMode::off;
+}
 
 // Most threads a sweep runs per core of the machine; a larger -j is lowered
 // to it, with a note.
@@ -48,6 +61,7 @@ struct SweepInputs {
     // varies the fuel cost gets the time cost of this index at its fuel cost.
     std::optional<Decimal> base_cost_index;
     bool bracketed = false;  // every case with the bracketed cost iteration
+    RefineMode refine = RefineMode::off;  // every case with this refinement of its flight
 };
 
 // One output row: the case number, the CSV line (without its line end),

@@ -54,7 +54,26 @@ TEST_P(EveryMission, ArgumentModeWritesWhatThePromptedRunWrites) {
     EXPECT_EQ(e2e::first_difference(prompted.read("quorvel.out"), given.read("quorvel.out")), "");
     EXPECT_EQ(e2e::first_difference(prompted.read("quorvel.log"), given.read("quorvel.log")), "");
     EXPECT_EQ(prompted.read(m.table_name()), given.read(m.table_name()));
-    EXPECT_EQ(g.err, p.err);  // a stop's message goes to standard error in both modes
+    // A stop's message goes to standard error in both modes; argument mode
+    // adds a line for each warning of quorvel.json and, after a stop's
+    // message, the line of its cause (the message's part after the report's
+    // "RUN STOPPED; ").
+    const auto doc = nlohmann::json::parse(given.read("quorvel.json"));
+    const std::string message = doc["message"];
+    const size_t cause_at = message.find("RUN STOPPED; ");
+    std::string err_as_prompted;
+    size_t warned = 0;
+    for (const std::string& l : lines_of(g.err)) {
+        if (l.rfind("quorvel: warning: ", 0) == 0) {
+            ASSERT_LT(warned, doc["warnings"].size()) << g.err;
+            EXPECT_EQ(l.substr(18), doc["warnings"][warned++]["message"]);
+            continue;
+        }
+        if (cause_at != std::string::npos && l == "quorvel: " + message.substr(cause_at + 13)) continue;
+        err_as_prompted += l + "\n";
+    }
+    EXPECT_EQ(warned, doc["warnings"].size()) << g.err;
+    EXPECT_EQ(err_as_prompted, p.err);
 
     // Standard output holds the summary line only, and its numbers are the
     // last trajectory summary's TOTAL line (printed to two decimals).

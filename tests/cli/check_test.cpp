@@ -260,12 +260,16 @@ TEST(Check, LightestCruiseWeightIsTheTenthOfALongerSeries) {
 TEST(Check, ValuesOnTheBoundsAreClean) {
     ExampleDir d;
     General g;
-    g.r2 = "       10.   100000.       40.        0.";
+    // A fuel cost above 5 $/lb reads as cents and a time cost below 100 $/hr
+    // as a cost index (their warnings are tested with the other slips), so
+    // the costs stop at those thresholds inside the bounds of 0 to 10 $/lb
+    // and 0 to 100,000 $/hr.
+    g.r2 = "        5.   100000.       40.        0.";
     g.r3 = "   300000.    50000.    50000.";
     g.r4 = "    50000.       50.";
     g.r5 = "    -2000.      100.    45000.      450.";
     EXPECT_EQ(check(d, g.text()).status, exit_orderly) << check(d, g.text()).out;
-    g.r2 = "      0.01        1.      -40.        0.";
+    g.r2 = "      0.01      100.      -40.        0.";
     g.r4 = "   300000.     6000.";
     EXPECT_EQ(check(d, g.text()).status, exit_orderly) << check(d, g.text()).out;
 }

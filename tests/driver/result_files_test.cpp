@@ -126,12 +126,18 @@ TEST_F(ResultFiles, EveryEndAfterTheReportIsCreatedIsTold) {
         const nlohmann::json j = result();
         EXPECT_EQ(j["status"], c.status);
         EXPECT_EQ(j["exit_status"], c.exit_status);
-        const std::string message = j["message"];
+        const std::string full_message = j["message"];
         if (c.message) {
-            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(full_message, c.message);
         }
         // The message is the report's last word: one line of the report, or
-        // the few lines of the stop joined by "; ", without their lead blanks.
+        // the few lines of the stop joined by "; ", without their lead blanks;
+        // a stop on a cruise weight outside the table adds its cause in the
+        // user's words after the report's "RUN STOPPED; ", which the report
+        // does not print.
+        std::string message = full_message;
+        const size_t stopped = message.find("RUN STOPPED; ");
+        if (stopped != std::string::npos) message.resize(stopped + 11);
         const auto report = lines_of(d.read("quorvel.out"));
         ASSERT_FALSE(report.empty());
         const auto trimmed = [](const std::string& l) {

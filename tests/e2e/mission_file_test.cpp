@@ -51,7 +51,19 @@ TEST(MissionFile, EveryExampleRunsByteForByteAsItsFixedColumnInput) {
         EXPECT_EQ(fixed.run.status, expected_exit_status(name)) << name << ": " << fixed.run.err;
         EXPECT_EQ(toml.run.status, fixed.run.status) << name << ": " << toml.run.err;
         EXPECT_EQ(toml.run.out, fixed.run.out) << name << ": the summary line";
-        EXPECT_EQ(toml.run.err, fixed.run.err) << name;
+        // The warnings name the key and line of the mission file, the record
+        // and columns of the general input: their lines are told apart from
+        // the rest, which is the same.
+        const auto split_warnings = [](const std::string& err, std::string& rest) {
+            size_t n = 0;
+            for (const std::string& l : lines_of(err)) {
+                if (l.rfind("quorvel: warning: ", 0) == 0) ++n; else rest += l + "\n";
+            }
+            return n;
+        };
+        std::string fixed_rest, toml_rest;
+        EXPECT_EQ(split_warnings(toml.run.err, toml_rest), split_warnings(fixed.run.err, fixed_rest)) << name;
+        EXPECT_EQ(toml_rest, fixed_rest) << name;
         EXPECT_FALSE(fixed.report.empty()) << name;
         EXPECT_EQ(first_difference(fixed.report, toml.report), "") << name << ": quorvel.out";
         EXPECT_EQ(first_difference(fixed.log, toml.log), "") << name << ": quorvel.log";
@@ -63,6 +75,18 @@ TEST(MissionFile, EveryExampleRunsByteForByteAsItsFixedColumnInput) {
         EXPECT_EQ(b["inputs"]["files"]["general"], name + ".toml") << name;
         a["inputs"]["files"].erase("general");
         b["inputs"]["files"].erase("general");
+        // The same warnings, each where its form of the input has the value.
+        ASSERT_EQ(a["warnings"].size(), b["warnings"].size()) << name;
+        for (size_t i = 0; i < a["warnings"].size(); ++i) {
+            const std::string at_fixed = a["warnings"][i]["message"], at_toml = b["warnings"][i]["message"];
+            if (at_fixed.rfind("record ", 0) == 0) {
+                EXPECT_EQ(at_toml.rfind(name + ".toml, line ", 0), 0u) << at_toml;
+            } else {
+                EXPECT_EQ(at_toml, at_fixed);
+            }
+            a["warnings"][i].erase("message");
+            b["warnings"][i].erase("message");
+        }
         EXPECT_EQ(a.dump(1), b.dump(1)) << name << ": quorvel.json beyond the input's name";
     }
 }

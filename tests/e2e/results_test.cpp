@@ -125,9 +125,9 @@ class FlownResultFiles : public ResultFiles {};
 TEST_P(ResultFiles, TopLevelKeysComeInTheirOrder) {
     std::vector<std::string> keys;
     for (auto it = j_.begin(); it != j_.end(); ++it) keys.push_back(it.key());
-    const std::vector<std::string> want = {"schema_version", "status",  "message",      "read_error",
+    const std::vector<std::string> want = {"schema_version", "status",  "message",      "warnings", "read_error",
                                            "range_nm",       "distance_nm", "range_met", "range_error_nm", "exit_status", "program",
-                                           "inputs",         "cruise_table", "iterations", "trajectory",
+                                           "inputs",         "cruise_table", "iterations", "refinement", "trajectory",
                                            "climb_rows",     "descent_rows", "profile"};
     EXPECT_EQ(keys, want);
     EXPECT_EQ(j_["schema_version"], 2);

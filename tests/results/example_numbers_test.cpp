@@ -155,6 +155,9 @@ struct RunValues {
             put("/inputs/final", {{"altitude_ft", in.h_final}, {"kias", in.kias_final}});
             floats["/range_nm"] = in.range;
         }
+        // A warning's value is the input (or the weight) it is about.
+        for (size_t k = 0; k < r.warnings.size(); ++k)
+            if (r.warnings[k].has_value) floats["/warnings/" + std::to_string(k) + "/value"] = r.warnings[k].value;
         for (size_t k = 0; k < r.cruise_table.weights.size(); ++k)
             put_weight("/cruise_table/weights/" + std::to_string(k), r.cruise_table.weights[k]);
         if (r.cruise_table.has_start) put_weight("/cruise_table/start_of_cruise", r.cruise_table.start_of_cruise);

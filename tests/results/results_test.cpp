@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -234,7 +235,9 @@ TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     const std::string text = result_json_text(RunResult{});
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded());
-    EXPECT_EQ(j.size(), 17u);
+    EXPECT_EQ(j.size(), 19u);
+    EXPECT_TRUE(j["refinement"].is_null()) << "a run that asks for no refinement";
+    EXPECT_TRUE(j["warnings"].is_array() && j["warnings"].empty());
     EXPECT_TRUE(j["range_met"].is_null());
     EXPECT_TRUE(j["range_error_nm"].is_null());
     EXPECT_TRUE(j["trajectory"].is_null());
@@ -243,6 +246,48 @@ TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     EXPECT_TRUE(j["cruise_table"]["weights"].empty());
     EXPECT_TRUE(j["cruise_table"]["start_of_cruise"].is_null());
     EXPECT_TRUE(j["profile"].empty());
+}
+
+// range_met over every ending a run can have: a flight of exactly the trip
+// range counts only for a run with a result; a resultless run (one that
+// stopped, failed to read or write, protected an input or faulted) may still
+// hold the last flight it printed, but has met nothing. A flight 6 NM off the
+// range misses it (the tolerance is 5 NM) whatever the ending.
+TEST(RangeMet, OnlyARunWithAResultMeetsTheRange) {
+    const struct {
+        RunStatus status;
+        bool has_result;
+    } endings[] = {
+        {RunStatus::none, true},  // mid-run, before the ending is named
+        {RunStatus::converged, true},
+        {RunStatus::final_pass, true},
+        {RunStatus::first_flight_longer, true},
+        {RunStatus::iteration_limit, true},
+        {RunStatus::stopped, false},
+        {RunStatus::read_error, false},
+        {RunStatus::output_error, false},
+        {RunStatus::input_protected, false},
+        {RunStatus::internal_error, false},
+    };
+    // Every status the enum names is in the table (internal_error is last).
+    ASSERT_EQ(std::size(endings), static_cast<size_t>(RunStatus::internal_error) + 1);
+    for (const auto& e : endings) {
+        SCOPED_TRACE(status_name(e.status));
+        EXPECT_EQ(is_resultless_status(e.status), !e.has_result);
+        RunResult r = small_flight(0.5f, 0.5f);
+        r.status = e.status;
+        r.inputs.has_mission = true;
+        r.inputs.range = 2437.0f;
+        r.trajectory.total.distance = 2437.0f;
+        EXPECT_EQ(r.range_met(), e.has_result);
+        const auto j = nlohmann::json::parse(result_json_text(r));
+        EXPECT_EQ(j["range_met"], e.has_result);
+        r.trajectory.total.distance = 2443.0f;
+        EXPECT_FALSE(r.range_met());
+        r.has_trajectory = false;
+        EXPECT_FALSE(r.range_met());
+        EXPECT_TRUE(nlohmann::json::parse(result_json_text(r))["range_met"].is_null());
+    }
 }
 
 TEST(RunStatus, ExitStatusAndEndingGiveOneName) {

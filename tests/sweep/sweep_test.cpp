@@ -21,6 +21,7 @@
 
 #include "driver/run.h"
 #include "io/stop.h"
+#include "mission/check.h"
 #include "mission/mission.h"
 #include "results/number.h"
 #include "results/outputs.h"
@@ -143,6 +144,8 @@ Single single_run(const Folder& f, const std::string& general, const std::string
     req.out_dir = f.p(dir);
     req.create_table = true;
     req.on_end = write_result_files;
+    // The warnings on the general input, as the command line gives its run.
+    req.warnings = mission::warning_results(mission::check_general(req.general));
     auto st = std::make_unique<State>();
     std::istringstream in;
     std::ostringstream console;
@@ -201,6 +204,11 @@ Row expected_row(int64_t number, const Single& s) {
     const float off = t.total.distance - in.range;
     e["range_met"] = result ? (std::fabs(off) <= 5.0f ? "true" : "false") : "";
     e["range_error_nm"] = result ? n(off) : "";
+    // A run that asked for no refinement says nothing of one.
+    e["refine_gain_pct"] = "";
+    e["refine_flights"] = "";
+    // As many warnings as the single run has.
+    e["warnings"] = std::to_string(r.warnings.size());
     return e;
 }
 
