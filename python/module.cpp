@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,7 @@
 #include "sweep/pool.h"
 #include "sweep/sweep.h"
 
+#include "python/input_files.h"
 #include "python/mission_binding.h"
 
 namespace py = pybind11;
@@ -288,17 +290,44 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
     if (engine_text) in.engine_text = &*engine_text;
     std::vector<std::string> rows;
     rows.reserve(numbers.size());
+    // Between cases, at most every 100 ms, the interpreter's signal handlers
+    // run (on the main thread): a handler that raises, as Ctrl-C's does,
+    // stops the sweep, and the exception goes on with the rows so far in
+    // its attribute `rows`.
+    struct Interrupted {};
+    std::optional<py::error_already_set> raised;
+    auto checked = std::chrono::steady_clock::now();
+    const auto check_signals = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - checked < std::chrono::milliseconds(100)) return;
+        checked = now;
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) {
+            raised.emplace();
+            throw Interrupted{};
+        }
+    };
     {
         py::gil_scoped_release unlocked;
-        sweep::run_cases(in, list, numbers, threads == 0 ? sweep::default_threads() : threads, std::string(),
-                         [&](int64_t, sweep::SweepRow&& row) { rows.push_back(std::move(row.line)); },
-                         [](int64_t) {});
+        try {
+            sweep::run_cases(in, list, numbers, threads == 0 ? sweep::default_threads() : threads, std::string(),
+                             [&](int64_t, sweep::SweepRow&& row) {
+                                 rows.push_back(std::move(row.line));
+                                 check_signals();
+                             },
+                             [&](int64_t) { check_signals(); });
+        } catch (const Interrupted&) {
+        }
     }
     py::list out(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         PyObject* u = PyUnicode_DecodeUTF8(rows[i].data(), static_cast<Py_ssize_t>(rows[i].size()), "replace");
         if (u == nullptr) throw py::error_already_set();
         out[i] = py::reinterpret_steal<py::object>(u);
+    }
+    if (raised) {
+        raised->value().attr("rows") = out;
+        throw *raised;
     }
     return out;
 }
@@ -361,4 +390,5 @@ PYBIND11_MODULE(_core, m) {
     m.def("sweep_header", &quorvel::sweep::csv_header);
     m.def("default_threads", &quorvel::sweep::default_threads);
     quorvel::python::bind_missions(m);
+    quorvel::python::bind_input_files(m);
 }

@@ -355,8 +355,9 @@ def plot_sweep(path, x, y, by, size, plt):
         xv, yv = as_float(row[0]), as_float(row[1])
         key = row[2] if by else ""
         # A row whose flight misses its trip range keeps its numbers, but is
-        # no result: it is left out like a stopped one.
-        if xv is None or yv is None or row[-1] == "false":
+        # no result: it is left out like a stopped one ("False" as pandas
+        # writes a frame's boolean column).
+        if xv is None or yv is None or row[-1] in ("false", "False"):
             skipped += 1
             continue
         groups.setdefault(key, []).append((xv, yv))

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import quorvel
-from conftest import EXAMPLES, MISSIONS, OUTPUTS, copy_examples, files_of, program
+from conftest import EXAMPLES, MISSIONS, OUTPUTS, assert_frames_hold_the_same, copy_examples, files_of, program
 
 
 def csv_columns(path):
@@ -98,8 +98,11 @@ def test_to_pandas_is_the_profile(cli_runs, monkeypatch):
     cli, _ = cli_runs["mission_compute"]
     monkeypatch.chdir(cli)
     frame = run_example("mission_compute").to_pandas()
+    # The CSV's numbers read back as the float32 the run holds, widened to float64.
     expected = pandas.read_csv(cli / "out" / "quorvel_profile.csv", dtype={c: np.float32 for c in quorvel.PROFILE_COLUMNS[1:]})
-    pandas.testing.assert_frame_equal(frame, expected)
+    expected = expected.astype({c: np.float64 for c in quorvel.PROFILE_COLUMNS[1:]})
+    expected["segment"] = expected["segment"].astype("category")
+    assert_frames_hold_the_same(frame, expected)
 
 
 TOML_MISSIONS = sorted(p.stem for p in EXAMPLES.glob("mission_*.toml"))

@@ -6,7 +6,7 @@ import pytest
 
 import quorvel
 from quorvel import _core
-from conftest import EXAMPLES, copy_examples, program
+from conftest import EXAMPLES, assert_frames_hold_the_same, copy_examples, program, read_sweep_csv
 
 # 10 ranges x 5 take-off weights x 4 time costs, four cruise tables.
 CLI_GRID = ["--range", "600:2400:200", "--takeoff-weight", "165000:185000:5000", "--time-cost", "1500:4500:1000"]
@@ -29,9 +29,9 @@ def test_the_rows_are_the_command_lines_csv(folder, monkeypatch):
     pandas = pytest.importorskip("pandas")
     monkeypatch.chdir(folder)
     rows = quorvel.sweep("mission_compute.inp", grid=GRID, threads=4, **FILES)
-    expected = pandas.read_csv(folder / "sweep.csv")
+    expected = read_sweep_csv(folder / "sweep.csv")
     assert len(expected) == 200
-    pandas.testing.assert_frame_equal(rows, expected, check_exact=True)
+    assert_frames_hold_the_same(rows, expected)
 
 
 def test_the_lines_are_the_csvs_lines_whatever_the_files_are_named(folder, monkeypatch):
@@ -54,7 +54,7 @@ def test_the_lines_are_the_csvs_lines_whatever_the_files_are_named(folder, monke
 def test_cases_in_place_of_the_grid(folder, monkeypatch):
     pandas = pytest.importorskip("pandas")
     monkeypatch.chdir(folder)
-    all_rows = pandas.read_csv(folder / "sweep.csv")
+    all_rows = read_sweep_csv(folder / "sweep.csv")
     cases = [{"range_nm": 1800, "takeoff_weight_lb": 175000, "time_cost_usd_per_hr": 3500},
              {"range_nm": 600, "takeoff_weight_lb": 165000, "time_cost_usd_per_hr": 1500}]
     rows = quorvel.sweep("mission_compute.inp", cases=cases, **FILES)
@@ -84,7 +84,7 @@ def test_a_dask_cluster_gives_the_local_rows(folder, monkeypatch):
     with distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1, dashboard_address=":0") as cluster, \
             distributed.Client(cluster) as client:
         rows = quorvel.sweep("mission_compute.inp", grid=GRID, client=client, **FILES)
-    pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "sweep.csv"), check_exact=True)
+    assert_frames_hold_the_same(rows, read_sweep_csv(folder / "sweep.csv"))
 
 
 def test_a_cost_index_sweep_of_a_mission_file_is_the_command_lines(folder, monkeypatch):
@@ -96,7 +96,7 @@ def test_a_cost_index_sweep_of_a_mission_file_is_the_command_lines(folder, monke
     assert p.returncode in (0, 5), p.stderr
     rows = quorvel.sweep("mission_compute.toml",
                          grid={"takeoff_weight_lb": [165000, 185000], "cost_index": "0:200:20"})
-    pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "ci.csv"), check_exact=True)
+    assert_frames_hold_the_same(rows, read_sweep_csv(folder / "ci.csv"))
     assert list(rows.cost_index) == list(range(0, 201, 20)) * 2
     with pytest.raises(ValueError, match="cost_index"):
         quorvel.sweep("mission_compute.toml", grid={"cost_index": "0:10:10", "time_cost_usd_per_hr": [1000]})
@@ -112,7 +112,7 @@ def test_a_missions_cost_index_follows_the_fuel_cost(folder, monkeypatch):
                         "indexed.csv"], cwd=folder, capture_output=True, text=True)
     assert p.returncode in (0, 5), p.stderr
     rows = quorvel.sweep(quorvel.Mission.load("indexed.toml"), grid={"fuel_cost_usd_per_lb": "0.3:0.5:0.1"})
-    pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "indexed.csv"), check_exact=True)
+    assert_frames_hold_the_same(rows, read_sweep_csv(folder / "indexed.csv"))
     # 50 x 30, 40 and 50 cents/lb.
     assert list(rows.time_cost_usd_per_hr) == [1500, 2000, 2500]
 
@@ -135,4 +135,4 @@ def test_a_float_flies_every_digit_it_was_given(folder, monkeypatch, grid, cases
     rows = quorvel.sweep("mission_compute.toml", grid=grid, cases=cases)
     assert [numpy.float32(v) for v in rows.takeoff_weight_lb] == [numpy.float32(185000.5)]
     assert [numpy.float32(v) for v in rows.range_nm] == [numpy.float32(1234.5678)]
-    pandas.testing.assert_frame_equal(rows, pandas.read_csv(folder / "digits.csv"), check_exact=True)
+    assert_frames_hold_the_same(rows, read_sweep_csv(folder / "digits.csv"))

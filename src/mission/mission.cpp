@@ -28,10 +28,14 @@ size_t file_index(std::string_view key) {
 std::string where_text(const std::string& file, int32_t line, const std::string& key, const std::string& found) {
     std::string w = file.empty() ? std::string("mission") : printable(file);
     if (line > 0) w += ", line " + std::to_string(line);
-    if (!key.empty()) w += ", key " + key;
+    if (!key.empty()) w += ", key " + printable(key);
     if (!found.empty()) w += ": found " + printable(found);
     return w;
 }
+
+// " (line 7)" for a value read from a file's line 7; nothing for a value
+// given on no line (a keyword argument).
+std::string line_note(int32_t line) { return line > 0 ? " (line " + std::to_string(line) + ")" : std::string(); }
 
 // The shortest text of a double that reads back as it.
 std::string shortest(double x) {
@@ -140,8 +144,8 @@ void Mission::set(std::string_view name, const Value& v, int32_t line) {
                     fail("the value does not fit the 10 columns of its field as a single-precision number");
             }
             if (k->field == Field::time_cost && cost_index_)
-                fail("a time cost and a cost index (line " + std::to_string(cost_index_line_) +
-                     ") are both given; give one of them");
+                fail("a time cost and a cost index" + line_note(cost_index_line_) +
+                     " are both given; give one of them");
             values_[i] = d;
             lines_[i] = line;
             return;
@@ -156,8 +160,7 @@ void Mission::set(std::string_view name, const Value& v, int32_t line) {
             }
             const size_t t = static_cast<size_t>(Field::time_cost);
             if (values_[t])
-                fail("a cost index and a time cost (line " + std::to_string(lines_[t]) +
-                     ") are both given; give one of them");
+                fail("a cost index and a time cost" + line_note(lines_[t]) + " are both given; give one of them");
             cost_index_ = d;
             cost_index_line_ = line;
             return;

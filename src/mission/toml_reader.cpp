@@ -176,8 +176,13 @@ Mission parse_mission(std::string_view text, const std::string& name) {
 
 Mission read_mission(const std::string& path) {
     const int fd = open_input(path, Access::read);
-    if (fd < 0)
-        throw MissionError(path, 0, "", "", "cannot open the mission file: " + system_reason(errno));
+    if (fd < 0) {
+        // open_input refuses a FIFO, a socket or a block device with EINVAL.
+        const int err = errno;
+        throw MissionError(path, 0, "", "", "cannot open the mission file: " +
+                                                (err == EINVAL ? std::string("not a regular file or character device")
+                                                               : system_reason(err)));
+    }
     InFileBuf buf(fd);
     std::string text, line;
     int32_t n = 0;

@@ -126,6 +126,9 @@ int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector
         },
         [&](int64_t i, SweepRow&& row) {
             rows.put(i, std::move(row), emit);
+            // Rows that end out of order may keep the in-order rows waiting
+            // long: idle comes after every case too.
+            idle(rows.next());
             return true;
         },
         [&] {

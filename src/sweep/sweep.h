@@ -81,10 +81,12 @@ bool check_base_text(const std::string& name, const std::string& text, std::stri
 // Runs the cases numbered `numbers` (ascending) of `list` on `threads`
 // threads, each from the base with its fields written, cases of the same
 // records 1 to 3 sharing one cruise table; emit(i, row) gets the row of
-// numbers[i] on the calling thread, in order; idle(done) is called while it
-// waits. With keep_reports (an existing folder) each case writes its files
-// in keep_reports/case-NNNNN. Returns the number of cruise tables computed.
-// An exception from emit stops the sweep and is rethrown.
+// numbers[i] on the calling thread, in order; idle(done), with the number of
+// rows emitted, on the calling thread after each case that ends and at
+// least every 200 ms while it waits. With keep_reports (an existing folder)
+// each case writes its files in keep_reports/case-NNNNN. Returns the number
+// of cruise tables computed. An exception from emit or idle stops the sweep
+// once the cases running have ended, and is rethrown.
 int64_t run_cases(const SweepInputs& in, const CaseList& list, const std::vector<int64_t>& numbers, int threads,
                   const std::string& keep_reports, const std::function<void(int64_t, SweepRow&&)>& emit,
                   const std::function<void(int64_t)>& idle);

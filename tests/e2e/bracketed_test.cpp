@@ -187,11 +187,11 @@ TEST(Bracketed, ARaisedPercentageStopsWhereEveryWeightStillCruises) {
         for (const Json& w : j["cruise_table"]["weights"]) {
             const Json& rows = w["rows"];
             ASSERT_GE(rows.size(), 2u);
+            const auto cost = [&](size_t k) { return rows[k]["cost_usd_per_nm"].get<float>(); };
             size_t k = 0;
-            while (k + 1 < rows.size() && rows[k + 1]["cost_usd_per_nm"].get<float>() < rows[k]["cost_usd_per_nm"].get<float>())
-                ++k;
+            while (k + 1 < rows.size() && cost(k + 1) < cost(k)) ++k;
             ASSERT_GT(k, 0u) << "a weight whose column does not fall";
-            const float c = 100.0f * (rows[0]["cost_usd_per_nm"].get<float>() / rows[k]["cost_usd_per_nm"].get<float>() - 1.0f);
+            const float c = 100.0f * (cost(0) / cost(k) - 1.0f);
             cap = any ? std::min(cap, c) : c;
             any = true;
         }
