@@ -89,6 +89,24 @@ def segments(doc):
     return rows, landing
 
 
+def refinement(doc):
+    """The line of the refinement (--refine): the gain of the flight kept over
+    the iteration's, or why nothing was weighed; None when not asked for."""
+    r = doc.get("refinement")
+    if not isinstance(r, dict):
+        return None
+    asked = "--refine=wide" if r.get("mode") == "wide" else "--refine"
+    if r.get("skipped") is not None or r.get("chosen") is None:
+        return f"Refinement ({asked}): nothing weighed, {r.get('skipped') or 'no flight of the trip'}."
+    flights = r["candidates"]
+    c = flights[r["chosen"]]
+    kept = ("the iteration's own flight kept" if c.get("iteration") else
+            f"flight {r['chosen'] + 1} of {len(flights)} kept, planned at {d.fixed(c['planning_time_cost_usd_per_hr'], 2)}"
+            f" $/h with its climb and descent at {d.fixed(c['pc'], 3)} % over the optimum cruise cost")
+    return (f"Refinement ({asked}): {kept}; {d.fixed(r['gain_usd'], 2)} $ ({d.fixed(r['gain_pct'], 3)} %) cheaper "
+            f"than the iteration's flight at the mission's prices, {r['flights']} flights flown.")
+
+
 def kept_flight(doc):
     """Index of the iteration whose flight is the trajectory kept: the last
     one with its totals."""
@@ -148,6 +166,7 @@ def report_page(doc, path, plt):
     b = banner(doc)
     ctx = dict(title=f"quorvel: {os.path.basename(path)}", banner=b, mission=mission(doc),
                source=source(doc, path), iterations=iterations(doc), segments=None, landing=None,
+               refinement=refinement(doc),
                figures=[], climb=None, descent=None)
     if b["kind"] != "none":
         ctx["segments"], ctx["landing"] = segments(doc)

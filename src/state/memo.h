@@ -167,7 +167,7 @@ struct EvaluationMemo {
     };
 
     EvaluationLog<EngineEntry, (1u << 16)> engine;
-    EvaluationLog<IdleEntry, (1u << 13)> idle;
+    EvaluationLog<IdleEntry, (1u << 15)> idle;
     EvaluationLog<AtmosphereEntry, (1u << 16)> atmosphere;
     EvaluationLog<TrimEntry, (1u << 14)> trim;
     blocks::boeing engine_data{};  // the data the engine and idle entries were made with

@@ -130,3 +130,35 @@ def test_compare_figure_alone(suffix, magic, tmp_path):
     r = run_tool("compare", RESULT, variant(tmp_path, "b.json", range_nm=1400), "-o", out)
     assert r.returncode == 0, r.stderr
     assert out.read_bytes().startswith(magic)
+
+
+REFINED = {
+    "mode": "percentage", "skipped": None,
+    "candidates": [
+        {"pc": 1, "planning_time_cost_usd_per_hr": 2500, "distance_nm": 1500, "fuel_lb": 31179.277,
+         "time_s": 11557.683, "cost_usd": 19562.502, "iteration": True, "candidate": True, "why_not": None},
+        {"pc": 0, "planning_time_cost_usd_per_hr": 2500, "distance_nm": 1500, "fuel_lb": 30577.758,
+         "time_s": 11656.402, "cost_usd": 19408.494, "iteration": False, "candidate": True, "why_not": None}],
+    "iteration": 0, "chosen": 1, "gain_usd": 154.00781, "gain_pct": 0.787258, "best_on_bound": True,
+    "stop": "change", "flights": 3}
+
+
+@pytest.mark.parametrize("refinement, line", [
+    # No refinement asked for: no line.
+    (None, None),
+    # The chosen flight's own numbers, as the document gives them, rounded as the report's fields.
+    (REFINED, "Refinement (--refine): flight 2 of 2 kept, planned at 2500.00 $/h with its climb and descent at "
+              "0.000 % over the optimum cruise cost; 154.01 $ (0.787 %) cheaper than the iteration&#39;s flight at "
+              "the mission&#39;s prices, 3 flights flown."),
+    # The iteration's own flight kept: a gain of nothing.
+    (dict(REFINED, chosen=0, gain_usd=0, gain_pct=0),
+     "Refinement (--refine): the iteration&#39;s own flight kept; 0.00 $ (0.000 %) cheaper"),
+    (dict(REFINED, mode="wide", skipped="the flight misses the trip range", candidates=[], chosen=None),
+     "Refinement (--refine=wide): nothing weighed, the flight misses the trip range."),
+])
+def test_the_refinements_gain_has_its_line(refinement, line, tmp_path):
+    text = page_of(variant(tmp_path, refinement=refinement), tmp_path)
+    if line is None:
+        assert 'id="refinement"' not in text
+    else:
+        assert '<p id="refinement">' + line in text
