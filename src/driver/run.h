@@ -51,6 +51,9 @@ struct RunState {
     float cruise_mach = 0;
 
     bool table_pending = false;  // argument mode: the cruise table file is missing and may be created
+    // Argument mode: the cruise table file reads but cannot be written (the
+    // errno: a read-only file system, no permission); 0 when it can be.
+    int table_unwritable = 0;
     bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
     bool given = false;         // argument mode: no console to tell a stop on
     bool table_whole = false;   // the cruise table file's lines are all written
