@@ -17,6 +17,7 @@
 #include "driver/run.h"
 #include "io/channel.h"
 #include "io/file.h"
+#include "io/reader.h"
 #include "io/stop.h"
 #include "io/version.h"
 #include "mission/mission.h"
@@ -98,7 +99,7 @@ bool is_mission_name(const std::string& path) { return fs::path(path).extension(
 std::string read_general(const std::string& path) {
     InChannel in;
     if (!in.open(path, path))
-        throw std::runtime_error("cannot open the general input file '" + path + "' for input: " +
+        throw std::runtime_error("cannot open the general input file '" + shown(path) + "' for input: " +
                                  system_reason(errno));
     std::string text;
     for (int r = 0; r < 5 && !in.at_end(); ++r) text += in.next().line() + "\n";
@@ -154,7 +155,9 @@ int convert(const ConvertOptions& o, std::ostream& err) {
         ok = out.failure().empty();
     }
     if (!ok) {
-        const std::string why = out.failure().empty() ? "cannot create the file '" + o.out + "'" : out.failure();
+        const std::string why = !out.failure().empty()      ? out.failure()
+                                : !out.open_error().empty() ? out.open_error()
+                                                            : "cannot create the file '" + shown(o.out) + "'";
         std::error_code ec;
         if (out.lines_written() > 0) fs::remove(o.out, ec);  // no file that looks whole
         err << program_name << ": " << why << '\n';

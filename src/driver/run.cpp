@@ -191,6 +191,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     rs.refine = req.refine;
     st->memo = req.memo;
     st->trim_memo = req.trim_memo;
+    st->profiles = req.profiles;
     if (st->memo != nullptr) st->memo->rewind();
     if (st->trim_memo != nullptr && st->trim_memo != st->memo) st->trim_memo->rewind();
     st->result.inputs.bracketed = req.bracketed;

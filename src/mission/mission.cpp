@@ -330,7 +330,7 @@ void check_files(const Mission& m, const std::string* table) {
         const KeySpec* k = find_key("files", key);
         const std::string given = m.file(key);
         throw MissionError(m.name(), m.line_of(*k), full_name(*k), given.empty() ? "" : "\"" + given + "\"",
-                           "cannot open " + *path + (given.empty() ? " (the default)" : "") + ": " +
+                           "cannot open " + printable(*path) + (given.empty() ? " (the default)" : "") + ": " +
                                system_reason(errno));
     }
 }
