@@ -72,12 +72,15 @@ Outputs run_mission(const std::string& toml, const std::vector<std::string>& mor
     return o;
 }
 
-// Every output of a run with a result is whole: the four files and nothing
-// else (no temporary left), the report ending on the summary of the flight
+// Every output of a run with a result is whole: the four files and the
+// cruise table file the computing mission writes there, and nothing else
+// (no temporary left), the report ending on the summary of the flight
 // quorvel.json holds, the profile CSV one row per point of quorvel.json's
 // profile ending at the arrival at the total distance, the log ended.
-void expect_whole(const Outputs& o) {
-    EXPECT_EQ(o.files, (std::vector<std::string>{"quorvel.json", "quorvel.log", "quorvel.out", "quorvel_profile.csv"}));
+void expect_whole(const Outputs& o, const std::string& table) {
+    std::vector<std::string> files = {"quorvel.json", "quorvel.log", "quorvel.out", "quorvel_profile.csv", table};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(o.files, files);
     ASSERT_FALSE(o.json.is_discarded());
     ASSERT_TRUE(o.json["trajectory"].is_object());
     const double distance = o.json["distance_nm"].get<double>();
@@ -105,7 +108,7 @@ TEST(ShortTrips, TheTripWhoseBracketedFlightsStoppedMeetsItsRange) {
     toml = with(toml, {{"range_nm", "150.0"}, {"wind", "\"wind.dat\""}, {"engine", "\"engine.dat\""}});
     const Outputs o = run_mission(toml);
     EXPECT_EQ(o.run.status, 0) << o.run.err;
-    expect_whole(o);
+    expect_whole(o, "short_trips.table");
     EXPECT_EQ(o.json["status"], "converged");
     EXPECT_EQ(o.json["range_met"], true);
     EXPECT_EQ(o.json["iteration_used"], "bracketed");
@@ -125,7 +128,7 @@ TEST(ShortTrips, ATripTooShortForACruiseIsFlownWithoutOne) {
                                   {{"takeoff_weight_lb", "140000.0"}, {"range_nm", "100.0"}});
     const Outputs o = run_mission(toml);
     EXPECT_EQ(o.run.status, 0) << o.run.err;
-    expect_whole(o);
+    expect_whole(o, "mission_compute.table");
     EXPECT_EQ(o.json["status"], "no_cruise");
     EXPECT_EQ(o.json["range_met"], true);
     EXPECT_EQ(o.json["iteration_used"], "bracketed");
