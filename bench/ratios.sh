@@ -6,9 +6,16 @@
 #   bench/ratios.sh BASE_COMMIT [RUNS]
 #
 #   sweep, range x take-off weight (one cruise table), -j 1: cases/s, tree / base
+#     (the 200-case grid and the 981-case one)
 #   sweep, time cost (one cruise table per case), -j 1:       cases/s, tree / base
 #   a single computing run with its result files:             wall time, tree / base
 #   the traced read-back (mission_vpi_readback):              wall time, tree / base
+#   the 200-case sweep refined (--refine) over the same sweep unrefined, both
+#     the tree's:                                              CPU time, refined / unrefined
+#   a computing run's instructions (callgrind, when valgrind is there): tree / base
+#
+# When the tree's program has --iteration, its sweeps are run with
+# --iteration fitted, the iteration the base program has.
 #
 # Each figure is the median of RUNS runs of each program (default 15), wall
 # and CPU time (base / tree in ms, then the ratio). The
@@ -51,6 +58,8 @@ tree=$out/current/quorvel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for side in base tree; do cp -r examples "$work/$side"; done
+iteration=""
+"$tree" sweep --help 2>/dev/null | grep -q -- '--iteration' && iteration="--iteration fitted"
 
 # Wall and CPU (user + system) seconds of a command run REPEAT times in a
 # row. On a shared machine under load the CPU time is the steadier figure.
@@ -74,6 +83,7 @@ measure() {
       local prog=$base
       [[ $side == tree ]] && prog=$tree
       local c=${cmd//PROG/$prog}
+      if [[ $side == tree ]]; then c=${c//ITER/$iteration}; else c=${c//ITER/}; fi
       c=${c//OUT/$work/$side.out.csv}
       (cd "$work/$side" && seconds "$repeat" bash -c "$c") >>"$work/${side:0:1}.t"
     done
@@ -95,9 +105,40 @@ measure() {
   rm -f "$work/base.out.csv" "$work/tree.out.csv" "$work"/{base,tree}/quorvel.{out,log,json} "$work"/{base,tree}/quorvel_profile.csv
 }
 
-sweep="PROG sweep --general mission_compute.inp --wind wind.dat --engine engine.dat -j 1 -o OUT"
+sweep="PROG sweep --general mission_compute.inp --wind wind.dat --engine engine.dat -j 1 ITER -o OUT"
 measure "sweep range x take-off weight, 200 cases, one table, -j 1" rate 1 \
   "$sweep --range 1000:2950:50 --takeoff-weight 160000:180000:5000"
+measure "sweep range x take-off weight, 981 cases, one table, -j 1" rate 1 \
+  "$sweep --range 300:3000:25 --takeoff-weight 150000:190000:5000"
 measure "sweep time cost, 19 cases, one table each, -j 1" rate 1 "$sweep --range 1500 --time-cost 500:5000:250"
 measure "computing run with result files (mission_compute)" wall 10 "PROG <mission_compute.answers"
 measure "traced read-back (mission_vpi_readback)" wall 10 "PROG <mission_vpi_readback.answers"
+
+# The refinement's cost: the tree's sweep refined against the same sweep
+# unrefined, alternating.
+if "$tree" sweep --help 2>/dev/null | grep -q -- '--refine'; then
+  grid="--range 1000:2950:50 --takeoff-weight 160000:180000:5000"
+  : >"$work/u.t"
+  : >"$work/r.t"
+  for ((i = 0; i < runs; i++)); do
+    c=${sweep//PROG/$tree}
+    c=${c//ITER/$iteration}
+    (cd "$work/tree" && seconds 1 bash -c "${c//OUT/$work/u.csv} $grid") >>"$work/u.t"
+    (cd "$work/tree" && seconds 1 bash -c "${c//OUT/$work/r.csv} $grid --refine") >>"$work/r.t"
+  done
+  cu=$(cut -d' ' -f2 "$work/u.t" | median)
+  cr=$(cut -d' ' -f2 "$work/r.t" | median)
+  awk -v cu="$cu" -v cr="$cr" 'BEGIN { printf "%-58s cpu %7.1f / %7.1f ms  refined / unrefined %.3f\n", "sweep 200 cases refined (--refine) over unrefined, tree", cr * 1000, cu * 1000, cr / cu }'
+fi
+
+# A computing run's instructions, counted by callgrind (steady under load).
+if command -v valgrind >/dev/null 2>&1; then
+  instructions() {  # program
+    (cd "$work/$2" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$1" <mission_compute.answers >/dev/null 2>&1)
+    awk '/^summary:/ { print $2 }' "$work/cg.out"
+    rm -f "$work/cg.out"
+  }
+  ib=$(instructions "$base" base)
+  it=$(instructions "$tree" tree)
+  awk -v b="$ib" -v t="$it" 'BEGIN { printf "%-58s instructions %.1f / %.1f M  ratio %.3f\n", "computing run (mission_compute), callgrind", b / 1e6, t / 1e6, t / b }'
+fi

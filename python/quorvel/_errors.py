@@ -17,16 +17,20 @@ class Interrupted(Exception):
         self.signum = signum
 
 
+# Control characters (C0, DEL, C1) as \xNN, a backslash as \\, a lone
+# surrogate (which no file can hold) as \uNNNN: a table, so that a string of
+# megabytes is escaped at the speed of str.translate.
+_ESCAPES = {code: f"\\x{code:02x}" for code in (*range(0x20), 0x7F, *range(0x80, 0xA0))}
+_ESCAPES[ord("\\")] = "\\\\"
+_ESCAPES.update({code: f"\\u{code:04x}" for code in range(0xD800, 0xE000)})
+
+
+def escaped(text):
+    """User text with what a terminal or a file cannot show escaped."""
+    return str(text).translate(_ESCAPES)
+
+
 def shown(text, limit=200):
     """User text in a message: control characters escaped, cut to a bounded length."""
-    out = []
-    for ch in str(text):
-        code = ord(ch)
-        if ch == "\\":
-            out.append("\\\\")
-        elif code < 0x20 or code == 0x7F or 0x80 <= code < 0xA0:
-            out.append(f"\\x{code:02x}")
-        else:
-            out.append(ch)
-    s = "".join(out)
+    s = escaped(text)
     return s if len(s) <= limit else s[:limit] + f"... ({len(s)} characters)"

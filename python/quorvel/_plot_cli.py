@@ -11,9 +11,11 @@ Errors are one line on standard error: exit 2 for a bad input or option, 1
 when the output cannot be written, 3 for a fault of this tool, 128 + the
 signal's number when stopped by SIGINT, SIGTERM or SIGHUP."""
 import argparse
+import logging
 import os
 import signal
 import sys
+import warnings
 
 from ._errors import InputError, OutputError, Interrupted, shown
 
@@ -178,6 +180,10 @@ def main(argv):
         matplotlib.rcParams["svg.hashsalt"] = PROG
         # "$" is a unit here, not the start of a formula.
         matplotlib.rcParams["text.parse_math"] = False
+        # Matplotlib's warnings (a glyph the font lacks) and log lines are
+        # not this tool's messages: the terminal gets one line or none.
+        warnings.simplefilter("ignore")
+        logging.getLogger("matplotlib").setLevel(logging.CRITICAL)
         from ._output import write_output
         write_output(args.output, make(args, plt))
     except (InputError, OutputError) as e:

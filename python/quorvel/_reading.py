@@ -95,9 +95,34 @@ def read_result(path):
         known = " and ".join(str(v) for v in SCHEMA_VERSIONS)
         raise InputError(f"{name}: schema_version {shown(json.dumps(version), 40)}, this tool reads {known}")
     try:
-        return schema.check(doc)
+        return _encodable(schema.check(doc))
     except schema.Mismatch as e:
         raise InputError(f"{name}: not a quorvel result: {e}")
+
+
+_SURROGATES = {code: f"\\u{code:04x}" for code in range(0xD800, 0xE000)}
+
+
+def _encodable(doc):
+    """doc with each lone surrogate in its strings (JSON's "\\ud800", which no
+    UTF-8 text can hold) written as the six characters of its escape, so
+    that every string can be put in a page or a figure."""
+    def fix(s):
+        try:
+            s.encode("utf-8")
+            return s
+        except UnicodeEncodeError:
+            return s.translate(_SURROGATES)
+    todo = [doc]
+    while todo:
+        node = todo.pop()
+        items = node.items() if isinstance(node, dict) else enumerate(node)
+        for key, value in list(items):
+            if isinstance(value, str):
+                node[key] = fix(value)
+            elif isinstance(value, (dict, list)):
+                todo.append(value)
+    return doc
 
 
 def read_sweep(path, wanted):

@@ -36,6 +36,9 @@ NAMED = {
     "case": "Case",
     "takeoff_weight_lb": "Take-off weight (lb)",
 }
+# Longest text of a file's own (a file name, a message) in a figure's title.
+TITLE_CHARS = 80
+
 # Behind a label drawn over the curves, so that it stays readable.
 BOX = dict(boxstyle="round,pad=0.2", facecolor="white", edgecolor="none", alpha=0.8)
 LEVEL_GRADIENT_FT_PER_NM = 50.0  # below this the aircraft is taken as flying level
@@ -147,7 +150,8 @@ def level_stretches(dist, alt, lo, hi):
 def mission_title(doc, path):
     inputs = doc.get("inputs") or {}
     files = inputs.get("files") or {}
-    name = files.get("general") or os.path.basename(path)
+    # Figure text is cut to a line's length; the page gives the whole text.
+    name = shown(files.get("general") or os.path.basename(path), TITLE_CHARS)
     parts = []
     if isinstance(inputs.get("takeoff_weight_lb"), (int, float)):
         parts.append(f"take-off {inputs['takeoff_weight_lb']:,.0f} lb")
@@ -162,7 +166,7 @@ def mission_title(doc, path):
 
 
 def status_line(doc):
-    text = f"status {doc.get('status', '?')}"
+    text = f"status {shown(doc.get('status', '?'), TITLE_CHARS)}"
     total = (doc.get("trajectory") or {}).get("total") or {}
     try:
         text += (f": {total['distance_nm']:,.1f} NM, fuel {total['fuel_lb']:,.0f} lb, "
@@ -170,7 +174,7 @@ def status_line(doc):
     except (KeyError, TypeError, ValueError):
         pass
     if doc.get("message"):
-        text += f" ({doc['message']})"
+        text += f" ({shown(doc['message'], TITLE_CHARS)})"
     return text
 
 
@@ -375,7 +379,7 @@ def plot_sweep(path, x, y, by, size, plt):
     ax.set_xlabel(label(x))
     ax.set_ylabel(label(y))
     title = f"{label(y)} against {label(x)[0].lower() + label(x)[1:]}"
-    title += f"\n{os.path.basename(path)}: {sum(len(g) for g in groups.values())} cases"
+    title += f"\n{shown(os.path.basename(path), TITLE_CHARS)}: {sum(len(g) for g in groups.values())} cases"
     if skipped:
         title += f", {skipped} without a result left out"
     ax.set_title(title, fontsize=11)
@@ -407,14 +411,14 @@ def plot_compare(runs, size, plt):
         style = dict(color=f"C{k % 10}", linestyle=ls, marker=mk, markersize=4,
                      markevery=max(1, len(rows) // 16))
         dist = [r["distance_nm"] for r in rows]
-        ax_alt.plot(dist, [r["altitude_ft"] for r in rows], label=name, **style)
+        ax_alt.plot(dist, [r["altitude_ft"] for r in rows], label=shown(name, TITLE_CHARS), **style)
         ax_mach.plot(dist, [r["mach"] for r in rows], **style)
         ax_kias.plot(dist, [r["kias"] for r in rows], **style)
         ax_wt.plot([r["time_s"] / 3600.0 for r in rows], [r["weight_lb"] for r in rows], **style)
     left_out = [name for name, doc in runs if (name, doc) not in drawn]
     title = f"Profiles of {len(drawn)} runs"
     if left_out:
-        title += f"; without a flight: {', '.join(left_out)}"
+        title += f"; without a flight: {', '.join(shown(n, TITLE_CHARS) for n in left_out)}"
     fig.suptitle(title, fontsize=11)
     ax_alt.axhline(SPEED_LIMIT_ALTITUDE_FT, color="0.5", linestyle=":", linewidth=0.9)
     ax_alt.set_ylabel("Altitude (ft)")

@@ -51,6 +51,9 @@ struct RunState {
     float cruise_mach = 0;
 
     bool table_pending = false;  // argument mode: the cruise table file is missing and may be created
+    // Argument mode: the cruise table file reads but cannot be written (the
+    // errno: a read-only file system, no permission); 0 when it can be.
+    int table_unwritable = 0;
     bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
     bool given = false;         // argument mode: no console to tell a stop on
     bool table_whole = false;   // the cruise table file's lines are all written
@@ -118,6 +121,10 @@ struct RunRequest {
     // A memo whose trims the run may use and add to (the same as memo, or
     // another, or null).
     EvaluationMemo* trim_memo = nullptr;
+    // Climb and descent profiles (state/profile_memo.h) the run may use and
+    // add to, or null. Used only while the report and log keep only their
+    // count of lines.
+    ProfileMemo* profiles = nullptr;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;
@@ -142,6 +149,11 @@ struct RunRequest {
     // exit status 0 or 5 ends with exit_read_error instead, saying so (the
     // caller refuses inputs that warn before running).
     bool strict = false;
+    // Where the cruise table file comes from, for quorvel.json's
+    // inputs.cruise_table_from ("output_folder", "mission_folder"; empty: the
+    // file as named), and a line for the log saying it (empty: none).
+    std::string table_from;
+    std::string log_note;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from

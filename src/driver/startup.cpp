@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "driver/run.h"
 #include "io/channel.h"
+#include "io/file.h"
 #include "io/format.h"
 #include "io/reader.h"
 #include "io/stop.h"
@@ -110,6 +112,7 @@ void ask_until_open(State& st, RunState& rs, std::istream& console_in, std::stri
             file.id = identity(name);
             return;
         }
+        // The answer echoed as typed: the prompted run's console text stays as it was.
         console_line(st, "Unable to open " + name + " for input. Try again.");
     }
 }
@@ -121,7 +124,7 @@ void refuse_output_over_input(State& st, const RunState& rs, const std::string& 
     for (const InputFile* in : {&rs.general, &rs.wind, &rs.table, &rs.engine}) {
         if (out.same_as(in->id)) {
             const std::string text =
-                "The input file " + in->name + " is the file " + output + ", which this run would replace. Stopping.";
+                "The input file " + printable(in->name) + " is the file " + printable(output) + ", which this run would replace. Stopping.";
             console_line(st, text);
             throw OrderlyStop{exit_file_clash, Ending::unspecified, text};
         }
@@ -183,8 +186,17 @@ void open_given(State& st, RunState& rs, const RunRequest& req) {
     } else if (req.create_table && !req.table.empty() && !std::filesystem::exists(req.table, ec) && !ec) {
         rs.table.name = req.table;
         rs.table_pending = true;
+    } else if (open_table(st, req.table)) {
+        open_or_stop(rs.table, req.table, "cruise table file", true);
     } else {
-        open_or_stop(rs.table, req.table, "cruise table file", open_table(st, req.table), "for reading and writing");
+        // A table that reads but cannot be written is the output of a
+        // computing run that cannot be written (read_options says so); a run
+        // that reads it back is refused as before.
+        const int err = errno;
+        const bool unwritable = err == EROFS || err == EACCES || err == EPERM;
+        open_or_stop(rs.table, req.table, "cruise table file", unwritable && open_read_only(st.units.table_in, req.table),
+                     "for reading and writing");
+        rs.table_unwritable = err;
     }
     if (req.engine_text != nullptr)
         from_text(rs.engine, st.units.engine, rs.engine_text, req.engine, *req.engine_text);
@@ -209,11 +221,14 @@ private:
 void make_output_folder(State& st, bool given) {
     const std::string& dir = st.units.out_dir;
     if (dir.empty()) return;
-    std::error_code ec;
+    std::error_code ec, link_ec;
     std::filesystem::create_directories(dir, ec);
-    const std::string why = ec ? ec.message() : std::string("Not a directory");
+    std::string why = ec ? ec.message() : std::string("Not a directory");
+    // A link to nothing makes the system say "File exists": say what it is.
+    if (std::filesystem::is_symlink(dir, link_ec) && !std::filesystem::exists(dir, link_ec))
+        why = "a link to '" + shown(std::filesystem::read_symlink(dir, link_ec).string()) + "', which does not exist";
     if (!std::filesystem::is_directory(dir, ec)) {
-        const std::string text = "Unable to create the output folder " + dir + ". Aborting.";
+        const std::string text = "Unable to create the output folder " + printable(dir) + ". Aborting.";
         if (!given) console_line(st, text);
         throw OrderlyStop{exit_no_output, Ending::unspecified, {},
                           "cannot create the output folder '" + shown(dir) + "': " + why};
@@ -276,12 +291,18 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
         outputs.push_back({&st.units.profile, &profile_path, Place::replace, false});
     }
     outputs.push_back({&st.units.log, &log_path, Place::in_place, false});
-    for (Output& o : outputs) o.reserved = o.channel->reserve(*o.path, o.place);
+    // Taken in this order by every run, and the first one busy ends the
+    // taking: of two runs started together one holds the report and gets
+    // the rest, the other takes nothing more and is refused.
+    for (Output& o : outputs) {
+        o.reserved = o.channel->reserve(*o.path, o.place);
+        if (!o.reserved && o.channel->target_busy()) break;
+    }
     for (const Output& o : outputs) {
         if (o.reserved || !o.channel->target_busy()) continue;
         const std::string why = o.channel->open_error();
         for (const Output& other : outputs) other.channel->discard();
-        if (!req.given) console_line(st, "The file " + *o.path + " is being written by another run. Stopping.");
+        if (!req.given) console_line(st, "The file " + printable(*o.path) + " is being written by another run. Stopping.");
         throw OrderlyStop{exit_no_output, Ending::unspecified, why};
     }
     // In order: the report first, then the result files, so that a log that
@@ -290,7 +311,7 @@ void start_up(State& st, RunState& rs, const RunRequest& req, std::istream& cons
     for (const Output& o : outputs) {
         if (o.reserved && o.channel->start()) continue;
         const std::string why = o.channel->open_error();
-        const std::string text = "Unable to open " + *o.path + " for output. Aborting.";
+        const std::string text = "Unable to open " + printable(*o.path) + " for output. Aborting.";
         for (const Output& other : outputs)
             if (!other.channel->is_open()) other.channel->discard();
         if (o.channel == &st.units.report) {
@@ -312,7 +333,7 @@ void create_table_file(State& st, RunState& rs) {
     const FileId before = identity(name);
     for (const char* output : {report_name, log_name, json_name, profile_name}) {
         if (before.same_as(identity(output_path(st.units, output)))) {
-            const std::string text = "The cruise table file " + name + " is the file " + output +
+            const std::string text = "The cruise table file " + printable(name) + " is the file " + output +
                                      " of this run; the run would write the cruise table over it. Stopping.";
             console_line(st, text);
             st.units.report.line(Free().a(text));
@@ -321,7 +342,7 @@ void create_table_file(State& st, RunState& rs) {
     }
     // The name is taken (and locked) now; the table goes in place when whole.
     if (!st.units.table_out.open(name, Place::replace)) {
-        const std::string text = "Unable to create the cruise table file " + name + ". Aborting.";
+        const std::string text = "Unable to create the cruise table file " + printable(name) + ". Aborting.";
         st.units.report.line(Free().a(text));
         throw OrderlyStop{exit_no_output, Ending::unspecified, text, st.units.table_out.open_error()};
     }
@@ -365,6 +386,17 @@ void read_options(State& st, RunState& rs) {
             throw InputNotOpened("cannot open the cruise table file '" + shown(rs.table.name) + "' for input", rs.table.name);
         create_table_file(st, rs);
     }
+    if (rs.table_unwritable != 0) {
+        if (rs.itable != 0)
+            throw InputNotOpened("cannot open the cruise table file '" + shown(rs.table.name) +
+                                     "' for reading and writing",
+                                 rs.table.name);
+        const std::string text = "Unable to open " + printable(rs.table.name) + " for output. Aborting.";
+        st.units.report.line(Free().a(text));
+        throw OrderlyStop{exit_no_output, Ending::unspecified, text,
+                          "cannot write the cruise table file '" + shown(rs.table.name) +
+                              "': " + system_reason(rs.table_unwritable)};
+    }
     if (rs.itable != 0) return;
     // This run writes the cruise table file: it must not be one of the files read.
     const struct {
@@ -373,8 +405,8 @@ void read_options(State& st, RunState& rs) {
     } others[] = {{&rs.general, "general input file"}, {&rs.wind, "input 7 file"}, {&rs.engine, "input 9 file"}};
     for (const auto& o : others) {
         if (rs.table.id.same_as(o.file->id)) {
-            const std::string text = "The cruise table file " + rs.table.name + " is the same file as the " +
-                                     o.role + " " + o.file->name +
+            const std::string text = "The cruise table file " + printable(rs.table.name) + " is the same file as the " +
+                                     o.role + " " + printable(o.file->name) +
                                      "; this run would write the cruise table over it. Stopping.";
             console_line(st, text);
             st.units.report.line(Free().a(text));
@@ -384,7 +416,7 @@ void read_options(State& st, RunState& rs) {
     // Locked now, written under a temporary name from the optimiser's first
     // line, put in place when the table is whole.
     if (!st.units.table_out.reserve_deferred()) {
-        const std::string text = "Unable to open " + rs.table.name + " for output. Aborting.";
+        const std::string text = "Unable to open " + printable(rs.table.name) + " for output. Aborting.";
         if (!rs.given) console_line(st, text);
         st.units.report.line(Free().a(text));
         throw OrderlyStop{exit_no_output, Ending::unspecified, text, st.units.table_out.failure()};

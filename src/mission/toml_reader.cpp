@@ -30,13 +30,25 @@ std::string line_of_text(std::string_view text, int32_t line) {
     return std::string(rest);
 }
 
+// The byte at which the column-th character (from 1) of a line of UTF-8
+// starts; the parser counts columns in characters, a quoted key may hold
+// several bytes for one.
+size_t byte_of_column(std::string_view line, size_t column) {
+    size_t chars = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xc0u) == 0x80u) continue;  // inside a character
+        if (++chars == column) return i;
+    }
+    return column > chars ? line.size() + (column - chars - 1) : line.size();
+}
+
 // The text of a value as written in the file, from its source region.
 std::string source_text(std::string_view text, const toml::source_region& r) {
     if (r.begin.line == 0 || r.begin.line != r.end.line || r.end.column <= r.begin.column) return {};
     const std::string l = line_of_text(text, static_cast<int32_t>(r.begin.line));
-    const size_t first = r.begin.column - 1;
+    const size_t first = byte_of_column(l, r.begin.column);
     if (first >= l.size()) return {};
-    return l.substr(first, r.end.column - r.begin.column);
+    return l.substr(first, byte_of_column(l, r.end.column) - first);
 }
 
 // The first line holding a byte beyond ASCII outside a comment and a

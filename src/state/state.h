@@ -321,6 +321,7 @@ static_assert(std::is_trivially_copyable_v<RunBlocks>, "the copyable part of Sta
 // One run's State: the copyable part (its members are reached as st.cost,
 // st.vtrcru, ...) and what a copy must not or need not carry.
 struct EvaluationMemo;
+class ProfileMemo;
 
 struct State : RunBlocks {
     // The run's files and console.
@@ -344,6 +345,9 @@ struct State : RunBlocks {
     // The memo whose trims the run may use and add to (the same or null).
     EvaluationMemo* trim_memo = nullptr;
     bool memo_engine_bound = false;
+    // Climb and descent profiles lent by the caller (state/profile_memo.h),
+    // or null; like the memo, it outlives the run.
+    ProfileMemo* profiles = nullptr;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;

@@ -4,28 +4,39 @@
 // never more memos than threads that ran a case.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "state/memo.h"
+#include "state/profile_memo.h"
 
 namespace quorvel::sweep {
 
 class MemoPool {
 public:
     // The calling thread's memo, made on its first call.
-    EvaluationMemo& mine() {
-        std::lock_guard<std::mutex> lock(m_);
-        std::unique_ptr<EvaluationMemo>& m = memos_[std::this_thread::get_id()];
-        if (!m) m = std::make_unique<EvaluationMemo>();
-        return *m;
-    }
+    EvaluationMemo& mine() { return thread_memos().evaluations; }
+    // The calling thread's climb and descent profiles (state/profile_memo.h).
+    ProfileMemo& profiles() { return thread_memos().profiles; }
 
 private:
+    struct Memos {
+        EvaluationMemo evaluations;
+        ProfileMemo profiles;
+        ~Memos() { if (getenv("H38DBG")) fprintf(stderr, "profiles hits %ld misses %ld mism %ld size %zu trim %ld/%ld inorder %ld byindex %ld\n", (long)profiles.hits, (long)profiles.misses, (long)profiles.mismatches, profiles.size(), (long)evaluations.trim_hits, (long)evaluations.trim_misses, (long)evaluations.trim.in_order, (long)evaluations.trim.by_index); }
+    };
+    Memos& thread_memos() {
+        std::lock_guard<std::mutex> lock(m_);
+        std::unique_ptr<Memos>& m = memos_[std::this_thread::get_id()];
+        if (!m) m = std::make_unique<Memos>();
+        return *m;
+    }
     std::mutex m_;
-    std::map<std::thread::id, std::unique_ptr<EvaluationMemo>> memos_;
+    std::map<std::thread::id, std::unique_ptr<Memos>> memos_;
 };
 
 }  // namespace quorvel::sweep

@@ -50,6 +50,9 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     RunRequest req;
     req.memo = shared_flight ? memo : nullptr;
     req.trim_memo = memo;
+    // A flight's climbs and descents are kept too; only a case whose report
+    // keeps its count of lines alone can use them.
+    req.profiles = shared_flight && cx.keep_reports.empty() ? &cx.memos.profiles() : nullptr;
     req.given = true;
     req.general = cx.in.general;
     req.wind = cx.in.wind;

@@ -95,19 +95,19 @@ bool check_base_text(const std::string& name, const std::string& text, std::stri
     const std::string r1 = g.columns(1, 1, 4);
     int32_t itable = 0;
     if (g.records() < 1 || !parse_int_field(r1, itable)) {
-        error = "read error in file '" + name + "', record 1, columns 1-4: found '" + r1 +
+        error = "read error in file '" + shown(name) + "', record 1, columns 1-4: found '" + printable(r1) +
                 "': not an integer";
         return false;
     }
     if (itable != 0) {
-        error = "the general input '" + name + "' reads its cruise table back (first run option " +
+        error = "the general input '" + shown(name) + "' reads its cruise table back (first run option " +
                 std::to_string(itable) +
                 " in columns 1-4 of record 1); a sweep computes the cruise table: its base must have option 0 and "
                 "records 2 and 3 (costs and cruise weights)";
         return false;
     }
     if (g.records() < 5) {
-        error = "the general input '" + name + "' has " + std::to_string(g.records()) +
+        error = "the general input '" + shown(name) + "' has " + std::to_string(g.records()) +
                 " records; one that computes its cruise table has 5";
         return false;
     }
@@ -292,11 +292,15 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     OutputFile out_file;
     if (!out_file.open(o.out, Place::replace)) return fail(exit_no_output, out_file.error());
     if (!o.keep_reports.empty()) {
-        std::error_code ec;
+        std::error_code ec, is_ec;
         fs::create_directories(o.keep_reports, ec);
-        if (!fs::is_directory(o.keep_reports, ec))
-            return fail(exit_no_output, "cannot create the reports folder '" + shown(o.keep_reports) + "'" +
-                                            (ec ? ": " + ec.message() : std::string()));
+        if (!fs::is_directory(o.keep_reports, is_ec)) {
+            std::string why = ec ? ": " + ec.message() : std::string();
+            if (fs::is_symlink(o.keep_reports, is_ec) && !fs::exists(o.keep_reports, is_ec))
+                why = ": a link to '" + shown(fs::read_symlink(o.keep_reports, is_ec).string()) +
+                      "', which does not exist";
+            return fail(exit_no_output, "cannot create the reports folder '" + shown(o.keep_reports) + "'" + why);
+        }
         if (::access(o.keep_reports.c_str(), W_OK | X_OK) != 0)
             return fail(exit_no_output,
                         "cannot write in the reports folder '" + shown(o.keep_reports) + "': " + system_reason(errno));

@@ -1,6 +1,9 @@
 #include "trajectory/updown.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "air/atmosphere.h"
 #include "cruise/cruise_table.h"
@@ -10,6 +13,7 @@
 #include "numerics/constants.h"
 #include "numerics/paging.h"
 #include "numerics/search.h"
+#include "state/profile_memo.h"
 #include "trajectory/climb_objectives.h"
 #include "wind/wind.h"
 
@@ -147,10 +151,8 @@ float climb_cost_at(State& st, float e, int32_t row, bool same_start) {
     return cost_up(l) + (cost_up(l + 1) - cost_up(l)) * frac;
 }
 
-}  // namespace
-
-void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land, float e_cruise,
-            float w_cruise0) {
+void fly(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land, float e_cruise,
+         float w_cruise0) {
     const bool climbing = st.climb.phase == 1;
     OutChannel& rep = st.units.report;
 
@@ -355,6 +357,194 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         final_level = true;
         e = e_top - kFinalBelowTop;
     }
+}
+
+ProfileBlocks blocks_of(const State& st) {
+    ProfileBlocks b{};
+    b.cost = st.cost;
+    b.climb = st.climb;
+    b.energy = st.energy;
+    b.windy = st.windy;
+    b.epsiln = st.epsiln;
+    b.iii = st.iii;
+    b.opt = st.opt;
+    b.cruz = st.cruz;
+    b.dragmn = st.dragmn;
+    b.ttrim1 = st.ttrim1;
+    b.rite = st.rite;
+    b.trim2 = st.trim2;
+    b.atm = st.io.atm;
+    return b;
+}
+
+void put_blocks(State& st, const ProfileBlocks& b) {
+    st.cost = b.cost;
+    st.climb = b.climb;
+    st.energy = b.energy;
+    st.windy = b.windy;
+    st.epsiln = b.epsiln;
+    st.iii = b.iii;
+    st.opt = b.opt;
+    st.cruz = b.cruz;
+    st.dragmn = b.dragmn;
+    st.ttrim1 = b.ttrim1;
+    st.rite = b.rite;
+    st.trim2 = b.trim2;
+    st.io.atm = b.atm;
+}
+
+uint32_t bits(float x) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+// Everything the profile reads, as exact bits. A climb reads neither the
+// landing weight nor the stored profiles; a descent neither the take-off
+// weight nor the start-of-cruise weight, which only a climb prints; a report
+// that keeps only its count of lines is given no number at all.
+void key_of(const State& st, float e_top, int32_t iprt, float w_takeoff, float w_land, float e_cruise,
+            float w_cruise0, ProfileKey& k) {
+    k = ProfileKey{};
+    const bool climbing = st.climb.phase == 1;
+    k.e_top = bits(e_top);
+    k.iprt = static_cast<uint32_t>(climbing ? 1 : iprt);
+    k.w_start = bits(climbing ? w_takeoff : w_land);
+    k.e_cruise = bits(e_cruise);
+    k.w_cruise0 = climbing && st.units.report.text_wanted() ? bits(w_cruise0) : 0;
+    k.h_init = bits(st.io.h_init);
+    k.kias_init = bits(st.io.kias_init);
+    k.h_final = bits(st.io.h_final);
+    k.kias_final = bits(st.io.kias_final);
+    k.e_init = bits(st.io.e_init);
+    k.vpi_flag = st.io.vpi_flag;
+    k.before = blocks_of(st);
+    if (!climbing) {
+        const int32_t n = st.vupdwn.n_up;
+        k.n_up = n;
+        for (int32_t i = 1; i <= n && i <= kRows; ++i) k.e_up(i) = st.vupdwn.e_up(i);
+        k.cost_up = st.updown.cost_up;
+    }
+}
+
+// The profile's rows in the stored tables: what fly left there.
+void keep_tables(const State& st, ProfileEntry& e) {
+    const auto& p = st.vupdwn;
+    e.table.clear();
+    if (st.climb.phase == 1) {
+        e.n = p.n_up;
+        for (int32_t i = 1; i <= e.n; ++i)
+            e.table.insert(e.table.end(), {p.e_up(i), p.fuel_up(i), p.dist_up(i), p.time_up(i)});
+        for (int32_t i = 1; i <= kRows; ++i) e.table.push_back(st.updown.cost_up(i));
+    } else {
+        e.n = p.n_dn;
+        for (int32_t i = 1; i <= e.n; ++i)
+            e.table.insert(e.table.end(), {p.e_dn(i), p.fuel_dn(i), p.dist_dn(i), p.time_dn(i), p.sumcost_dn(i)});
+    }
+}
+
+void put_tables(State& st, const ProfileEntry& e) {
+    auto& p = st.vupdwn;
+    const float* t = e.table.data();
+    if (st.climb.phase == 1) {
+        p.n_up = e.n;
+        for (int32_t i = 1; i <= e.n; ++i, t += 4) {
+            p.e_up(i) = t[0];
+            p.fuel_up(i) = t[1];
+            p.dist_up(i) = t[2];
+            p.time_up(i) = t[3];
+        }
+        for (int32_t i = 1; i <= kRows; ++i) st.updown.cost_up(i) = *t++;
+        st.result.climb_rows = e.rows;
+    } else {
+        p.n_dn = e.n;
+        for (int32_t i = 1; i <= e.n; ++i, t += 5) {
+            p.e_dn(i) = t[0];
+            p.fuel_dn(i) = t[1];
+            p.dist_dn(i) = t[2];
+            p.time_dn(i) = t[3];
+            p.sumcost_dn(i) = t[4];
+        }
+        st.result.descent_rows = e.rows;
+    }
+}
+
+// What a profile found in the memo leaves, as flying it would.
+void apply(State& st, const ProfileEntry& e) {
+    put_blocks(st, e.after);
+    put_tables(st, e);
+    st.units.report.count_lines(e.report_lines);
+    st.units.log.count_lines(e.log_lines);
+}
+
+bool same_rows(const std::vector<ProfileRowResult>& a, const std::vector<ProfileRowResult>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const ProfileRowResult& x = a[i];
+        const ProfileRowResult& y = b[i];
+        const float fx[] = {x.energy, x.altitude, x.mach, x.kias, x.ktas, x.edot, x.path_angle, x.time,
+                            x.distance, x.fuel, x.epr, x.cost_per_energy, x.sum_cost_per_energy, x.ground_speed};
+        const float fy[] = {y.energy, y.altitude, y.mach, y.kias, y.ktas, y.edot, y.path_angle, y.time,
+                            y.distance, y.fuel, y.epr, y.cost_per_energy, y.sum_cost_per_energy, y.ground_speed};
+        if (x.idle != y.idle || std::memcmp(fx, fy, sizeof fx) != 0) return false;
+    }
+    return true;
+}
+
+// The verification of a profile found: flown again from the same state, it
+// must leave every block, every row and every line count as the memo does.
+void verify(State& st, const ProfileEntry& e, float e_top, int32_t iprt, float w_takeoff, float w_land,
+            float e_cruise, float w_cruise0) {
+    auto before = std::make_unique<RunBlocks>(static_cast<const RunBlocks&>(st));
+    const std::vector<ProfileRowResult> climb_rows = st.result.climb_rows, descent_rows = st.result.descent_rows;
+    const int64_t rep0 = st.units.report.lines_written(), log0 = st.units.log.lines_written();
+    apply(st, e);
+    auto given = std::make_unique<RunBlocks>(static_cast<const RunBlocks&>(st));
+    const std::vector<ProfileRowResult> given_rows = st.climb.phase == 1 ? st.result.climb_rows : st.result.descent_rows;
+    static_cast<RunBlocks&>(st) = *before;
+    st.result.climb_rows = climb_rows;
+    st.result.descent_rows = descent_rows;
+    const int64_t rep1 = st.units.report.lines_written(), log1 = st.units.log.lines_written();
+    fly(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
+    const std::vector<ProfileRowResult>& flown_rows = st.climb.phase == 1 ? st.result.climb_rows : st.result.descent_rows;
+    const bool same = std::memcmp(given.get(), static_cast<const RunBlocks*>(&st), sizeof(RunBlocks)) == 0 &&
+                      same_rows(given_rows, flown_rows) &&
+                      st.units.report.lines_written() - rep1 == rep1 - rep0 &&
+                      st.units.log.lines_written() - log1 == log1 - log0;
+    if (!same) ++st.profiles->mismatches;
+}
+
+}  // namespace
+
+void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land, float e_cruise,
+            float w_cruise0) {
+    ProfileMemo* const memo = st.profiles;
+    if (memo == nullptr || st.units.report.text_wanted() || st.units.log.text_wanted() || st.model_calls.on) {
+        fly(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
+        return;
+    }
+    memo->bind(st.boeing, st.windtd);
+    auto key = std::make_unique<ProfileKey>();
+    key_of(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0, *key);
+    const uint64_t hash = profile_hash(key.get(), sizeof(ProfileKey));
+    if (const ProfileEntry* e = memo->find(*key, hash)) {
+        if (memo->verify)
+            verify(st, *e, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
+        else
+            apply(st, *e);
+        return;
+    }
+    const int64_t rep0 = st.units.report.lines_written(), log0 = st.units.log.lines_written();
+    fly(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
+    ProfileEntry& e = memo->slot();
+    e.key = *key;
+    e.hash = hash;
+    e.after = blocks_of(st);
+    keep_tables(st, e);
+    e.rows = st.climb.phase == 1 ? st.result.climb_rows : st.result.descent_rows;
+    e.report_lines = st.units.report.lines_written() - rep0;
+    e.log_lines = st.units.log.lines_written() - log0;
+    memo->made(e);
 }
 
 }  // namespace quorvel

@@ -170,6 +170,15 @@ def broken(folder, path, value):
 
 # A result file that is not a run of the schema, or no file at all: each is
 # refused with one line naming what is wrong, by every command that reads one.
+NOT_UTF8_PREFIX = b'{"schema_version": 2, "status": "'
+
+
+def not_utf8(folder):
+    path = Path(folder) / "quorvel.json"
+    path.write_bytes(NOT_UTF8_PREFIX + b'\xff"}')
+    return path
+
+
 BAD_RESULTS = {
     "missing": (lambda t: t / "absent.json", "absent.json: no such file"),
     "a folder": (lambda t: t, "is a folder"),
@@ -196,7 +205,55 @@ BAD_RESULTS = {
     "idle a string": (lambda t: broken(t, ["climb_rows", 0, "idle"], "no"),
                       "'climb_rows[0].idle' is a string, not true or false"),
     "200,000 deep": (deep, "nested too deep"),
+    "cut short": (lambda t: variant(t, text=RESULT.read_text()[:5000]), "not a JSON file"),
+    # The byte that is not UTF-8 comes right after the prefix, at its length.
+    "not UTF-8": (lambda t: not_utf8(t), f"not UTF-8 text at byte {len(NOT_UTF8_PREFIX)}"),
+    "a raw line end in a string": (lambda t: variant(t, text=RESULT.read_text().replace(
+        '"message": "', '"message": "\n', 1)), "not a JSON file: Invalid control character"),
 }
+
+
+def _svg_text(path):
+    return " ".join(svg_texts(path))
+
+
+# Strings a result may hold, each drawn and paged without stalling, without a
+# fault and without a line on standard error: a figure's title carries at
+# most 80 characters of a file's own text, escaped, and says how long the
+# whole is; the page carries the whole text, a lone surrogate written as its
+# escape.
+HOSTILE_STRINGS = {
+    "a 5 MB message": (dict(message="m" * (5 << 20)), "m" * 80 + "... (5242880 characters)", "m" * (5 << 20)),
+    "a 200 KB general input name": (dict(files_general="g" * 200_000), "g" * 80 + "... (200000 characters)",
+                                    "g" * 200_000),
+    "a lone surrogate": (dict(message="\ud800 alone"), "\\ud800 alone", "\\ud800 alone"),
+    "control characters": (dict(message="a\x01b\x1b[2Jc\x7fd\x85"), "a\\x01b\\x1b[2Jc\\x7fd\\x85", None),
+}
+
+
+@pytest.mark.parametrize("command", ["profile", "cruise", "report", "compare"])
+@pytest.mark.parametrize("case", HOSTILE_STRINGS)
+def test_long_and_unprintable_strings_are_drawn_in_bounded_time_and_quietly(case, command, tmp_path):
+    changes, in_figure, in_page = HOSTILE_STRINGS[case]
+    doc = json.loads(RESULT.read_text())
+    if "files_general" in changes:
+        doc["inputs"]["files"]["general"] = changes["files_general"]
+    else:
+        doc.update(changes)
+    path = tmp_path / "hostile.json"
+    path.write_text(json.dumps(doc))
+    page = command in ("report", "compare")
+    out = tmp_path / ("page.html" if page else "figure.svg")
+    args = [command, RESULT, path] if command == "compare" else [command, path]
+    # Before: a 5 MB message ran past 120 s; linear, it takes about a second.
+    r = run(*args, "-o", out, timeout=60)
+    assert r.returncode == 0 and r.stderr == "" and r.stdout == "", r.stderr[:2000]
+    if command == "profile" or (command == "cruise" and "general" in case):
+        assert in_figure in _svg_text(out)
+    if command == "report":
+        html = out.read_text()
+        assert in_page is None or in_page in html
+        assert "\ud800" not in html.encode("utf-8", "surrogatepass").decode("utf-8", "replace")
 
 
 @pytest.mark.parametrize("command", ["profile", "cruise", "report", "compare"])

@@ -8,13 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_state.h"
 
 namespace quorvel::robust {
@@ -148,6 +152,115 @@ TEST(OutputEdges, EveryOutputFailureIsOneLineAndNothingLooksWhole) {
         }
     }
     EXPECT_TRUE(contains(got.back().out, "is no fuel-flow model (1 or 2)")) << got.back().out;
+}
+
+// The system's reason, right, on one line: outputs on a read-only file
+// system (a tmpfs the test mounts and makes read-only; skipped where it
+// cannot mount), an output folder that is a link to nothing, and a file name
+// holding control characters, escaped in every part of the message; the
+// "found" text after a quoted key of several bytes a character.
+TEST(OutputEdges, ReadOnlyDisksDanglingLinksAndUnprintableNamesGetTheirReasons) {
+    quorvel::testing::SmallDisk disk(512);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string table = example("mission_compute.table");
+    std::ofstream(disk.path("table.dat"), std::ios::binary) << table;
+    ASSERT_TRUE(disk.make_read_only());
+    const std::string ro = disk.path().string();
+    std::vector<Expect> t;
+    {
+        RunCase c = run("a computing run's cruise table on a read-only disk");
+        c.args = {"-q", "general.inp", "wind.dat", ro + "/table.dat", "engine.dat"};
+        t.push_back({c, 1, "quorvel: cannot write the cruise table file '" + ro + "/table.dat': Read-only file system\n"});
+        RunCase b = run("a read-back run's cruise table on a read-only disk", "mission_readback.inp");
+        b.args = c.args;
+        t.push_back({b, 2, "quorvel: cannot open the cruise table file '" + ro + "/table.dat' for reading and writing\n"});
+        RunCase d = run("-C on a read-only disk");
+        d.args.insert(d.args.begin(), {"-C", ro + "/out"});
+        t.push_back({d, 1, "quorvel: cannot create the output folder '" + ro + "/out': Read-only file system\n"});
+    }
+    {
+        RunCase c = run("--keep-reports on a read-only disk");
+        c.args = {"sweep", "--general", "general.inp", "--wind", "wind.dat", "--engine", "engine.dat",
+                  "--range", "1000", "--keep-reports", ro + "/rep", "-o", "out.csv"};
+        t.push_back({c, 1, "quorvel sweep: cannot create the reports folder '" + ro + "/rep': Read-only file system\n"});
+        RunCase v = run("convert -o on a read-only disk");
+        v.files["m.toml"] = example("mission_compute.toml");
+        v.args = {"convert", "m.toml", "-o", ro + "/m.inp"};
+        t.push_back({v, 1, "quorvel: cannot create the file '" + ro + "/m.inp': Read-only file system\n"});
+    }
+    {
+        RunCase c = run("-C at a link to nothing");
+        c.prepare = [](const fs::path& d) { fs::create_symlink("nowhere/folder", d / "out"); };
+        c.args.insert(c.args.begin(), {"-C", "out"});
+        t.push_back({c, 1, "quorvel: cannot create the output folder 'out': a link to 'nowhere/folder', which does not exist\n"});
+    }
+    {
+        // The file name as the mission file gives it: ESC, "[2Jx", a line end, "Y".
+        std::string m = example("mission_compute.toml");
+        m.replace(m.find("wind = \"wind.dat\""), 17, "wind = \"\\u001b[2Jx\\nY\"");
+        for (const std::string command : {"run", "check"}) {
+            RunCase c = run(command + " of a mission whose wind file name holds ESC and a line end");
+            c.files["m.toml"] = m;
+            c.args = {command, "m.toml"};
+            const std::string line = std::to_string(std::count(m.begin(), m.begin() + m.find("\\u001b"), '\n') + 1);
+            t.push_back({c, 2, "quorvel" + std::string(command == "check" ? " check" : "") + ": m.toml, line " + line +
+                                   ", key files.wind: found \"\\x1b[2Jx\\x0aY\": cannot open \\x1b[2Jx\\x0aY: No such "
+                                   "file or directory\n"});
+        }
+        // A quoted key of two bytes for its "é": the value after it is shown whole.
+        std::string k = example("mission_compute.toml");
+        k.replace(k.find("range_nm = 1500.0"), 8, "\"range_n\xc3\xa9\"");
+        RunCase c = run("a quoted key with a character of two bytes");
+        c.files["m.toml"] = k;
+        c.args = {"run", "m.toml"};
+        const std::string line = std::to_string(std::count(k.begin(), k.begin() + k.find("\"range_n"), '\n') + 1);
+        t.push_back({c, 2, "quorvel: m.toml, line " + line + ", key mission.range_n\xc3\xa9: found 1500.0: no such key; "
+                           "the nearest known key is mission.range_nm\n"});
+    }
+    std::vector<RunCase> runs;
+    for (const Expect& e : t) runs.push_back(e.run);
+    const auto got = run_all(runs, 4, kLimit);
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Expect& e = t[i];
+        const RunOutcome& o = got[i];
+        EXPECT_FALSE(o.timed_out) << e.run.label;
+        EXPECT_EQ(o.status, e.status) << e.run.label << ": " << o.err;
+        EXPECT_EQ(o.err, e.says) << e.run.label;
+        for (const auto& [name, text] : e.run.files)
+            EXPECT_EQ(o.files.count(name) ? o.files.at(name) : "(gone)", text) << e.run.label << ": " << name;
+    }
+    EXPECT_EQ(slurp(disk.path("table.dat")), table);
+}
+
+// Two runs started together in one folder: one of them runs, the other is
+// refused naming a file (or, started after the first ended, runs too); never
+// are both refused. Forty pairs, each pair in a folder of its own.
+TEST(OutputEdges, OfTwoRunsStartedTogetherInAFolderOneRuns) {
+    const RunCase base = run("a pair");
+    std::vector<std::unique_ptr<quorvel::testing::RunDir>> dirs;
+    std::vector<quorvel::testing::Process> pair;
+    for (int k = 0; k < 40; ++k) {
+        dirs.push_back(std::make_unique<quorvel::testing::RunDir>());
+        for (const auto& [name, text] : base.files) dirs.back()->write(name, text);
+        for (int j = 0; j < 2; ++j) {
+            quorvel::testing::Process p;
+            p.dir = dirs.back()->dir();
+            p.args = base.args;
+            p.stdin_closed = true;
+            pair.push_back(p);
+        }
+    }
+    const auto got = quorvel::testing::run_processes(pair, 2, kLimit);
+    for (size_t k = 0; k < got.size(); k += 2) {
+        const auto& a = got[k];
+        const auto& b = got[k + 1];
+        EXPECT_TRUE(a.status == 0 || b.status == 0) << "pair " << k / 2 << ": " << a.err << b.err;
+        for (const auto* r : {&a, &b})
+            if (r->status != 0) {
+                EXPECT_EQ(r->status, 1) << r->err;
+                EXPECT_TRUE(contains(r->err, "is being written by another run")) << r->err;
+            }
+    }
 }
 
 // One run per folder: a run or a sweep finding one of its outputs held by

@@ -1,0 +1,205 @@
+// The climb and descent profiles a sweep's thread keeps from case to case
+// (state/profile_memo.h) change nothing a case computes: runs of several
+// flights, one after the other and lending one memo as a sweep's thread
+// does, end with every block, the whole result (its JSON and profile CSV)
+// and every line count of the runs that fly every profile themselves; and
+// every profile the memo gives, flown again from the same state, leaves the
+// same blocks, rows and line counts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "driver/run.h"
+#include "results/json.h"
+#include "results/profile.h"
+#include "state/memo.h"
+#include "state/profile_memo.h"
+#include "state/snapshot.h"
+#include "tests/e2e/missions.h"
+#include "tests/support/process.h"
+#include "tests/support/test_state.h"
+
+namespace quorvel::testing {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    StateSnapshot blocks;
+    std::string json, profile;
+    int64_t report_lines = 0, log_lines = 0;
+};
+
+// The general input with record 4's take-off weight and trip range replaced
+// (columns 1-10 and 11-20).
+std::string with_flight(const std::string& general, float weight, float range) {
+    std::vector<std::string> l = lines_of(general);
+    char fields[32];
+    std::snprintf(fields, sizeof fields, "%9.0f.%9.0f.", weight, range);
+    std::string r4 = l.at(3);
+    r4.resize(std::max<size_t>(r4.size(), 20), ' ');
+    r4.replace(0, 20, fields);
+    l[3] = r4;
+    std::string out;
+    for (const std::string& s : l) out += s + "\n";
+    return out;
+}
+
+// A case the way a sweep runs it: argument mode, the general input as text,
+// no file written, the report and log keeping only their count of lines.
+Outcome run_case(const std::string& general, EvaluationMemo* memo, ProfileMemo* profiles,
+                 RefineMode refine = RefineMode::off) {
+    RunRequest req;
+    req.refine = refine;
+    req.given = true;
+    req.general = "case.inp";
+    req.wind = source_path("examples/wind.dat");
+    req.engine = source_path("examples/engine.dat");
+    req.general_text = &general;
+    req.no_table_file = true;
+    req.discard_outputs = true;
+    req.memo = memo;
+    req.trim_memo = memo;
+    req.profiles = profiles;
+    std::ostringstream errors, console;
+    req.error_out = &errors;
+    auto st = std::make_unique<State>();
+    std::istringstream no_input;
+    Outcome o;
+    o.status = run_program(*st, req, no_input, console);
+    o.blocks = take_snapshot(*st);
+    o.json = result_json_text(st->result);
+    o.profile = profile_csv(st->result);
+    o.report_lines = st->units.report.lines_written();
+    o.log_lines = st->units.log.lines_written();
+    return o;
+}
+
+// Two take-off weights (two flights), each at three trip ranges.
+std::vector<std::string> cases_of(const std::string& mission) {
+    const std::string general = read_file(source_path("examples/" + mission + ".inp"));
+    const std::string r4 = lines_of(general).at(3);
+    const float weight = std::stof(r4.substr(0, 10));
+    std::vector<std::string> cases;
+    for (float w : {weight, weight - 10000.0f})
+        for (float range : {600.0f, 1300.0f, 2100.0f}) cases.push_back(with_flight(general, w, range));
+    return cases;
+}
+
+std::vector<std::string> computing_missions() {
+    std::vector<std::string> names;
+    for (const std::string& n : e2e::mission_names()) {
+        const e2e::Mission m = e2e::read_mission(n);
+        const std::vector<std::string> l = lines_of(read_file(source_path("examples/" + n + ".inp")));
+        if (m.computes_table() && l.size() >= 4 && !l[3].empty()) names.push_back(n);
+    }
+    return names;
+}
+
+class ProfileMemoRuns : public ::testing::TestWithParam<std::tuple<std::string, RefineMode>> {};
+
+TEST_P(ProfileMemoRuns, EndWhereTheRunsThatFlyEveryProfileEnd) {
+    const auto& [mission, refine] = GetParam();
+    const std::vector<std::string> cases = cases_of(mission);
+    EvaluationMemo memo;
+    ProfileMemo profiles;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i + 1));
+        const Outcome plain = run_case(cases[i], nullptr, nullptr, refine);
+        const Outcome kept = run_case(cases[i], &memo, &profiles, refine);
+        // Every case flies: a flight ends the iteration (exit 0) or leaves
+        // no result for the trip (exit 5), never a read error or a fault.
+        EXPECT_TRUE(plain.status == exit_orderly || plain.status == exit_no_result) << plain.status;
+        EXPECT_NE(plain.json.find("\"trajectory\""), std::string::npos);
+        EXPECT_EQ(kept.status, plain.status);
+        EXPECT_EQ(std::memcmp(&kept.blocks, &plain.blocks, sizeof plain.blocks), 0) << "the blocks differ";
+        EXPECT_EQ(kept.json, plain.json);
+        EXPECT_EQ(kept.profile, plain.profile);
+        EXPECT_EQ(kept.report_lines, plain.report_lines);
+        EXPECT_EQ(kept.log_lines, plain.log_lines);
+    }
+    // Cases that differ only in their range share profiles: the memo gave
+    // some, or this test proves nothing.
+    EXPECT_GT(profiles.hits, 0);
+}
+
+TEST_P(ProfileMemoRuns, EveryProfileGivenIsTheOneFlownAgain) {
+    const auto& [mission, refine] = GetParam();
+    EvaluationMemo memo;
+    ProfileMemo profiles;
+    profiles.verify = true;
+    for (const std::string& c : cases_of(mission)) run_case(c, &memo, &profiles, refine);
+    EXPECT_GT(profiles.hits, 0);
+    EXPECT_EQ(profiles.mismatches, 0);
+}
+
+// The refinement's final passes fly their profiles through the memo too.
+INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns,
+                         ::testing::Combine(::testing::ValuesIn(computing_missions()),
+                                            ::testing::Values(RefineMode::off, RefineMode::percentage)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) +
+                                    (std::get<1>(info.param) == RefineMode::off ? "" : "_refined");
+                         });
+
+// A run whose report keeps its text flies every profile itself (the memo
+// holds no text), and so does a run without a memo.
+TEST(ProfileMemo, IsNotUsedByARunThatKeepsItsReport) {
+    const std::string general = read_file(source_path("examples/mission_compute.inp"));
+    ProfileMemo profiles;
+    RunDir d;
+    RunRequest req;
+    req.given = true;
+    req.general = "case.inp";
+    req.wind = source_path("examples/wind.dat");
+    req.engine = source_path("examples/engine.dat");
+    req.general_text = &general;
+    req.no_table_file = true;
+    req.out_dir = d.dir().string();
+    req.profiles = &profiles;
+    std::ostringstream errors, console;
+    req.error_out = &errors;
+    auto st = std::make_unique<State>();
+    std::istringstream no_input;
+    EXPECT_EQ(run_program(*st, req, no_input, console), exit_orderly) << errors.str();
+    EXPECT_EQ(profiles.hits + profiles.misses, 0);
+    EXPECT_EQ(profiles.size(), 0u);
+}
+
+// Full, the memo keeps the profiles found most often and takes the place of
+// one never found.
+TEST(ProfileMemo, FullItReplacesAProfileFoundFewestTimes) {
+    ProfileMemo m(3);
+    std::vector<std::unique_ptr<ProfileKey>> keys;
+    for (int i = 0; i < 4; ++i) {
+        keys.push_back(std::make_unique<ProfileKey>());
+        keys.back()->e_top = static_cast<uint32_t>(i + 1);
+    }
+    auto hash = [&](int i) { return profile_hash(keys[i].get(), sizeof(ProfileKey)); };
+    for (int i = 0; i < 3; ++i) {
+        ProfileEntry& e = m.slot();
+        e.key = *keys[i];
+        e.hash = hash(i);
+        m.made(e);
+    }
+    ASSERT_NE(m.find(*keys[0], hash(0)), nullptr);
+    ASSERT_NE(m.find(*keys[2], hash(2)), nullptr);
+    ProfileEntry& e = m.slot();  // key 2 (index 1) was never found
+    e.key = *keys[3];
+    e.hash = hash(3);
+    m.made(e);
+    EXPECT_EQ(m.size(), 3u);
+    EXPECT_NE(m.find(*keys[0], hash(0)), nullptr);
+    EXPECT_EQ(m.find(*keys[1], hash(1)), nullptr);
+    EXPECT_NE(m.find(*keys[2], hash(2)), nullptr);
+    EXPECT_NE(m.find(*keys[3], hash(3)), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvel::testing
