@@ -1,6 +1,6 @@
 // The bracketed cost iteration against the fitted one, by the built program
-// in argument mode (which always takes the fitted iteration unless asked for
-// the bracketed one): short trips of the main example that broke the order
+// in argument mode, each run naming its iteration (--iteration fitted or
+// --bracketed): short trips of the main example that broke the order
 // of the distances flown, ran out of iterations or flew past the range, the
 // cap of a raised percentage, the step names of quorvel.json, and every
 // example mission, whose report the option may change only from the step it
@@ -32,7 +32,8 @@ struct ArgRun {
 };
 
 // Runs the program on the general input `general` (text) with the example
-// engine and wind data, in a fresh folder.
+// engine and wind data, in a fresh folder, in the bracketed iteration or the
+// fitted one.
 ArgRun run_args(const std::string& general_file, const std::string& general_text, const std::string& table,
                 bool bracketed) {
     std::string tmpl = (fs::temp_directory_path() / "quorvel-bracketed-XXXXXX").string();
@@ -42,7 +43,7 @@ ArgRun run_args(const std::string& general_file, const std::string& general_text
         if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
     if (!general_text.empty()) std::ofstream(dir / general_file, std::ios::binary) << general_text;
     const std::string cmd = "cd '" + dir.string() + "' && '" QUORVEL_BINARY_DIR "/quorvel' -q -C out " +
-                            (bracketed ? "--bracketed " : "") + general_file + " wind.dat " + table +
+                            (bracketed ? "--bracketed " : "--iteration fitted ") + general_file + " wind.dat " + table +
                             " engine.dat < /dev/null 2> stderr";
     const int rc = std::system(cmd.c_str());
     ArgRun r;
