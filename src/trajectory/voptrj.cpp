@@ -199,6 +199,7 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
         wlefhv(st, 3, v.e1, e_top, pc, v.gs1, v.v1);
         v.h1 = st.crurng.h_cruise;
         v.lambda1 = st.energy.lambda;
+        v.ff1 = st.crurng.ff_cruise;
         mach_and_ias(st, v.h1, v.v1, v.mach1, v.kias1);
     }
 
@@ -222,6 +223,7 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     float e3 = 0.0f, gs3 = 0.0f, v3 = 0.0f;
     wlefhv(st, 3, e3, e_top, pc, gs3, v3);
     const float h3 = st.crurng.h_cruise;
+    const float ff3 = st.crurng.ff_cruise;
     const float lambda3 = st.energy.lambda;
     st.energy.lambda = lambda3 / kFtPerKnot;
     float mach3 = 0.0f, kias3 = 0.0f;
@@ -279,8 +281,8 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
 
     // The summary just printed, with the profiles and joins it was assembled from.
     st.result.has_trajectory = true;
-    r.cruise_start = {v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1};
-    r.cruise_end = {w1, h3, e3, mach3, v3, kias3, gs3, lambda3};
+    r.cruise_start = {v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1, v.ff1};
+    r.cruise_end = {w1, h3, e3, mach3, v3, kias3, gs3, lambda3, ff3};
     r.landing_weight = w_land;
     r.cruise_efficiency = v.eta_cruise;
     r.overall_efficiency = eta;
