@@ -310,7 +310,9 @@ TEST(SweepEdges, ASignalKeepsTheRowsSoFarInPartialAndNeverAWholeLookingFile) {
     // The three a user sends, and the others whose usual effect ends the
     // process: each is handled alike, and none leaves the temporary file.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
-        RunCase c = sweep("signal " + std::to_string(sig), {"--range", "300:3000:0.01", "-o", "out.csv"});
+        // Four threads: on every core the threads' heaps alone may pass the
+        // address-space limit of sweep() on a busy machine.
+        RunCase c = sweep("signal " + std::to_string(sig), {"--range", "300:3000:0.01", "-j", "4", "-o", "out.csv"});
         c.files["out.csv"] = old;
         c.signal = sig;
         c.signal_when = first_row_written;
@@ -431,7 +433,10 @@ TEST(SweepEdges, AFullDiskMakesKeptReportsOutputErrorsAndCutsNoRow) {
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     RunCase keep = sweep("kept reports on a 1 MB disk", {"--range", "500:800:100", "-j", "2", "--keep-reports",
                                                          disk.path("rep").string(), "-o", "out.csv"});
-    RunCase out = sweep("out.csv on an 8 KB disk", {"--range", "500:3000:10", "-o", small.path("s.csv").string()});
+    // Two threads: on every core the threads' heaps alone may pass the
+    // address-space limit of sweep() on a busy machine (an internal fault).
+    RunCase out = sweep("out.csv on an 8 KB disk",
+                        {"--range", "500:3000:10", "-j", "2", "-o", small.path("s.csv").string()});
     const auto got = run_all({keep, out}, 2, kLimit);
     {
         const RunOutcome& o = got[0];
@@ -444,8 +449,9 @@ TEST(SweepEdges, AFullDiskMakesKeptReportsOutputErrorsAndCutsNoRow) {
         for (size_t i = 1; i < rows.size(); ++i) {
             if (!contains(rows[i], ",output_error,")) continue;
             ++failed;
+            // Whichever of its four files the disk had no room for.
             EXPECT_TRUE(contains(rows[i], ",output_error,cannot write the file '" + disk.path("rep").string() +
-                                              "/case-0000" + std::to_string(i) + "/quorvel.") &&
+                                              "/case-0000" + std::to_string(i) + "/quorvel") &&
                         contains(rows[i], "': No space left on device,"))
                 << rows[i];
         }
@@ -520,8 +526,10 @@ TEST(SweepEdges, OneWriterPerOutputAndShardsSideBySide) {
     for (const auto& [name, text] : both.files) std::ofstream(d / name, std::ios::binary) << text;
     const std::string cmd = "cd '" + d.string() + "' && sh both.sh > status 2> err";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    // Some ranges of the example stop without a result (exit status 5).
-    EXPECT_EQ(slurp(d / "status"), "5 5\n") << slurp(d / "err");
+    // Every range of the example from 300 NM has a result by default (auto:
+    // the ranges whose fitted iteration misses are flown by the bracketed
+    // one), so both shards end with exit status 0.
+    EXPECT_EQ(slurp(d / "status"), "0 0\n") << slurp(d / "err");
     const std::string p1 = slurp(d / "part1.csv"), p2 = slurp(d / "part2.csv");
     EXPECT_EQ(lines_of(p1).size(), 1u + 1351u);
     EXPECT_EQ(lines_of(p2).size(), 1u + 1350u);
