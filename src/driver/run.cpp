@@ -147,6 +147,7 @@ void cost_iteration(State& st, RunState& rs) {
     st.pccomp.bracketed = rs.bracketed ? 1 : 0;
     if (rs.bracketed) st.pccomp.pc_cap = flyable_pc_cap(st);
     st.units.log.line(Free().a("starting the 190 loop in main"));
+    if (rs.refine != RefineMode::off) rs.iteration_start = std::make_shared<StateSnapshot>(take_snapshot(st));
 
     for (;;) {
         const float w0 = st.vtrcru.wt_takeoff;
