@@ -229,28 +229,35 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
 
     auto& rep = st.units.report;
     extra::page();
-    rep.blank();
-    rep.line(Line().X(15).A("INITIAL").X(6).A("FINAL").X(20).A("INITIAL").X(9).A("FINAL"));
-    rep.line(Line().X(15).A("CRUISE").X(6).A("CRUISE").X(22).A("CRUISE").X(8).A("CRUISE"));
-    rep.blank();
-    rep.line(Line().A("WEIGHT(LB)").F(11, 0, v.w0).F(12, 0, w1).X(6).A("TAS").F(18, 0, v.v1).F(14, 0, v3));
-    rep.line(Line()
-                 .A(" COST($/NM)")
-                 .F(11, 3, v.lambda1)
-                 .F(12, 3, lambda3)
-                 .X(6)
-                 .A("IAS")
-                 .F(18, 2, v.kias1)
-                 .F(14, 2, kias3));
-    rep.line(Line()
-                 .A(" ENERGY(FT)")
-                 .F(11, 0, v.e1)
-                 .F(12, 0, e3)
-                 .X(6)
-                 .A("GR SP KN")
-                 .F(13, 2, v.gs1)
-                 .F(14, 2, gs3));
-    rep.line(Line().A(" ALTITUDE").F(13, 0, v.h1).F(12, 0, h3).X(6).A("MACH NO").F(14, 5, v.mach1).F(14, 5, mach3));
+    // A report that keeps only its count of lines is given the count of the
+    // eight lines of the cruise's ends, not their text.
+    const bool text = rep.text_wanted();
+    if (text) {
+        rep.blank();
+        rep.line(Line().X(15).A("INITIAL").X(6).A("FINAL").X(20).A("INITIAL").X(9).A("FINAL"));
+        rep.line(Line().X(15).A("CRUISE").X(6).A("CRUISE").X(22).A("CRUISE").X(8).A("CRUISE"));
+        rep.blank();
+        rep.line(Line().A("WEIGHT(LB)").F(11, 0, v.w0).F(12, 0, w1).X(6).A("TAS").F(18, 0, v.v1).F(14, 0, v3));
+        rep.line(Line()
+                     .A(" COST($/NM)")
+                     .F(11, 3, v.lambda1)
+                     .F(12, 3, lambda3)
+                     .X(6)
+                     .A("IAS")
+                     .F(18, 2, v.kias1)
+                     .F(14, 2, kias3));
+        rep.line(Line()
+                     .A(" ENERGY(FT)")
+                     .F(11, 0, v.e1)
+                     .F(12, 0, e3)
+                     .X(6)
+                     .A("GR SP KN")
+                     .F(13, 2, v.gs1)
+                     .F(14, 2, gs3));
+        rep.line(Line().A(" ALTITUDE").F(13, 0, v.h1).F(12, 0, h3).X(6).A("MACH NO").F(14, 5, v.mach1).F(14, 5, mach3));
+    } else {
+        rep.count_lines(8);
+    }
 
     // Cruise time and fuel per distance are formed only for a cruise of some
     // length; otherwise they keep the values of the last flight that had one
@@ -272,10 +279,14 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     r.descent = write1(st, fuel_descent, time_descent, dist_descent, "DESCEND ");
     r.cruise = write1(st, v.fuel_cruise, v.time_cruise, v.dist_cruise, "CRUISE  ");
     r.total = write1(st, fuel_tot, time_tot, dist_tot, "TOTAL   ");
-    rep.blank();
-    rep.line(Line().A("LANDING WEIGHT = ").F(10, 0, w_land));
-    rep.blank();
-    rep.line(Line().A("CRUISE & OVERALL EFFICIENCY").F(10, 3, v.eta_cruise).F(10, 3, eta).A("#/NM"));
+    if (text) {
+        rep.blank();
+        rep.line(Line().A("LANDING WEIGHT = ").F(10, 0, w_land));
+        rep.blank();
+        rep.line(Line().A("CRUISE & OVERALL EFFICIENCY").F(10, 3, v.eta_cruise).F(10, 3, eta).A("#/NM"));
+    } else {
+        rep.count_lines(4);
+    }
 
     // The summary just printed, with the profiles and joins it was assembled from.
     st.result.has_trajectory = true;

@@ -139,6 +139,36 @@ TEST_P(ProfileMemoRuns, EveryProfileGivenIsTheOneFlownAgain) {
     EXPECT_EQ(profiles.mismatches, 0);
 }
 
+// A case whose report keeps only its count of lines counts, line for line,
+// the report and log a run that writes them holds (the count-only report is
+// given counts in place of text in several places). Not so with the
+// refinement, whose report holds the text of the chosen flight alone but
+// counts the lines of every flight it flew.
+TEST_P(ProfileMemoRuns, ACountOnlyRunCountsTheLinesOfTheWrittenOnes) {
+    const auto& [mission, refine] = GetParam();
+    if (refine != RefineMode::off) GTEST_SKIP() << "the refinement counts the lines of flights it does not print";
+    const std::string general = cases_of(mission).at(1);
+    const Outcome counted = run_case(general, nullptr, nullptr, refine);
+    RunDir d;
+    RunRequest req;
+    req.given = true;
+    req.general = "case.inp";
+    req.wind = source_path("examples/wind.dat");
+    req.engine = source_path("examples/engine.dat");
+    req.general_text = &general;
+    req.no_table_file = true;
+    req.out_dir = d.dir().string();
+    req.refine = refine;
+    std::ostringstream errors, console;
+    req.error_out = &errors;
+    auto st = std::make_unique<State>();
+    std::istringstream no_input;
+    EXPECT_EQ(run_program(*st, req, no_input, console), counted.status) << errors.str();
+    const auto newlines = [](const std::string& t) { return static_cast<int64_t>(std::count(t.begin(), t.end(), '\n')); };
+    EXPECT_EQ(newlines(d.read("quorvel.out")), counted.report_lines);
+    EXPECT_EQ(newlines(d.read("quorvel.log")), counted.log_lines);
+}
+
 // The refinement's final passes fly their profiles through the memo too.
 INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns,
                          ::testing::Combine(::testing::ValuesIn(computing_missions()),
