@@ -139,14 +139,25 @@ TEST_P(ProfileMemoRuns, EveryProfileGivenIsTheOneFlownAgain) {
     EXPECT_EQ(profiles.mismatches, 0);
 }
 
+// The refinement's final passes fly their profiles through the memo too.
+INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns,
+                         ::testing::Combine(::testing::ValuesIn(computing_missions()),
+                                            ::testing::Values(RefineMode::off, RefineMode::percentage)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) +
+                                    (std::get<1>(info.param) == RefineMode::off ? "" : "_refined");
+                         });
+
 // A case whose report keeps only its count of lines counts, line for line,
 // the report and log a run that writes them holds (the count-only report is
 // given counts in place of text in several places). Not so with the
 // refinement, whose report holds the text of the chosen flight alone but
 // counts the lines of every flight it flew.
-TEST_P(ProfileMemoRuns, ACountOnlyRunCountsTheLinesOfTheWrittenOnes) {
-    const auto& [mission, refine] = GetParam();
-    if (refine != RefineMode::off) GTEST_SKIP() << "the refinement counts the lines of flights it does not print";
+class CountOnlyRun : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CountOnlyRun, CountsTheLinesOfTheWrittenReportAndLog) {
+    const std::string& mission = GetParam();
+    const RefineMode refine = RefineMode::off;
     const std::string general = cases_of(mission).at(1);
     const Outcome counted = run_case(general, nullptr, nullptr, refine);
     RunDir d;
@@ -169,14 +180,8 @@ TEST_P(ProfileMemoRuns, ACountOnlyRunCountsTheLinesOfTheWrittenOnes) {
     EXPECT_EQ(newlines(d.read("quorvel.log")), counted.log_lines);
 }
 
-// The refinement's final passes fly their profiles through the memo too.
-INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns,
-                         ::testing::Combine(::testing::ValuesIn(computing_missions()),
-                                            ::testing::Values(RefineMode::off, RefineMode::percentage)),
-                         [](const auto& info) {
-                             return std::get<0>(info.param) +
-                                    (std::get<1>(info.param) == RefineMode::off ? "" : "_refined");
-                         });
+INSTANTIATE_TEST_SUITE_P(ComputingMissions, CountOnlyRun, ::testing::ValuesIn(computing_missions()),
+                         [](const auto& info) { return info.param; });
 
 // A run whose report keeps its text flies every profile itself (the memo
 // holds no text), and so does a run without a memo.
