@@ -154,6 +154,12 @@ void bind_missions(py::module_& m) {
                  if (!x.file("engine").empty()) d["engine"] = f.engine;
                  return d;
              })
+        .def("run_table",
+             [](const Mission& x, const std::string& out_dir) {
+                 // The cruise table file of a run with its outputs in out_dir.
+                 const mission::RunTable t = mission::run_table_of(x, out_dir);
+                 return py::make_tuple(t.path, t.in_output_folder);
+             })
         .def("files", [](const Mission& x) {
             // Every file of the mission, the defaults of those not named.
             const mission::MissionFiles f = mission::files_of(x);

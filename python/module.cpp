@@ -145,7 +145,8 @@ quorvel::RefineMode refine_mode(int refine) {
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
                              const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
-                             bool bracketed, const py::object& mission_of_run, bool strict, int refine) {
+                             bool bracketed, const py::object& mission_of_run, bool strict, int refine,
+                             const std::string& table_from, const std::string& log_note) {
     auto out = std::make_unique<Outcome>();
     // The checker's warnings on the inputs: by key and line for a mission,
     // by record and column for a general input; one that cannot be read is
@@ -184,6 +185,8 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         req.refine = refine_mode(refine);
         req.warnings = mission::warning_results(check);
         req.strict = strict;
+        req.table_from = table_from;
+        req.log_note = log_note;
         if (general_text) req.general_text = &*general_text;
         if (table) {
             req.table = *table;
@@ -381,7 +384,8 @@ PYBIND11_MODULE(_core, m) {
 
     m.def("run", &quorvel::python::run, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"), py::arg("mission"),
-          py::arg("strict"), py::arg("refine") = 0, "One run in its own state, with the interpreter's lock released");
+          py::arg("strict"), py::arg("refine") = 0, py::arg("table_from") = "", py::arg("log_note") = "",
+          "One run in its own state, with the interpreter's lock released");
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
           py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),

@@ -11,7 +11,8 @@ Left out:
   descent_rows, the members fuel_flow_lb_per_hr, thrust_lb, epr,
   path_angle_deg and wind_along_track_kt where the base had none of them;
   inputs.cruise_table_from; the cause and remedy after "RUN STOPPED; " in
-  `message`;
+  `message`; for a mission file's run (QUORVEL_COMPARE_MISSION_RUN set),
+  inputs.files.cruise_table, which names the table in the output folder;
 - quorvel_profile.csv: the columns fuel_flow_lb_per_hr, thrust_lb, epr,
   path_angle_deg, wind_along_track_kt;
 - a sweep's CSV: the columns warnings, refine_gain_pct and refine_flights; the cause after "RUN STOPPED; " in
@@ -24,6 +25,7 @@ kept as its text).
 import csv
 import io
 import json
+import os
 import re
 import sys
 
@@ -86,6 +88,8 @@ def normal_json(text):
         d["message"] = without_cause(d["message"])
     if isinstance(d.get("inputs"), dict):
         d["inputs"].pop("cruise_table_from", None)
+        if os.environ.get("QUORVEL_COMPARE_MISSION_RUN") and isinstance(d["inputs"].get("files"), dict):
+            d["inputs"]["files"].pop("cruise_table", None)
     rows_without(d.get("profile") or [], PROFILE_COLUMNS)
     # The rows of the profile tables had epr and path_angle_deg before.
     new_row_keys = ("fuel_flow_lb_per_hr", "thrust_lb", "wind_along_track_kt")

@@ -78,6 +78,13 @@ for mission_file in "$examples"/*.toml; do
     [[ $side == tree ]] && prog=$tree
     (cd "$work/run-$side" && "$prog" run -C out "$mission.toml" >console.txt 2>&1; echo "exit $?" >>console.txt)
   done
+  # The cruise table a computing mission writes is an output now, in out/
+  # (the base wrote it beside the mission file): the same text, then left out.
+  for t in "$work/run-tree/out/"*.table; do
+    [[ -e $t ]] || continue
+    same "run $mission: $(basename "$t") (in out/)" "$work/run-base/$(basename "$t")" "$t"
+    rm "$t"
+  done
   files=$( (cd "$work/run-base" && find . -type f; cd "$work/run-tree" && find . -type f) | sort -u)
   for f in $files; do
     if [[ ! -e "$work/run-base/$f" || ! -e "$work/run-tree/$f" ]]; then
@@ -85,7 +92,7 @@ for mission_file in "$examples"/*.toml; do
       differ=1
       continue
     fi
-    same "run $mission: $f" "$work/run-base/$f" "$work/run-tree/$f"
+    QUORVEL_COMPARE_MISSION_RUN=1 same "run $mission: $f" "$work/run-base/$f" "$work/run-tree/$f"
   done
 done
 

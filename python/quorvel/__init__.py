@@ -584,14 +584,25 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     """
     mission = _mission_of(mission)
     name, text = _general_of(mission)
+    table_given = table is not None
     engine, wind, table = _files_of(mission, engine, wind, table, out_dir)
+    # A mission file's cruise table is an output, as quorvel run has it: in
+    # the output folder (the current one without out_dir), or read back from
+    # there when there is one, else from beside the mission file.
+    table_from, log_note = None, None
+    if isinstance(mission, Mission) and mission._from_file and not table_given and table is not None:
+        path, here = mission._m.run_table(_path(out_dir) or "")
+        table = path
+        table_from = "output_folder" if here else "mission_folder"
+        if here and mission.read_cruise_table:
+            log_note = "cruise table file read from the output folder: " + path
     bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
     strict = bool(strict) or (isinstance(mission, Mission) and bool(mission._m.strict))
     # A mission by name is judged by its keys; a general input by its columns.
     core = mission._m if isinstance(mission, Mission) and mission._text is None else None
     out_dir = _out_dir(out_dir)
     outcome = _core.run(name, text, wind, engine, table, out_dir, bracketed, core, strict,
-                        _refine_code(refine, mission))
+                        _refine_code(refine, mission), table_from or "", log_note or "")
     result = Result(outcome, os.path.join(out_dir, "quorvel.json") if out_dir is not None else name)
     if outcome.exit_status == _EXIT_READ_ERROR:
         _raise_input_error(outcome, result, table)

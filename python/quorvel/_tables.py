@@ -127,7 +127,12 @@ def sweep_frame(header, rows):
             # The CSV writes each value as the shortest decimal that reads
             # back as it; read back to its own precision.
             values = numpy.array([t if t != "" else "nan" for t in texts], dtype=str)
-            as_float = values.astype(numpy.float32 if kind == SINGLE else numpy.float64)
+            try:
+                as_float = values.astype(numpy.float32 if kind == SINGLE else numpy.float64)
+            except ValueError:
+                # A column of text this table does not know: kept as text.
+                columns[name] = _column(pandas, TEXT, texts)
+                continue
             columns[name] = as_float.astype(numpy.float64)
             continue
         else:

@@ -190,3 +190,10 @@ def test_the_version_is_the_programs(folder):
     from conftest import program
     p = subprocess.run([program(), "--version"], capture_output=True, text=True)
     assert quorvel.__version__ in p.stdout.split()
+
+
+def test_help_of_sweep_names_every_grid_key():
+    # help(quorvel.sweep) is where a user looks for the keys a grid takes.
+    from quorvel import _core
+    for key in _core.grid_keys():
+        assert key in quorvel.sweep.__doc__, key

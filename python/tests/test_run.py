@@ -120,8 +120,13 @@ def test_a_mission_file_writes_the_files_of_quorvel_run(mission, tmp_path):
         os.chdir(tmp_path)
     for name in OUTPUTS:
         assert (py / "out" / name).read_bytes() == (cli / "out" / name).read_bytes(), name
+    # The cruise table is an output: a computing mission writes it into out/,
+    # both ways alike, and leaves the one beside the mission file as it was.
     table = files_of(mission)[2]
-    assert (py / table).read_bytes() == (cli / table).read_bytes()
+    assert (py / "out" / table).exists() == (cli / "out" / table).exists()
+    if (cli / "out" / table).exists():
+        assert (py / "out" / table).read_bytes() == (cli / "out" / table).read_bytes()
+    assert (py / table).read_bytes() == (cli / table).read_bytes() == (EXAMPLES / table).read_bytes()
 
 
 def test_a_run_that_stops_after_a_flight_of_the_range_has_not_met_it(tmp_path, monkeypatch):

@@ -49,10 +49,12 @@ int mission_error(std::ostream& err, const std::exception& e) {
 int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     mission::Mission m;
     std::string general;
+    mission::RunTable table;
     try {
         m = mission::read_mission(o.mission);
         general = mission::to_general_input(m);
-        mission::check_files(m);
+        table = mission::run_table_of(m, o.out_dir);
+        mission::check_files(m, &table.path);
     } catch (const mission::MissionError& e) {
         return mission_error(err, e);
     }
@@ -64,7 +66,11 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.general = o.mission;
     req.general_text = &general;
     req.wind = files.wind;
-    req.table = files.cruise_table;
+    // The cruise table is an output: in the output folder (see run_table_of).
+    req.table = table.path;
+    req.table_from = table.in_output_folder ? "output_folder" : "mission_folder";
+    if (m.reads_table_back() && table.in_output_folder)
+        req.log_note = "cruise table file read from the output folder: " + table.path;
     req.engine = files.engine;
     req.out_dir = o.out_dir;
     req.create_table = true;
@@ -167,7 +173,8 @@ void add_run_command(CLI::App& app, Action& chosen) {
     CLI::App* sub = app.add_subcommand("run", "Runs a mission file (TOML, docs/input-format.md)");
     sub->add_option("MISSION", o->mission, "mission file")->required();
     sub->add_option("-C,--out-dir", o->out_dir,
-                    "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
+                    "folder of quorvel.out, quorvel.log, quorvel.json, quorvel_profile.csv and the cruise table file "
+                    "a computing mission writes (created if missing; default: the current folder)");
     sub->add_flag("-q,--quiet", o->quiet, "no summary line on standard output");
     sub->add_flag("--bracketed", o->bracketed, "the bracketed cost iteration (as [options] bracketed = true)");
     add_refine_flag(*sub, o->refine);

@@ -209,6 +209,8 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         result.inputs.wind = rs.wind.name;
         result.inputs.table = rs.table.name;
         result.inputs.engine = rs.engine.name;
+        result.inputs.table_from = req.table_from;
+        if (!req.log_note.empty()) st->units.log.line(req.log_note);
         read_options(*st, rs);
         engine_and_cruise(*st, rs, req.seed);
         try {

@@ -149,6 +149,11 @@ struct RunRequest {
     // exit status 0 or 5 ends with exit_read_error instead, saying so (the
     // caller refuses inputs that warn before running).
     bool strict = false;
+    // Where the cruise table file comes from, for quorvel.json's
+    // inputs.cruise_table_from ("output_folder", "mission_folder"; empty: the
+    // file as named), and a line for the log saying it (empty: none).
+    std::string table_from;
+    std::string log_note;
 };
 
 // Does a whole run on a fresh State: prompts on console_out, answers from

@@ -304,8 +304,18 @@ MissionFiles files_of(const Mission& m) {
             resolved(m.file("engine"), "engine.dat")};
 }
 
-void check_files(const Mission& m) {
-    const MissionFiles f = files_of(m);
+RunTable run_table_of(const Mission& m, const std::string& out_dir) {
+    const fs::path beside(files_of(m).cruise_table);
+    const fs::path here = out_dir.empty() ? beside.filename() : fs::path(out_dir) / beside.filename();
+    if (!m.reads_table_back()) return {here.string(), true};
+    std::error_code ec;
+    if (fs::is_regular_file(here, ec)) return {here.string(), true};
+    return {beside.string(), false};
+}
+
+void check_files(const Mission& m, const std::string* table) {
+    MissionFiles f = files_of(m);
+    if (table != nullptr) f.cruise_table = *table;
     const std::pair<const char*, const std::string*> files[] = {
         {"wind", &f.wind}, {"cruise_table", &f.cruise_table}, {"engine", &f.engine}};
     for (const auto& [key, path] : files) {

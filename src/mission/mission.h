@@ -151,11 +151,25 @@ struct MissionFiles {
 };
 MissionFiles files_of(const Mission& m);
 
+// The cruise table file a run of the mission with its outputs in `out_dir`
+// ("" = the current folder) uses. The table is one of the run's outputs: a
+// run that computes it writes it there, under the base name of
+// files_of(m).cruise_table; a run that reads it back reads the file of that
+// name there when there is one, else the one beside the mission file. So a
+// mission file is run from any folder (an installed example too) without
+// writing beside it.
+struct RunTable {
+    std::string path;
+    bool in_output_folder = false;
+};
+RunTable run_table_of(const Mission& m, const std::string& out_dir);
+
 // MissionError naming the [files] key (and its line) of the first file of
 // files_of(m) that a run could not open: the wind and engine data files must
 // open for reading, and so must the cruise table file of a mission that
-// reads it back (a computing run creates a missing one).
-void check_files(const Mission& m);
+// reads it back (a computing run creates a missing one). `table`, when
+// given, is the cruise table file the run uses in place of files_of's.
+void check_files(const Mission& m, const std::string* table = nullptr);
 
 // The general input text a run of the mission reads: records 1 to 5 (1, 4
 // and 5 when it reads its cruise table back), each field right-justified in

@@ -283,6 +283,8 @@ void put_inputs(Writer& w, const InputsResult& in) {
     w.key("cruise_table").string(in.table);
     w.key("engine").string(in.engine);
     w.end_object();
+    w.key("cruise_table_from");
+    if (in.table_from.empty()) w.null(); else w.string(in.table_from);
     w.key("bracketed").boolean(in.bracketed);
     w.end_object();
 }

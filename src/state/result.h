@@ -107,6 +107,11 @@ struct InputsResult {
     float range = 0;           // NM
     float h_init = 0, kias_init = 0, h_final = 0, kias_final = 0;  // ft, kt
     std::string general, wind, table, engine;  // the four file names as the user gave them
+    // A mission file's run: "output_folder" when its cruise table file is
+    // the one in its output folder (written there, or read back from there),
+    // "mission_folder" when it is read back from beside the mission file;
+    // empty for a run of the files as named.
+    std::string table_from;
     bool bracketed = false;    // the run asked for the bracketed cost iteration
 };
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -268,6 +270,60 @@ TEST(RunWarnings, EveryShippedExampleRunsWithoutAWarningButTheTwoAboutTheirWeigh
             EXPECT_TRUE(w["code"] == "takeoff_above_cruise_weights" || w["code"] == "cruise_weight_outside_table")
                 << names[i] << ": " << w["message"];
     }
+}
+
+// Every regular file under `root`, by its path from there, with its text.
+std::map<std::string, std::string> files_under(const std::filesystem::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[std::filesystem::relative(e.path(), root).string()] = slurp(e.path());
+    return out;
+}
+
+TEST(RunOutputs, AMissionFileRunsFromAnyFolderWithoutWritingBesideIt) {
+    // The examples as installed (another folder, as /usr/share/quorvel/
+    // examples is), run from a fresh folder.
+    ExampleDir d;
+    const std::filesystem::path installed = d.path("installed"), fresh = d.path("fresh");
+    std::filesystem::create_directories(installed);
+    std::filesystem::create_directories(fresh);
+    for (const auto& e : std::filesystem::directory_iterator(d.dir()))
+        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), installed / e.path().filename());
+    const auto before = files_under(installed);
+    Process p;
+    p.dir = fresh;
+    p.stdin_closed = true;
+    // A read-back mission before the computing one: no table in the fresh
+    // folder, so it reads the one beside the mission file.
+    p.args = {"run", (installed / "mission_readback.toml").string(), "-q", "-C", "first"};
+    ProcessResult r = run_process(p);
+    EXPECT_EQ(r.status, exit_orderly) << r.err;
+    auto j = nlohmann::json::parse(slurp(fresh / "first/quorvel.json"));
+    EXPECT_EQ(j["inputs"]["cruise_table_from"], "mission_folder");
+    EXPECT_EQ(j["inputs"]["files"]["cruise_table"], (installed / "mission_compute.table").string());
+    EXPECT_EQ(slurp(fresh / "first/quorvel.log").find("read from the output folder"), std::string::npos);
+    // The computing mission writes its table where it runs, the same file
+    // as the committed one.
+    p.args = {"run", (installed / "mission_compute.toml").string(), "-q"};
+    r = run_process(p);
+    EXPECT_EQ(r.status, exit_orderly) << r.err;
+    EXPECT_EQ(slurp(fresh / "mission_compute.table"), before.at("mission_compute.table"));
+    j = nlohmann::json::parse(slurp(fresh / "quorvel.json"));
+    EXPECT_EQ(j["inputs"]["cruise_table_from"], "output_folder");
+    EXPECT_EQ(j["inputs"]["files"]["cruise_table"], "mission_compute.table");
+    // Now the read-back mission reads the table of the folder it runs in,
+    // and says so: a cut one there is its read error, naming that file.
+    std::ofstream(fresh / "mission_compute.table") << "cut";
+    p.args = {"run", (installed / "mission_readback.toml").string(), "-q"};
+    r = run_process(p);
+    EXPECT_EQ(r.status, exit_read_error) << r.err;
+    EXPECT_NE(r.err.find("'mission_compute.table'"), std::string::npos) << r.err;
+    j = nlohmann::json::parse(slurp(fresh / "quorvel.json"));
+    EXPECT_EQ(j["inputs"]["cruise_table_from"], "output_folder");
+    EXPECT_NE(slurp(fresh / "quorvel.log").find("cruise table file read from the output folder: mission_compute.table"),
+              std::string::npos);
+    // Nothing beside the missions changed.
+    EXPECT_EQ(files_under(installed), before);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ using testing::ProcessResult;
 struct Outputs {
     ProcessResult run;
     std::string report, log, json, profile, table;
+    std::string table_beside;  // the cruise table file of that name beside the inputs, after the run
 };
 
 Outputs run_in_copy(const std::vector<std::string>& args, const std::string& table_name) {
@@ -33,7 +34,10 @@ Outputs run_in_copy(const std::vector<std::string>& args, const std::string& tab
     o.log = d.read("out/quorvel.log");
     o.json = d.read("out/quorvel.json");
     o.profile = d.read("out/quorvel_profile.csv");
-    o.table = d.read(table_name);
+    // The table the run wrote or read: in the output folder when it is
+    // there, else beside the inputs.
+    o.table_beside = d.read(table_name);
+    o.table = d.exists("out/" + table_name) ? d.read("out/" + table_name) : o.table_beside;
     return o;
 }
 
@@ -69,12 +73,24 @@ TEST(MissionFile, EveryExampleRunsByteForByteAsItsFixedColumnInput) {
         EXPECT_EQ(first_difference(fixed.log, toml.log), "") << name << ": quorvel.log";
         EXPECT_EQ(first_difference(fixed.profile, toml.profile), "") << name << ": quorvel_profile.csv";
         EXPECT_EQ(fixed.table, toml.table) << name << ": the cruise table file";
+        // A mission file's computing run writes its table where its outputs
+        // go, and leaves the one beside the mission file as it was.
+        const bool computes = m.answers.size() >= 3 && slurp(examples_dir() / (name + ".toml")).find(
+                                                           "read_cruise_table = 0") != std::string::npos;
+        EXPECT_EQ(toml.table_beside, slurp(examples_dir() / m.table_name())) << name;
         nlohmann::ordered_json a = nlohmann::ordered_json::parse(fixed.json);
         nlohmann::ordered_json b = nlohmann::ordered_json::parse(toml.json);
         EXPECT_EQ(a["inputs"]["files"]["general"], m.answers[0]) << name;
         EXPECT_EQ(b["inputs"]["files"]["general"], name + ".toml") << name;
         a["inputs"]["files"].erase("general");
         b["inputs"]["files"].erase("general");
+        EXPECT_EQ(b["inputs"]["files"]["cruise_table"], (computes ? "out/" : "") + m.table_name()) << name;
+        EXPECT_EQ(b["inputs"]["cruise_table_from"], computes ? "output_folder" : "mission_folder") << name;
+        EXPECT_TRUE(a["inputs"]["cruise_table_from"].is_null()) << name;
+        a["inputs"]["files"].erase("cruise_table");
+        b["inputs"]["files"].erase("cruise_table");
+        a["inputs"].erase("cruise_table_from");
+        b["inputs"].erase("cruise_table_from");
         // The same warnings, each where its form of the input has the value.
         ASSERT_EQ(a["warnings"].size(), b["warnings"].size()) << name;
         for (size_t i = 0; i < a["warnings"].size(); ++i) {

@@ -174,6 +174,32 @@ TEST(Keywords, SetByNameWithTheFieldNamedInEveryError) {
     Mission both;
     both.set("time_cost_usd_per_hr", 2500.0);
     EXPECT_THROW(both.set("cost_index", 40.0), MissionError);
+    // The clash names the other key's line when it came from a file, and no
+    // line at all for values given by name.
+    try {
+        parse_mission("[costs]\nfuel_cost_usd_per_lb = 0.40\ntime_cost_usd_per_hr = 2500.0\ncost_index = 50\n", "m.toml");
+        ADD_FAILURE() << "no error for a time cost and a cost index";
+    } catch (const MissionError& e) {
+        EXPECT_NE(std::string(e.what()).find("a cost index and a time cost (line 3) are both given"), std::string::npos)
+            << e.what();
+    }
+    try {
+        Mission k;
+        k.set("cost_index", 40.0);
+        k.set("time_cost_usd_per_hr", 1000.0);
+        ADD_FAILURE() << "no error for a cost index and a time cost";
+    } catch (const MissionError& e) {
+        EXPECT_NE(std::string(e.what()).find("a time cost and a cost index are both given"), std::string::npos)
+            << e.what();
+    }
+    // An unknown key is shown printable, so that a NUL in it cannot cut the message.
+    try {
+        Mission k;
+        k.set(std::string_view("range\0nm", 8), 1.0);
+        ADD_FAILURE() << "no error for a key holding a NUL";
+    } catch (const MissionError& e) {
+        EXPECT_NE(std::string(e.what()).find("key range\\x00nm: found 1"), std::string::npos) << e.what();
+    }
     Mission none;
     none.set("range_nm", 100.0);
     EXPECT_THROW(to_general_input(none), MissionError) << "the take-off weight has no default";

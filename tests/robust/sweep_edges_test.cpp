@@ -444,8 +444,9 @@ TEST(SweepEdges, AFullDiskMakesKeptReportsOutputErrorsAndCutsNoRow) {
         for (size_t i = 1; i < rows.size(); ++i) {
             if (!contains(rows[i], ",output_error,")) continue;
             ++failed;
+            // Whichever of its four files the disk had no room for.
             EXPECT_TRUE(contains(rows[i], ",output_error,cannot write the file '" + disk.path("rep").string() +
-                                              "/case-0000" + std::to_string(i) + "/quorvel.") &&
+                                              "/case-0000" + std::to_string(i) + "/quorvel") &&
                         contains(rows[i], "': No space left on device,"))
                 << rows[i];
         }
