@@ -310,7 +310,9 @@ TEST(SweepEdges, ASignalKeepsTheRowsSoFarInPartialAndNeverAWholeLookingFile) {
     // The three a user sends, and the others whose usual effect ends the
     // process: each is handled alike, and none leaves the temporary file.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
-        RunCase c = sweep("signal " + std::to_string(sig), {"--range", "300:3000:0.01", "-o", "out.csv"});
+        // Four threads: on every core the threads' heaps alone may pass the
+        // address-space limit of sweep() on a busy machine.
+        RunCase c = sweep("signal " + std::to_string(sig), {"--range", "300:3000:0.01", "-j", "4", "-o", "out.csv"});
         c.files["out.csv"] = old;
         c.signal = sig;
         c.signal_when = first_row_written;
@@ -431,7 +433,10 @@ TEST(SweepEdges, AFullDiskMakesKeptReportsOutputErrorsAndCutsNoRow) {
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     RunCase keep = sweep("kept reports on a 1 MB disk", {"--range", "500:800:100", "-j", "2", "--keep-reports",
                                                          disk.path("rep").string(), "-o", "out.csv"});
-    RunCase out = sweep("out.csv on an 8 KB disk", {"--range", "500:3000:10", "-o", small.path("s.csv").string()});
+    // Two threads: on every core the threads' heaps alone may pass the
+    // address-space limit of sweep() on a busy machine (an internal fault).
+    RunCase out = sweep("out.csv on an 8 KB disk",
+                        {"--range", "500:3000:10", "-j", "2", "-o", small.path("s.csv").string()});
     const auto got = run_all({keep, out}, 2, kLimit);
     {
         const RunOutcome& o = got[0];
