@@ -37,11 +37,6 @@ float priced(float fuel_lb, float time_s, float fuel_cost, float time_cost) {
     return fuel_lb * fuel_cost + time_s * time_cost / kSecPerHour;
 }
 
-bool flight_ending(Ending e) {
-    return e == Ending::converged || e == Ending::final_pass || e == Ending::first_flight_longer ||
-           e == Ending::iteration_limit;
-}
-
 // Lines as one text, each with its line end, written on a channel.
 void write_lines(OutChannel& out, std::string_view text) {
     while (!text.empty()) {
@@ -174,12 +169,20 @@ std::shared_ptr<const CruiseSeed> PlanningSeeds::get(
 void refine_flight(State& st, RunState& rs, const RunRequest& req, const OrderlyStop& ending) {
     RefinementResult& r = st.result.refinement;
     r.mode = rs.refine;
-    if (ending.status != exit_orderly || !flight_ending(ending.ending) || !st.result.has_trajectory) {
+    // Any orderly end of the iteration with a flight: the endings are the
+    // iteration's to name, the flight is what counts.
+    if (ending.status != exit_orderly || !st.result.has_trajectory) {
         r.skipped = "the run has no flight of the trip";
         return;
     }
     if (std::fabs(st.result.trajectory.total.distance - rs.trip_range) > range_tolerance_nm) {
         r.skipped = "the flight misses the trip range";
+        return;
+    }
+    // A trip flown by a climb and a descent alone has no cruise that a final
+    // pass could stretch to fill it.
+    if (!(st.result.trajectory.cruise.distance > 0.0f)) {
+        r.skipped = "the flight has no cruise to fill the trip with";
         return;
     }
     r.skipped.clear();

@@ -159,19 +159,39 @@ TEST(Refine, AMissionFileAsksForItAsTheFlagDoes) {
 }
 
 TEST(Refine, ARunWithoutAFlightOfTheTripIsLeftAsItIs) {
-    // The example that stops before its flight, and the 150 NM trip whose
-    // first flight is too long: nothing to refine, the report as without
-    // the flag, and the result says why.
-    for (const char* name : {"mission_stopped", "mission_longer"}) {
+    // The example that stops before its flight, the 150 NM trip whose first
+    // flight is too long, and the speed-and-power example cut to 100 NM,
+    // which its first flight meets by a climb and a descent alone: nothing
+    // to refine, the report as without the flag, and the result says why.
+    struct Case {
+        const char* name;
+        std::string range;  // the range_nm line to put in, or empty
+        const char* why;
+    };
+    const Case cases[] = {
+        {"mission_stopped", "", "the run has no flight of the trip"},
+        {"mission_longer", "", "the flight misses the trip range"},
+        {"mission_vpi", "range_nm = 100.0", "the flight has no cruise to fill the trip with"},
+    };
+    for (const Case& c : cases) {
+        const char* name = c.name;
         ExampleDir plain_dir, refined_dir;
         const std::string file = std::string(name) + ".toml";
+        if (!c.range.empty()) {
+            for (ExampleDir* d : {&plain_dir, &refined_dir}) {
+                std::string text = d->read(file);
+                const size_t at = text.find("range_nm = ");
+                ASSERT_NE(at, std::string::npos);
+                d->write(file, text.replace(at, text.find('\n', at) - at, c.range));
+            }
+        }
         const RunOutputs plain = run_in(plain_dir, {"run", file, "-C", "out"});
         const RunOutputs refined = run_in(refined_dir, {"run", "--refine", file, "-C", "out"});
         EXPECT_EQ(refined.process.status, plain.process.status) << name;
         EXPECT_EQ(first_difference(plain.report, refined.report), "") << name;
         const Json& r = refined.json["refinement"];
         ASSERT_TRUE(r.is_object()) << name;
-        EXPECT_TRUE(r["skipped"].is_string()) << name;
+        EXPECT_EQ(r["skipped"], c.why) << name;
         EXPECT_TRUE(r["candidates"].empty()) << name;
         EXPECT_TRUE(r["chosen"].is_null()) << name;
         EXPECT_EQ(r["flights"], 0) << name;
