@@ -326,7 +326,7 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
             sub.engine_text = req.engine_text;
             sub.no_table_file = true;
             sub.seed = seed.get();
-            sub.bracketed = rs.bracketed;
+            sub.iteration = rs.iteration;
             sub.refine = RefineMode::percentage;
             sub.memo = req.memo;
             sub.trim_memo = req.trim_memo;

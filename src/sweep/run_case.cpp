@@ -68,7 +68,7 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     req.engine_text = cx.in.engine_text;
     req.no_table_file = true;
     req.seed = seed.get();
-    req.bracketed = cx.in.bracketed;
+    req.iteration = cx.in.iteration;
     req.refine = cx.in.refine;
     req.planning_seeds = &cx.planning;
     // The checker's warnings on the case's general input, for its row; one

@@ -162,7 +162,8 @@ TEST(Refine, ARunWithoutAFlightOfTheTripIsLeftAsItIs) {
     // The example that stops before its flight, the 150 NM trip whose first
     // flight is too long, and the speed-and-power example cut to 100 NM,
     // which its first flight meets by a climb and a descent alone: nothing
-    // to refine, the report as without the flag, and the result says why.
+    // to refine, the report as without the flag, and the result says why
+    // (by the fitted iteration: auto flies the 150 NM trip).
     struct Case {
         const char* name;
         std::string range;  // the range_nm line to put in, or empty
@@ -185,8 +186,8 @@ TEST(Refine, ARunWithoutAFlightOfTheTripIsLeftAsItIs) {
                 d->write(file, text.replace(at, text.find('\n', at) - at, c.range));
             }
         }
-        const RunOutputs plain = run_in(plain_dir, {"run", file, "-C", "out"});
-        const RunOutputs refined = run_in(refined_dir, {"run", "--refine", file, "-C", "out"});
+        const RunOutputs plain = run_in(plain_dir, {"run", file, "-C", "out", "--iteration", "fitted"});
+        const RunOutputs refined = run_in(refined_dir, {"run", "--refine", file, "-C", "out", "--iteration", "fitted"});
         EXPECT_EQ(refined.process.status, plain.process.status) << name;
         EXPECT_EQ(first_difference(plain.report, refined.report), "") << name;
         const Json& r = refined.json["refinement"];

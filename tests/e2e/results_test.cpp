@@ -126,7 +126,8 @@ TEST_P(ResultFiles, TopLevelKeysComeInTheirOrder) {
     std::vector<std::string> keys;
     for (auto it = j_.begin(); it != j_.end(); ++it) keys.push_back(it.key());
     const std::vector<std::string> want = {"schema_version", "status",  "message",      "warnings", "read_error",
-                                           "range_nm",       "distance_nm", "range_met", "range_error_nm", "exit_status", "program",
+                                           "range_nm",       "distance_nm", "range_met", "range_error_nm", "exit_status",
+                                           "iteration_used", "iteration_turn", "distance_jump", "no_cruise", "program",
                                            "inputs",         "cruise_table", "iterations", "refinement", "trajectory",
                                            "climb_rows",     "descent_rows", "profile"};
     EXPECT_EQ(keys, want);

@@ -235,10 +235,17 @@ TEST(ResultJson, EmptyResultHasEveryKeyAndNoValues) {
     const std::string text = result_json_text(RunResult{});
     const auto j = nlohmann::json::parse(text, nullptr, false);
     ASSERT_FALSE(j.is_discarded());
-    EXPECT_EQ(j.size(), 19u);
+    EXPECT_EQ(j.size(), 23u);
     EXPECT_TRUE(j["refinement"].is_null()) << "a run that asks for no refinement";
     EXPECT_TRUE(j["warnings"].is_array() && j["warnings"].empty());
     EXPECT_TRUE(j["range_met"].is_null());
+    // A run that asked for nothing else flies the fitted iteration, and
+    // neither jumps nor flies without a cruise.
+    EXPECT_EQ(j["iteration_used"], "fitted");
+    EXPECT_EQ(j["inputs"]["iteration"], "fitted");
+    EXPECT_TRUE(j["iteration_turn"].is_null());
+    EXPECT_TRUE(j["distance_jump"].is_null());
+    EXPECT_TRUE(j["no_cruise"].is_null());
     EXPECT_TRUE(j["range_error_nm"].is_null());
     EXPECT_TRUE(j["trajectory"].is_null());
     EXPECT_TRUE(j["range_nm"].is_null());
