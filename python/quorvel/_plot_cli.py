@@ -101,6 +101,8 @@ def parse_args(argv):
                        description="The profiles of two runs or more overlaid and, in the HTML page, the "
                        "differences by segment from the first run and the inputs that differ.")
     p.add_argument("input", nargs="+", help="quorvel.json of each run, the first the one compared against")
+    p.add_argument("--label", action="append", metavar="NAME",
+                   help="the name of a run, once per run in their order (default: each run's mission name)")
     common(p, "10x11", ("html",) + FIGURE_FORMATS)
     args = parser.parse_args(argv)
     args.inputs = args.input if isinstance(args.input, list) else [args.input]
@@ -143,9 +145,9 @@ def make(args, plt):
         if args.command == "report":
             return pages.report_page(docs[0], args.inputs[0], plt).encode("utf-8")
         if args.command == "compare" and args.format == "html":
-            return pages.compare_page(docs, args.inputs, plt, args.size).encode("utf-8")
+            return pages.compare_page(docs, args.inputs, plt, args.size, args.label).encode("utf-8")
         if args.command == "compare":
-            labels = pages.run_labels(args.inputs)
+            labels = pages.run_labels(docs, args.inputs, args.label)
             fig = figures.plot_compare(list(zip(labels, docs)), args.size, plt)
         else:
             draw = figures.plot_profile if args.command == "profile" else figures.plot_cruise
