@@ -115,6 +115,12 @@ void mach_and_ias(const State& st, float h, float v, float& mach, float& kias) {
 void print_cruise_points(State& st, const CruisePointResult& a, const CruisePointResult& b) {
     auto& rep = st.units.report;
     extra::page();
+    // A report that keeps only its count of lines is given the count of
+    // these eight lines, not their text.
+    if (!rep.text_wanted()) {
+        rep.count_lines(8);
+        return;
+    }
     rep.blank();
     rep.line(Line().X(15).A("INITIAL").X(6).A("FINAL").X(20).A("INITIAL").X(9).A("FINAL"));
     rep.line(Line().X(15).A("CRUISE").X(6).A("CRUISE").X(22).A("CRUISE").X(8).A("CRUISE"));
@@ -152,6 +158,10 @@ void print_segments(State& st, TrajectoryResult& r, float fuel_climb, float time
     r.descent = write1(st, fuel_descent, time_descent, dist_descent, "DESCEND ");
     r.cruise = write1(st, fuel_cruise, time_cruise, dist_cruise, "CRUISE  ");
     r.total = write1(st, fuel_tot, time_tot, dist_tot, "TOTAL   ");
+    if (!rep.text_wanted()) {
+        rep.count_lines(4);
+        return;
+    }
     rep.blank();
     rep.line(Line().A("LANDING WEIGHT = ").F(10, 0, w_land));
     rep.blank();
