@@ -51,7 +51,8 @@ except ImportError:  # the source tree, not a build: the version is CMake's proj
 
 # The profile table's columns, as quorvel_profile.csv names them.
 PROFILE_COLUMNS = ("segment", "distance_nm", "time_s", "altitude_ft", "mach", "kias", "ktas",
-                   "ground_speed_kt", "weight_lb", "fuel_used_lb")
+                   "ground_speed_kt", "weight_lb", "fuel_used_lb", "fuel_flow_lb_per_hr", "epr",
+                   "path_angle_deg", "wind_along_track_kt")
 
 _EXIT_READ_ERROR = 2
 

@@ -258,6 +258,7 @@ struct VoptrjPrivate {
     float fuel_climb = 0, time_climb = 0, dist_climb = 0;  // F_c lb, T_c s, D_c NM
     float w0 = 0;                                          // start-of-cruise weight, lb
     float e1 = 0, h1 = 0, v1 = 0, kias1 = 0, mach1 = 0, gs1 = 0, lambda1 = 0;
+    float ff1 = 0;  // lb/hr, cruise fuel flow at the start of cruise
     float dist_cruise = 0, fuel_cruise = 0, gs2 = 0, time_cruise = 0, eta_cruise = 0;
     JoinResult climb_join;  // where pass 1 joined the climb to the cruise
 };

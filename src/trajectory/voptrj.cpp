@@ -259,6 +259,7 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
         wlefhv(st, 3, v.e1, e_top, pc, v.gs1, v.v1);
         v.h1 = st.crurng.h_cruise;
         v.lambda1 = st.energy.lambda;
+        v.ff1 = st.crurng.ff_cruise;
         mach_and_ias(st, v.h1, v.v1, v.mach1, v.kias1);
     }
 
@@ -282,13 +283,14 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     float e3 = 0.0f, gs3 = 0.0f, v3 = 0.0f;
     wlefhv(st, 3, e3, e_top, pc, gs3, v3);
     const float h3 = st.crurng.h_cruise;
+    const float ff3 = st.crurng.ff_cruise;
     const float lambda3 = st.energy.lambda;
     st.energy.lambda = lambda3 / kFtPerKnot;
     float mach3 = 0.0f, kias3 = 0.0f;
     mach_and_ias(st, h3, v3, mach3, kias3);
 
-    const CruisePointResult start{v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1};
-    const CruisePointResult end{w1, h3, e3, mach3, v3, kias3, gs3, lambda3};
+    const CruisePointResult start{v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1, v.ff1};
+    const CruisePointResult end{w1, h3, e3, mach3, v3, kias3, gs3, lambda3, ff3};
     print_cruise_points(st, start, end);
 
     // Cruise time and fuel per distance are formed only for a cruise of some
@@ -439,6 +441,7 @@ void fly_without_cruise(State& st, float pc, float trip_range, float e_top, floa
         c.kias = mix(&ProfileRowResult::kias);
         c.ktas = mix(&ProfileRowResult::ktas);
         c.ground_speed = mix(&ProfileRowResult::ground_speed);
+        c.fuel_flow = mix(&ProfileRowResult::fuel_flow);
         return c;
     };
     const CruisePointResult start = point(st.result.climb_rows, up, w0);
