@@ -70,6 +70,9 @@ Mission without(const Mission& m, std::string_view drop) {
             case KeyKind::bracketed:
                 if (m.bracketed()) out.set(k.key, true);
                 break;
+            case KeyKind::iteration:
+                if (!m.iteration().empty()) out.set(k.key, m.iteration());
+                break;
             case KeyKind::refine:
                 if (m.refine() == Mission::Refine::percentage) out.set(k.key, true);
                 if (m.refine() == Mission::Refine::wide) out.set(k.key, std::string("wide"));
@@ -118,6 +121,7 @@ void bind_missions(py::module_& m) {
         .def("to_toml", [](const Mission& x) { return mission::to_toml(x); })
         .def("to_general_input", [](const Mission& x) { return mission::to_general_input(x); })
         .def_property_readonly("bracketed", &Mission::bracketed)
+        .def_property_readonly("iteration", &Mission::iteration_choice)
         .def_property_readonly("strict", &Mission::strict)
         .def_property_readonly("cost_index_text",
                                [](const Mission& x) -> py::object {
@@ -136,6 +140,7 @@ void bind_missions(py::module_& m) {
                      }
                      case KeyKind::cost_index: return x.cost_index() ? number(*x.cost_index()) : py::none();
                      case KeyKind::bracketed: return py::bool_(x.bracketed());
+                     case KeyKind::iteration: return py::str(x.iteration_choice());
                      case KeyKind::refine:
                          if (x.refine() == Mission::Refine::wide) return py::str("wide");
                          return py::bool_(x.refine() == Mission::Refine::percentage);

@@ -102,7 +102,9 @@ py::dict profile_of(const RunResult& r) {
     d[track_columns[0]] = segments;
     float TrackPoint::*const fields[] = {&TrackPoint::distance, &TrackPoint::time,         &TrackPoint::altitude,
                                          &TrackPoint::mach,     &TrackPoint::kias,         &TrackPoint::ktas,
-                                         &TrackPoint::ground_speed, &TrackPoint::weight, &TrackPoint::fuel_used};
+                                         &TrackPoint::ground_speed, &TrackPoint::weight, &TrackPoint::fuel_used,
+                                         &TrackPoint::fuel_flow, &TrackPoint::epr,  &TrackPoint::path_angle,
+                                         &TrackPoint::wind_along_track};
     for (size_t c = 0; c < std::size(fields); ++c) {
         py::array_t<float> a(n);
         float* p = a.mutable_data();
@@ -145,8 +147,12 @@ quorvel::RefineMode refine_mode(int refine) {
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
                              const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
-                             bool bracketed, const py::object& mission_of_run, bool strict, int refine,
+                             const std::string& iteration, const py::object& mission_of_run, bool strict, int refine,
                              const std::string& table_from, const std::string& log_note) {
+    IterationChoice choice = IterationChoice::automatic;
+    if (!iteration_choice_of(iteration, choice))
+        throw py::value_error("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not '" +
+                              iteration + "'");
     auto out = std::make_unique<Outcome>();
     // The checker's warnings on the inputs: by key and line for a mission,
     // by record and column for a general input; one that cannot be read is
@@ -181,7 +187,7 @@ std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std
         req.general = general;
         req.wind = wind;
         req.engine = engine;
-        req.bracketed = bracketed;
+        req.iteration = choice;
         req.refine = refine_mode(refine);
         req.warnings = mission::warning_results(check);
         req.strict = strict;
@@ -259,8 +265,12 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
                                     const std::string& engine, const std::optional<std::string>& engine_text,
                                     const py::dict& grid, const std::optional<std::string>& cases_csv,
                                     const std::string& cases_name, int threads, const std::string& shard_text,
-                                    bool bracketed, const std::optional<std::string>& base_cost_index, int refine) {
+                                    const std::string& iteration, const std::optional<std::string>& base_cost_index, int refine) {
     std::string error;
+    IterationChoice choice = IterationChoice::automatic;
+    if (!iteration_choice_of(iteration, choice))
+        throw py::value_error("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not '" +
+                              iteration + "'");
     if (!sweep::check_base_text(general, general_text, error)) throw py::value_error(error);
     sweep::CaseList list;
     if (cases_csv) {
@@ -281,7 +291,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
     in.wind = wind;
     in.engine = engine;
     in.general_text = general_text;
-    in.bracketed = bracketed;
+    in.iteration = choice;
     in.refine = refine_mode(refine);
     if (base_cost_index) {
         sweep::Decimal d;
@@ -383,12 +393,12 @@ PYBIND11_MODULE(_core, m) {
         .def("totals", [](const Outcome& o) { return quorvel::python::totals_of(o.result); });
 
     m.def("run", &quorvel::python::run, py::arg("general"), py::arg("general_text"), py::arg("wind"),
-          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("bracketed"), py::arg("mission"),
+          py::arg("engine"), py::arg("table"), py::arg("out_dir"), py::arg("iteration"), py::arg("mission"),
           py::arg("strict"), py::arg("refine") = 0, py::arg("table_from") = "", py::arg("log_note") = "",
           "One run in its own state, with the interpreter's lock released");
     m.def("sweep_rows", &quorvel::python::sweep_rows, py::arg("general"), py::arg("general_text"), py::arg("wind"),
           py::arg("wind_text"), py::arg("engine"), py::arg("engine_text"), py::arg("grid"), py::arg("cases_csv"),
-          py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("bracketed"),
+          py::arg("cases_name"), py::arg("threads"), py::arg("shard"), py::arg("iteration"),
           py::arg("base_cost_index"), py::arg("refine") = 0,
           "The CSV lines of a sweep's rows in case order, with the interpreter's lock released");
     m.def("sweep_header", &quorvel::sweep::csv_header);

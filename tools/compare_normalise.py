@@ -18,7 +18,14 @@ Left out:
 - a sweep's CSV: the columns warnings, refine_gain_pct and refine_flights; the cause after "RUN STOPPED; " in
   `message`;
 - console.txt: the lines "quorvel: warning: ...", the cause line after a
-  stop's message, the cause in the summary line's message.
+  stop's message, the cause in the summary line's message, the line
+  "quorvel: --iteration auto may fly this trip ..." of a fitted run that
+  misses its trip;
+- quorvel.json of a fitted run (the tree's program runs mission files and
+  sweeps with --iteration fitted): iteration_used "fitted",
+  iteration_turn, distance_jump and no_cruise null, inputs.iteration
+  "fitted" (any other value stays, and differs);
+- a sweep's CSV: the column iteration_used.
 Numbers keep their text as written (the JSON is parsed with every number
 kept as its text).
 """
@@ -30,7 +37,8 @@ import re
 import sys
 
 PROFILE_COLUMNS = ("fuel_flow_lb_per_hr", "thrust_lb", "epr", "path_angle_deg", "wind_along_track_kt")
-SWEEP_COLUMNS = ("warnings", "refine_gain_pct", "refine_flights")
+SWEEP_COLUMNS = ("warnings", "refine_gain_pct", "refine_flights", "iteration_used")
+AUTO_HINT = "quorvel: --iteration auto may fly this trip"
 CAUSE = re.compile(r"(RUN STOPPED); [a-z][^\"]*")
 
 
@@ -82,6 +90,13 @@ def normal_json(text):
     if not isinstance(d, dict):
         return text
     d.pop("warnings", None)
+    # The members of the iteration choice, as a fitted run writes them.
+    for key, fitted in (("iteration_used", "fitted"), ("iteration_turn", None), ("distance_jump", None),
+                        ("no_cruise", None)):
+        if key in d and d[key] == fitted:
+            d.pop(key)
+    if isinstance(d.get("inputs"), dict) and d["inputs"].get("iteration") == "fitted":
+        d["inputs"].pop("iteration")
     if "refinement" in d and d["refinement"] is None:
         del d["refinement"]
     if isinstance(d.get("message"), str):
@@ -116,7 +131,7 @@ def normal_console(text):
     out = []
     after_stop = False
     for line in text.splitlines(keepends=True):
-        if line.startswith("quorvel: warning: "):
+        if line.startswith("quorvel: warning: ") or line.startswith(AUTO_HINT):
             continue
         if after_stop and line.startswith("quorvel: the ") and "run stopped" not in line:
             after_stop = False

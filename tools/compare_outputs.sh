@@ -11,6 +11,14 @@
 #
 #   tools/compare_outputs.sh BASE_PROGRAM TREE_PROGRAM [JOBS]
 #
+# The tree's program runs mission files and sweeps with --iteration fitted,
+# the base program's only iteration (their default is auto), and what the
+# base program does not write is left out of the tree's outputs before they
+# are compared: quorvel.json's iteration_used, iteration_turn, distance_jump
+# and no_cruise (fitted and null in a fitted run) and inputs.iteration, and
+# the sweep CSV's last column, iteration_used, and the line of standard
+# error saying that --iteration auto may fly a trip the fitted run misses.
+#
 # Prints each difference and exits 1 when there is one, 0 when every output
 # is the same. JOBS (default 4) is the sweeps' thread count; the rows come out
 # in case order whatever it is.
@@ -76,7 +84,9 @@ for mission_file in "$examples"/*.toml; do
     cp -r "$examples" "$work/run-$side"
     prog=$base
     [[ $side == tree ]] && prog=$tree
-    (cd "$work/run-$side" && "$prog" run -C out "$mission.toml" >console.txt 2>&1; echo "exit $?" >>console.txt)
+    fitted=()
+    [[ $side == tree ]] && fitted=(--iteration fitted)
+    (cd "$work/run-$side" && "$prog" run -C out "${fitted[@]}" "$mission.toml" >console.txt 2>&1; echo "exit $?" >>console.txt)
   done
   # The cruise table a computing mission writes is an output now, in out/
   # (the base wrote it beside the mission file): the same text, then left out.
@@ -101,8 +111,9 @@ sweep() {  # label, general input, sweep options...
   shift 2
   for side in base tree; do
     prog=$base
-    [[ $side == tree ]] && prog=$tree
-    (cd "$examples" && "$prog" sweep --general "$general" --wind wind.dat --engine engine.dat "$@" \
+    fitted=()
+    [[ $side == tree ]] && prog=$tree && fitted=(--iteration fitted)
+    (cd "$examples" && "$prog" sweep --general "$general" --wind wind.dat --engine engine.dat "$@" "${fitted[@]}" \
       -j "$jobs" -o "$work/$label.$side.csv" 2>/dev/null)
     echo "exit $?" >>"$work/$label.$side.csv"
   done
@@ -117,9 +128,10 @@ sweep tempdev-fuelcost mission_vpi.inp --range 1500 --temp-dev -20:25:5 --fuel-c
 # index): the rows carry the cost index the mission file types.
 for side in base tree; do
   prog=$base
-  [[ $side == tree ]] && prog=$tree
+  fitted=()
+  [[ $side == tree ]] && prog=$tree && fitted=(--iteration fitted)
   (cd "$examples" && "$prog" sweep --mission mission_compute.toml --cost-index 0:200:5 --heading 0:270:90 \
-    -j "$jobs" -o "$work/cost-index.$side.csv" 2>/dev/null)
+    "${fitted[@]}" -j "$jobs" -o "$work/cost-index.$side.csv" 2>/dev/null)
   echo "exit $?" >>"$work/cost-index.$side.csv"
 done
 same "sweep cost-index-heading CSV" "$work/cost-index.base.csv" "$work/cost-index.tree.csv"

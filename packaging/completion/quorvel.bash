@@ -10,13 +10,13 @@ _quorvel_commands="run check convert sweep"
 
 _quorvel_options() {
     case $1 in
-        run) echo "-C --out-dir -q --quiet --bracketed --strict --refine -h --help" ;;
+        run) echo "-C --out-dir -q --quiet --iteration --bracketed --strict --refine -h --help" ;;
         check) echo "--general --engine --wind -h --help" ;;
         convert) echo "-o --out --wind --table --engine -h --help" ;;
         sweep) echo "--mission --general --wind --engine --range --takeoff-weight --time-cost --cost-index
                      --fuel-cost --temp-dev --heading --cases -j --jobs --shard --keep-reports -o --out
-                     --bracketed --refine -h --help" ;;
-        *) echo "-C --out-dir -q --quiet --bracketed --strict --refine -h --help --version" ;;
+                     --iteration --bracketed --refine -h --help" ;;
+        *) echo "-C --out-dir -q --quiet --iteration --bracketed --strict --refine -h --help --version" ;;
     esac
 }
 
@@ -38,7 +38,9 @@ _quorvel_dir_options() {
 # Options that take a value that is neither a file nor a folder.
 _quorvel_value_options() {
     case $1 in
-        sweep) echo "--range --takeoff-weight --time-cost --cost-index --fuel-cost --temp-dev --heading -j --jobs --shard" ;;
+        sweep) echo "--range --takeoff-weight --time-cost --cost-index --fuel-cost --temp-dev --heading -j --jobs --shard
+                     --iteration" ;;
+        "" | run) echo "--iteration" ;;
     esac
 }
 

@@ -51,7 +51,8 @@ except ImportError:  # the source tree, not a build: the version is CMake's proj
 
 # The profile table's columns, as quorvel_profile.csv names them.
 PROFILE_COLUMNS = ("segment", "distance_nm", "time_s", "altitude_ft", "mach", "kias", "ktas",
-                   "ground_speed_kt", "weight_lb", "fuel_used_lb")
+                   "ground_speed_kt", "weight_lb", "fuel_used_lb", "fuel_flow_lb_per_hr", "epr",
+                   "path_angle_deg", "wind_along_track_kt")
 
 _EXIT_READ_ERROR = 2
 
@@ -253,11 +254,28 @@ class Mission:
         # quorvel run MISSION.toml does; any other mission only what it names.
         return self._m.files() if self._from_file else self._m.given_files()
 
-    def _bracketed(self):
-        return self._m.bracketed
+    def _iteration(self):
+        return self._m.iteration
 
     def _refine(self):
         return self._m.value("refine")
+
+
+_ITERATIONS = ("fitted", "bracketed", "auto")
+
+
+def _iteration_of(mission, iteration, bracketed):
+    # iteration= when given, else bracketed=True, else a Mission's own
+    # choice (its [options] iteration or bracketed), else auto.
+    if iteration is None:
+        if bracketed:
+            return "bracketed"
+        return mission._iteration() if isinstance(mission, Mission) else "auto"
+    if iteration not in _ITERATIONS:
+        raise ValueError("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not %r" % (iteration,))
+    if bracketed and iteration != "bracketed":
+        raise ValueError("bracketed=True and iteration=%r disagree; give one of them" % (iteration,))
+    return iteration
 
 
 def _mission_file_error(e, path):
@@ -556,7 +574,7 @@ def _refine_code(refine, mission):
 
 
 def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=False, strict=False,
-        refine=None):
+        refine=None, iteration=None):
     """Runs one mission in this process and returns its Result.
 
     mission: a general input file name, a mission file name (.toml), or a
@@ -568,7 +586,9 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
     (quorvel.out, quorvel.log, quorvel.json, quorvel_profile.csv, and a
     mission file's cruise table file), the folder made when missing; without
     it, no file but the table passed as table=.
-    bracketed: the bracketed cost iteration, as quorvel run --bracketed.
+    iteration: the cost iteration, "fitted", "bracketed" or "auto" (the
+    default, as quorvel run: a Mission's own choice when it names one);
+    bracketed=True stands for iteration="bracketed".
     strict: a warning on the inputs (Result.warnings, as quorvel check
     gives them) raises InputError before anything runs, and one the run
     finds ends it as an input error, as quorvel run --strict.
@@ -596,12 +616,12 @@ def run(mission, engine=None, wind=None, table=None, out_dir=None, bracketed=Fal
         table_from = "output_folder" if here else "mission_folder"
         if here and mission.read_cruise_table:
             log_note = "cruise table file read from the output folder: " + path
-    bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
     strict = bool(strict) or (isinstance(mission, Mission) and bool(mission._m.strict))
     # A mission by name is judged by its keys; a general input by its columns.
     core = mission._m if isinstance(mission, Mission) and mission._text is None else None
     out_dir = _out_dir(out_dir)
-    outcome = _core.run(name, text, wind, engine, table, out_dir, bracketed, core, strict,
+    outcome = _core.run(name, text, wind, engine, table, out_dir, _iteration_of(mission, iteration, bracketed),
+                        core, strict,
                         _refine_code(refine, mission), table_from or "", log_note or "")
     result = Result(outcome, os.path.join(out_dir, "quorvel.json") if out_dir is not None else name)
     if outcome.exit_status == _EXIT_READ_ERROR:
@@ -709,10 +729,10 @@ def _cases_of(cases):
 class _Sweep:
     """Everything a sweep's task needs, the files' contents with it (not their paths)."""
 
-    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed, refine=None):
+    def __init__(self, mission, engine, wind, grid, cases, threads, bracketed, refine=None, iteration=None):
         mission = _mission_of(mission)
         self.refine = _refine_code(refine, mission)
-        bracketed = bool(bracketed) or (isinstance(mission, Mission) and mission._bracketed())
+        self.iteration = _iteration_of(mission, iteration, bracketed)
         name, text = _general_of(mission)
         engine, wind, _ = _files_of(mission, engine, wind, None, caller="sweep")
         self.general = name
@@ -721,13 +741,12 @@ class _Sweep:
         self.grid = _grid_of(grid)
         self.cases_csv, self.cases_name = _cases_of(cases)
         self.threads = 0 if threads is None else int(threads)
-        self.bracketed = bool(bracketed)
         # A mission's cost index stays the time cost's rule in cases that vary the fuel cost.
         self.cost_index = mission._m.cost_index_text if isinstance(mission, Mission) else None
 
     def rows(self, shard="", wind_text=None, engine_text=None):
         return _core.sweep_rows(self.general, self.general_text, self.wind, wind_text, self.engine, engine_text,
-                                self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.bracketed,
+                                self.grid, self.cases_csv, self.cases_name, self.threads, shard, self.iteration,
                                 self.cost_index, self.refine)
 
     def axes(self):
@@ -740,7 +759,7 @@ def _shard_task(job, shard, wind_text, engine_text):
 
 
 def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, bracketed=False, client=None,
-          refine=None, as_xarray=False):
+          refine=None, as_xarray=False, iteration=None):
     """Runs many missions from one base and returns one row per case.
 
     grid: by input column name (range_nm, takeoff_weight_lb,
@@ -749,8 +768,9 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     cases are every combination, in the order of quorvel sweep (range first,
     the last input fastest), whatever the order of the keys. cases: a cases
     CSV file, a DataFrame or a list of dicts, in place of the grid.
-    threads: 0 or None for every core. bracketed: every case with the
-    bracketed cost iteration. refine: every case refined, as in run().
+    threads: 0 or None for every core. iteration: every case's cost
+    iteration, as for run (default auto); bracketed=True stands for
+    iteration="bracketed". refine: every case refined, as in run().
 
     The rows are those of the CSV that quorvel sweep writes for the same
     sweep: a pandas DataFrame when pandas is installed (its dtypes in
@@ -765,7 +785,7 @@ def sweep(mission, engine=None, wind=None, grid=None, cases=None, threads=None, 
     Ctrl-C (SIGINT) stops the sweep within a second: SweepInterrupted, a
     KeyboardInterrupt, is raised with the rows done so far as its rows.
     """
-    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed, refine)
+    job = _Sweep(mission, engine, wind, grid, cases, threads, bracketed, refine, iteration)
     if as_xarray and job.cases_csv is not None:
         raise ValueError("as_xarray: a grid sweep only (cases= lists cases, not a grid)")
     try:

@@ -8,12 +8,14 @@ LB_TO_KG = 0.45359237
 RANGE_TOLERANCE_NM = 5.0  # a flight within this of the trip range meets it
 
 # Statuses that carry a flight of the trip; the others end without one.
-RESULT_STATUSES = ("converged", "final_pass", "first_flight_longer", "iteration_limit")
+RESULT_STATUSES = ("converged", "final_pass", "first_flight_longer", "iteration_limit", "distance_jump", "no_cruise")
 STATUS_WORDS = {
     "converged": "Converged: the cost iteration flew a flight of the trip range",
     "final_pass": "Final pass: the range filled with cruise",
     "first_flight_longer": "The first flight was already at least the trip range",
     "iteration_limit": "Iteration limit: the last flight is the result",
+    "distance_jump": "Distance jump: the flight nearer the trip range is the result",
+    "no_cruise": "No cruise: the trip flown by a climb and a descent alone",
     "stopped": "the run stopped on its own",
     "read_error": "an input is missing or unreadable (read error)",
     "output_error": "an output could not be written",

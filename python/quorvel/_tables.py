@@ -13,8 +13,10 @@ without a value leaves its column's type as it is."""
 import numpy
 
 # Every status a run can end with, in the order docs/results.md lists them.
-STATUSES = ("converged", "final_pass", "first_flight_longer", "iteration_limit", "stopped", "read_error",
-            "output_error", "input_protected", "internal_error")
+STATUSES = ("converged", "final_pass", "first_flight_longer", "iteration_limit", "distance_jump", "no_cruise",
+            "stopped", "read_error", "output_error", "input_protected", "internal_error")
+# The cost iterations a flight can come from.
+ITERATIONS_USED = ("fitted", "bracketed")
 # The segments of the profile table, in the order of a flight.
 SEGMENTS = ("climb", "cruise_start", "cruise_end", "descent", "arrival")
 # How the cost iteration chose a flight's percentage.
@@ -30,10 +32,12 @@ TEXT = "text"
 DTYPES = {SINGLE: "float64", DOUBLE: "float64", COUNT: "Int64", FLAG: "boolean", TEXT: "string"}
 
 PROFILE = {"segment": SEGMENTS, "distance_nm": SINGLE, "time_s": SINGLE, "altitude_ft": SINGLE, "mach": SINGLE,
-           "kias": SINGLE, "ktas": SINGLE, "ground_speed_kt": SINGLE, "weight_lb": SINGLE, "fuel_used_lb": SINGLE}
+           "kias": SINGLE, "ktas": SINGLE, "ground_speed_kt": SINGLE, "weight_lb": SINGLE, "fuel_used_lb": SINGLE,
+           "fuel_flow_lb_per_hr": SINGLE, "epr": SINGLE, "path_angle_deg": SINGLE, "wind_along_track_kt": SINGLE}
 CLIMB = {"energy_ft": SINGLE, "altitude_ft": SINGLE, "mach": SINGLE, "kias": SINGLE, "ktas": SINGLE,
          "edot_ft_per_s": SINGLE, "path_angle_deg": SINGLE, "time_s": SINGLE, "distance_nm": SINGLE,
-         "fuel_lb": SINGLE, "idle": FLAG, "epr": SINGLE, "cost_usd_per_energy_ft": SINGLE}
+         "fuel_lb": SINGLE, "idle": FLAG, "epr": SINGLE, "cost_usd_per_energy_ft": SINGLE,
+         "fuel_flow_lb_per_hr": SINGLE, "wind_along_track_kt": SINGLE}
 DESCENT = {**CLIMB, "sum_cost_usd_per_energy_ft": SINGLE}
 ITERATIONS = {"flight": COUNT, "pc": SINGLE, "distance_nm": SINGLE, "fuel_lb": SINGLE, "time_s": SINGLE,
               "cost_usd": SINGLE, "step": STEPS}
@@ -42,7 +46,7 @@ CRUISE_TABLE = {"weight_lb": SINGLE, "altitude_ft": SINGLE, "energy_ft": SINGLE,
 # The sweep's columns by kind; the input and value columns come from the
 # CSV's header, every one a single-precision value but these.
 SWEEP_KINDS = {"case": COUNT, "cost_index": DOUBLE, "status": STATUSES, "message": TEXT, "iterations": COUNT,
-               "range_met": FLAG, "refine_flights": COUNT, "warnings": COUNT}
+               "range_met": FLAG, "refine_flights": COUNT, "warnings": COUNT, "iteration_used": ITERATIONS_USED}
 
 
 def _pandas():
@@ -135,6 +139,9 @@ def sweep_frame(header, rows):
                 continue
             columns[name] = as_float.astype(numpy.float64)
             continue
+        elif isinstance(kind, tuple):
+            # A name from a list; an empty cell (no flight) holds none.
+            values = [None if t == "" else t for t in texts]
         else:
             values = texts
         columns[name] = _column(pandas, kind, values)

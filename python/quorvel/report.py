@@ -160,6 +160,17 @@ def source(doc, path):
                 schema_version=doc["schema_version"])
 
 
+# What the figures show that a reader may not expect.
+PROFILE_NOTE = ("At the top of climb and the top of descent (the purple arrows) the track changes altitude and "
+                "speed at one distance: climb, cruise and descent are each flown by energy, altitude plus V\u00b2/2g, "
+                "and where two join the method trades speed for height, or height for speed, at constant energy, "
+                "in no time and for no fuel. Read the two points of a join as one energy state, not as a climb "
+                "or a dive an aircraft would fly.")
+CRUISE_NOTE = ("The start of cruise as estimated before the flights (white, the optimum at the estimated weight) "
+               "and as flown (green): the cost iteration cruises below the optimum, at the cost percentage over "
+               "it that fills the trip.")
+
+
 def report_page(doc, path, plt):
     """The HTML text of the report page of one run."""
     from .plot import plot_profile, plot_cruise
@@ -167,6 +178,7 @@ def report_page(doc, path, plt):
     ctx = dict(title=f"quorvel: {os.path.basename(path)}", banner=b, mission=mission(doc),
                source=source(doc, path), iterations=iterations(doc), segments=None, landing=None,
                refinement=refinement(doc),
+               warnings=[w.get("message", "") for w in doc.get("warnings") or [] if isinstance(w, dict)],
                figures=[], climb=None, descent=None)
     if b["kind"] != "none":
         ctx["segments"], ctx["landing"] = segments(doc)
@@ -175,6 +187,7 @@ def report_page(doc, path, plt):
             wanted.append(("profile", "The flight profile", plot_profile, (10, 12)))
         if doc["cruise_table"]["weights"]:
             wanted.append(("cruise", "The cruise table", plot_cruise, (12, 5)))
+        notes = {"profile": PROFILE_NOTE, "cruise": CRUISE_NOTE}
         for name, caption, draw, size in wanted:
             try:
                 fig = draw(doc, path, size, plt)
@@ -184,7 +197,7 @@ def report_page(doc, path, plt):
                 continue
             svg = figure_bytes(fig, "svg", 100, salt=f"quorvel-plot-{name}")
             plt.close(fig)
-            ctx["figures"].append(dict(name=name, caption=caption, svg=_markup(inline_svg(svg))))
+            ctx["figures"].append(dict(name=name, caption=caption + ". " + notes[name], svg=_markup(inline_svg(svg))))
         ctx["climb"] = profile_table(doc["climb_rows"], False)
         ctx["descent"] = profile_table(doc["descent_rows"], True)
     return environment().get_template("report.html").render(**ctx)

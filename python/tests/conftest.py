@@ -35,12 +35,13 @@ def copy_examples(folder):
 
 @pytest.fixture(scope="session")
 def cli_runs(tmp_path_factory):
-    """Each example run by the command line with -C out, in its own copy of
-    examples/: mission -> (folder, exit status)."""
+    """Each example run by the command line with -C out and the cost
+    iteration Python runs by default (auto), in its own copy of examples/:
+    mission -> (folder, exit status)."""
     runs = {}
     for m in MISSIONS:
         folder = copy_examples(tmp_path_factory.mktemp(m))
-        p = subprocess.run([program(), "-C", "out", "-q", *files_of(m)], cwd=folder, capture_output=True)
+        p = subprocess.run([program(), "-C", "out", "-q", "--iteration", "auto", *files_of(m)], cwd=folder, capture_output=True)
         runs[m] = (folder, p.returncode)
     return runs
 
@@ -65,6 +66,8 @@ def read_sweep_csv(path):
             out[name] = pandas.array([None if c == "" else c == "true" for c in cells], dtype="boolean")
         elif name == "status":
             out[name] = pandas.Series(cells, dtype="category")
+        elif name == "iteration_used":
+            out[name] = pandas.Series([None if c == "" else c for c in cells], dtype="category")
         elif name == "message":
             out[name] = pandas.array(cells, dtype="string")
         else:

@@ -49,9 +49,11 @@ def test_plot_draws_each_example(runs, mission):
     axes = r.plot("profile")
     # quorvel-plot profile's panels: altitude, speeds (and their twin), climb, descent, weight.
     assert axes[0].get_ylabel() == "Altitude (ft)" and axes[0].figure.axes == axes
-    # The altitude panel draws one line per segment flown, and they span the trip's distance.
+    # The altitude panel draws one line per segment flown, and they span the trip's distance;
+    # a vertical line marks the trip range, which lies beyond a flight that falls short of it.
     xs = [x for line in axes[0].get_lines() for x in line.get_xdata()]
-    assert max(xs) == pytest.approx(r.document["trajectory"]["total"]["distance_nm"], rel=1e-6)
+    far = max(r.document["trajectory"]["total"]["distance_nm"], r.document["range_nm"])
+    assert max(xs) == pytest.approx(far, rel=1e-6)
     plt.close(axes[0].figure)
     axes = r.plot("cruise")
     weights = r.document["cruise_table"]["weights"]

@@ -129,6 +129,22 @@ def test_a_mission_file_writes_the_files_of_quorvel_run(mission, tmp_path):
     assert (py / table).read_bytes() == (cli / table).read_bytes() == (EXAMPLES / table).read_bytes()
 
 
+def test_the_iteration_is_chosen_by_name(cli_runs, monkeypatch):
+    """mission_longer's fitted flight is 34 NM long: fitted misses the trip
+    (exit status 5), auto and bracketed fly it with the bracketed iteration."""
+    monkeypatch.chdir(cli_runs["mission_longer"][0])
+    fitted = run_example("mission_longer", iteration="fitted")
+    assert (fitted.exit_status, fitted.document["iteration_used"], fitted.range_met) == (5, "fitted", False)
+    for kw in ({}, {"iteration": "auto"}, {"iteration": "bracketed"}, {"bracketed": True}):
+        r = run_example("mission_longer", **kw)
+        assert (r.exit_status, r.document["iteration_used"], r.range_met) == (0, "bracketed", True), kw
+        assert r.document["inputs"]["iteration"] == kw.get("iteration", "bracketed" if kw else "auto")
+    with pytest.raises(ValueError, match="'fitted', 'bracketed' or 'auto'"):
+        run_example("mission_longer", iteration="sideways")
+    with pytest.raises(ValueError, match="disagree"):
+        run_example("mission_longer", iteration="fitted", bracketed=True)
+
+
 def test_a_run_that_stops_after_a_flight_of_the_range_has_not_met_it(tmp_path, monkeypatch):
     # The last flight printed covers the 2437 NM; then the final pass's cruise
     # weight falls below the lightest cruise weight and the run stops.

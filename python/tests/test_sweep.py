@@ -43,11 +43,11 @@ def test_the_lines_are_the_csvs_lines_whatever_the_files_are_named(folder, monke
     grid = {k: v if isinstance(v, str) else [str(x) for x in v] for k, v in GRID.items()}
     rows = _core.sweep_rows("mission_compute.inp", general, "no/such/wind.dat", (folder / "wind.dat").read_bytes(),
                             "no/such/engine.dat", (folder / "engine.dat").read_bytes(), grid, None, "", 3, "",
-                            False, None)
+                            "auto", None)
     assert rows == lines[1:]
     # A shard is every third case from its first, with the whole sweep's numbers.
     shard = _core.sweep_rows("mission_compute.inp", general, "wind.dat", None, "engine.dat", None, grid, None, "",
-                             2, "2/3", False, None)
+                             2, "2/3", "auto", None)
     assert shard == lines[2::3]
 
 

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
+
+#include "state/result.h"
 
 #include "state/result.h"
 
@@ -18,6 +21,11 @@ namespace quorvel::cli {
 // The work of a chosen subcommand: returns the exit status; out is standard
 // output, err standard error.
 using Action = std::function<int(std::ostream& out, std::ostream& err)>;
+
+// The cost iteration's options: --iteration fitted|bracketed|auto and
+// --bracketed, which stands for --iteration bracketed (see
+// iteration_choice_from). `fallback` says in the help what the default is.
+void add_iteration_options(CLI::App& app, std::string& iteration, bool& bracketed, const std::string& fallback);
 
 // The --refine flag of a run or a sweep (cli/command_line.cpp): --refine
 // alone or --refine=true the cost percentage of the climb and descent,

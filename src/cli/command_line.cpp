@@ -55,6 +55,14 @@ int usage_error(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
+void add_iteration_options(CLI::App& app, std::string& iteration, bool& bracketed, const std::string& fallback) {
+    app.add_option("--iteration", iteration,
+                   "cost iteration: fitted, bracketed or auto (fitted, then bracketed where the fitted flight "
+                   "misses the trip or stops); default " + fallback)
+        ->check(CLI::IsMember({"fitted", "bracketed", "auto"}).description(""));
+    app.add_flag("--bracketed", bracketed, "the bracketed cost iteration, as --iteration bracketed");
+}
+
 void add_refine_flag(CLI::App& app, RefineMode& mode) {
     app.add_flag("--refine", mode,
                  "the cheapest flight at the mission's prices over the climb and descent's cost percentage "
@@ -80,8 +88,9 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
     app.add_option("-C,--out-dir", req.out_dir,
                    "folder of quorvel.out, quorvel.log, quorvel.json and quorvel_profile.csv (created if missing)");
     app.add_flag("-q,--quiet", quiet, "no summary line on standard output");
-    app.add_flag("--bracketed", req.bracketed,
-                 "bracketed cost iteration: every step kept inside the bracket of the range, up to 30 flights");
+    std::string iteration;
+    bool bracketed = false;
+    add_iteration_options(app, iteration, bracketed, "fitted");
     add_refine_flag(app, req.refine);
     bool strict = false;
     app.add_flag("--strict", strict,
@@ -110,6 +119,9 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
                                        app.count("ENGINE"));
     if (named < 4) return usage_error(err, "a run needs four file names: GENERAL WIND TABLE ENGINE");
 
+    std::string why;
+    if (!iteration_choice_from(iteration, bracketed, IterationChoice::fitted, req.iteration, why))
+        return usage_error(err, why);
     req.given = true;
     req.create_table = true;
     req.on_end = write_result_files;

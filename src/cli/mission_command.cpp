@@ -35,6 +35,7 @@ struct RunOptions {
     std::string mission;
     std::string out_dir;
     bool quiet = false;
+    std::string iteration;
     bool bracketed = false;
     RefineMode refine = RefineMode::off;
     bool strict = false;
@@ -74,7 +75,15 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.engine = files.engine;
     req.out_dir = o.out_dir;
     req.create_table = true;
-    req.bracketed = o.bracketed || m.bracketed();
+    // The mission's own choice (auto unless it names one) gives way to the
+    // command line's.
+    IterationChoice from_mission = IterationChoice::automatic;
+    iteration_choice_of(m.iteration_choice(), from_mission);
+    std::string why;
+    if (!iteration_choice_from(o.iteration, o.bracketed, from_mission, req.iteration, why)) {
+        err << program_name << ": " << why << '\n';
+        return exit_read_error;
+    }
     req.refine = o.refine != RefineMode::off ? o.refine : sweep::refine_of(m);
     req.on_end = write_result_files;
     if (!take_input_warnings(mission::check_mission(m, general), o.strict || m.strict(), req, err))
@@ -176,7 +185,7 @@ void add_run_command(CLI::App& app, Action& chosen) {
                     "folder of quorvel.out, quorvel.log, quorvel.json, quorvel_profile.csv and the cruise table file "
                     "a computing mission writes (created if missing; default: the current folder)");
     sub->add_flag("-q,--quiet", o->quiet, "no summary line on standard output");
-    sub->add_flag("--bracketed", o->bracketed, "the bracketed cost iteration (as [options] bracketed = true)");
+    add_iteration_options(*sub, o->iteration, o->bracketed, "the mission's [options] iteration, else auto");
     add_refine_flag(*sub, o->refine);
     sub->add_flag("--strict", o->strict,
                   "any warning of quorvel check, or one the run finds, is an input error (exit status 2)");

@@ -66,8 +66,7 @@ void add_sweep_command(CLI::App& app, Action& chosen) {
     sub->add_option("--keep-reports", o->keep_reports,
                     "folder for each case's quorvel.out, .log, .json and _profile.csv (DIR/case-NNNNN/)");
     sub->add_option("-o,--out", o->out, "output CSV file, one row per case")->required();
-    sub->add_flag("--bracketed", o->bracketed,
-                  "bracketed cost iteration: every fitted step kept inside the bracket of the range");
+    add_iteration_options(*sub, o->iteration, o->bracketed, "the mission's [options] iteration, else auto");
     add_refine_flag(*sub, o->refine);
     sub->footer(sweep_footer);
     sub->callback([o, &chosen] {

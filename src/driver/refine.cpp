@@ -37,11 +37,6 @@ float priced(float fuel_lb, float time_s, float fuel_cost, float time_cost) {
     return fuel_lb * fuel_cost + time_s * time_cost / kSecPerHour;
 }
 
-bool flight_ending(Ending e) {
-    return e == Ending::converged || e == Ending::final_pass || e == Ending::first_flight_longer ||
-           e == Ending::iteration_limit;
-}
-
 // Lines as one text, each with its line end, written on a channel.
 void write_lines(OutChannel& out, std::string_view text) {
     while (!text.empty()) {
@@ -174,12 +169,20 @@ std::shared_ptr<const CruiseSeed> PlanningSeeds::get(
 void refine_flight(State& st, RunState& rs, const RunRequest& req, const OrderlyStop& ending) {
     RefinementResult& r = st.result.refinement;
     r.mode = rs.refine;
-    if (ending.status != exit_orderly || !flight_ending(ending.ending) || !st.result.has_trajectory) {
+    // Any orderly end of the iteration with a flight: the endings are the
+    // iteration's to name, the flight is what counts.
+    if (ending.status != exit_orderly || !st.result.has_trajectory) {
         r.skipped = "the run has no flight of the trip";
         return;
     }
     if (std::fabs(st.result.trajectory.total.distance - rs.trip_range) > range_tolerance_nm) {
         r.skipped = "the flight misses the trip range";
+        return;
+    }
+    // A trip flown by a climb and a descent alone has no cruise that a final
+    // pass could stretch to fill it.
+    if (!(st.result.trajectory.cruise.distance > 0.0f)) {
+        r.skipped = "the flight has no cruise to fill the trip with";
         return;
     }
     r.skipped.clear();
@@ -212,8 +215,13 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
     int32_t best_flown = -1;
     std::string scratch;
     const bool keep_text = st.units.report.text_wanted();
+    // Each flight starts where the iteration's first did: what a flight
+    // leaves behind (working values of the minimisers and the trim) then
+    // cannot tell one flight from another, and the cases of a sweep that
+    // differ only in their range fly the same climbs.
+    const StateSnapshot& start = rs.iteration_start ? *rs.iteration_start : *base;
     const auto fly = [&](float pc) -> RefinePoint {
-        restore_within_run(st, *base);
+        restore_within_run(st, start);
         st.result.has_trajectory = false;
         st.units.log.line(Free().a("refinement: final pass at pc=").r(pc));
         scratch.clear();
@@ -323,7 +331,7 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
             sub.engine_text = req.engine_text;
             sub.no_table_file = true;
             sub.seed = seed.get();
-            sub.bracketed = rs.bracketed;
+            sub.iteration = rs.iteration;
             sub.refine = RefineMode::percentage;
             sub.memo = req.memo;
             sub.trim_memo = req.trim_memo;

@@ -46,8 +46,8 @@ private:
 
 // Called when the cost iteration has ended by `ending`, its flight in
 // st.result.trajectory. A run whose flight is not one of the trip (a stop,
-// a flight that misses the range) is left as it is, st.result.refinement
-// saying why. Otherwise flies the candidates with the report diverted,
+// a flight that misses the range) or has no cruise (a trip flown by a climb
+// and a descent alone) is left as it is, st.result.refinement saying why. Otherwise flies the candidates with the report diverted,
 // writes the section of the refinement on the report and, when a flight of
 // the search is cheaper, its profiles and trajectory summary after it;
 // leaves the State as the chosen flight left it and the chosen flight in

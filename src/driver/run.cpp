@@ -24,6 +24,7 @@
 #include "io/stop.h"
 #include "numerics/paging.h"
 #include "state/memo.h"
+#include "trajectory/iteration.h"
 #include "trajectory/pccomp.h"
 #include "trajectory/updown.h"
 #include "trajectory/voptrj.h"
@@ -58,6 +59,7 @@ std::string ending_message(RunStatus s) {
         case RunStatus::first_flight_longer: return "the first flight is already at least the trip range";
         case RunStatus::iteration_limit: return "the cost iteration reached its limit of iterations";
         case RunStatus::stopped: return "the run stopped without a result; the report says why";
+        case RunStatus::no_cruise: return "the trip is flown without a cruise";
         default: return "";
     }
 }
@@ -135,6 +137,82 @@ float starting_percentage(State& st) {
     return pc;
 }
 
+namespace {
+
+// The run's own flights: climb, descent and assembly on the run's state.
+class RunFlights final : public Flights {
+public:
+    explicit RunFlights(RunState& rs) : rs_(rs) {}
+
+    void outer_pass(State& st, float pc) override { fly_outer_pass(st, pc, false); }
+
+    float inner_pass(State& st, float pc, int32_t more) override {
+        rs_.pc = pc;
+        rs_.more = more;
+        voptrj(st, rs_.w_land, rs_.dist_tot, pc, more, rs_.trip_range, st.io.vpi_flag, rs_.e_top, 1);
+        updown(st, rs_.e_top, 1, st.vtrcru.wt_takeoff, rs_.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
+        voptrj(st, rs_.w_land, rs_.dist_tot, pc, more, rs_.trip_range, st.io.vpi_flag, rs_.e_top, 2);
+        return rs_.dist_tot;
+    }
+
+    void without_cruise(State& st, float pc) override {
+        const float shortest = st.pccomp.shortest_dist;
+        fly_outer_pass(st, pc, true);
+        fly_without_cruise(st, pc, rs_.trip_range, rs_.e_top, rs_.w_land, rs_.dist_tot, shortest);
+    }
+
+private:
+    // The outer pass. to_the_optimum: the climb and descent profiles reach
+    // up to the top energy of the optimum cruise (percentage 0) rather than
+    // of the cruise at pc, so that a trip without a cruise can climb as high
+    // as it needs; the cost parameter is pc's all the same.
+    void fly_outer_pass(State& st, float pc, bool to_the_optimum) {
+        rs_.pc = pc;
+        const float w0 = st.vtrcru.wt_takeoff;
+        const float climb_fuel = fulest(st, st.io.vpi_flag, st.io.e_init, st.cost.fuel_cost,
+                                        st.cost.time_cost, pc, st.crurng.e_cruise, rs_.e_top);
+        st.vtrcru.wt_cruise0 = w0 - climb_fuel;
+        if (to_the_optimum) {
+            float e = 0.0f, top = 0.0f, gs = 0.0f, v = 0.0f;
+            wlefhv(st, 1, e, top, 0.0f, gs, v);
+            rs_.e_top = std::max(rs_.e_top, top);
+            wlefhv(st, 1, e, top, pc, gs, v);
+        }
+
+        st.climb.phase = 1;
+        st.units.log.line(Free().a("calling updown 1"));
+        updown(st, rs_.e_top, 1, st.vtrcru.wt_takeoff, rs_.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
+
+        st.climb.phase = 2;
+        watest(st, st.crurng.e_cruise, rs_.w_land, pc, st.io.vpi_flag);
+        if (st.pccomp.bracketed != 0) keep_estimate_in_the_table(st);
+        updown(st, rs_.e_top, 0, st.vtrcru.wt_takeoff, rs_.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
+    }
+
+    // The landing-weight estimate's cruise distance is a polynomial in the
+    // percentage that grows without bound at the raised percentages of the
+    // bracketed iteration; an estimate below the lightest tabulated cruise
+    // weight (or at or below zero) gives way to the last flight's landing
+    // weight, with a line on the report.
+    void keep_estimate_in_the_table(State& st) {
+        const int32_t nw = tabulated_weights(st);
+        const float lightest = nw >= 1 ? st.vtrcru.wcru(nw) : 0.0f;
+        const TrajectoryResult& last = st.result.trajectory;
+        if (!st.result.has_trajectory || (rs_.w_land > 0.0f && rs_.w_land >= lightest)) return;
+        st.units.report.line(Line()
+                                 .A(" LANDING WEIGHT ESTIMATE")
+                                 .F(10, 0, rs_.w_land)
+                                 .A(" LB BELOW THE CRUISE WEIGHTS: THE LAST FLIGHT'S")
+                                 .F(10, 0, last.landing_weight)
+                                 .A(" LB TAKEN"));
+        rs_.w_land = last.landing_weight;
+    }
+
+    RunState& rs_;
+};
+
+}  // namespace
+
 void cost_iteration(State& st, RunState& rs) {
     st.epsiln.tol_fine = 0.162f * st.energy.lambda;
     st.epsiln.tol_coarse = 2.0f * st.epsiln.tol_fine;
@@ -144,32 +222,10 @@ void cost_iteration(State& st, RunState& rs) {
     rs.pc = starting_percentage(st);
     rs.rrange = 1.0f / rs.trip_range;
     rs.more = 1;
-    st.pccomp.bracketed = rs.bracketed ? 1 : 0;
-    if (rs.bracketed) st.pccomp.pc_cap = flyable_pc_cap(st);
     st.units.log.line(Free().a("starting the 190 loop in main"));
-
-    for (;;) {
-        const float w0 = st.vtrcru.wt_takeoff;
-        const float climb_fuel = fulest(st, st.io.vpi_flag, st.io.e_init, st.cost.fuel_cost,
-                                        st.cost.time_cost, rs.pc, st.crurng.e_cruise, rs.e_top);
-        st.vtrcru.wt_cruise0 = w0 - climb_fuel;
-
-        st.climb.phase = 1;
-        st.units.log.line(Free().a("calling updown 1"));
-        updown(st, rs.e_top, 1, st.vtrcru.wt_takeoff, rs.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
-
-        st.climb.phase = 2;
-        watest(st, st.crurng.e_cruise, rs.w_land, rs.pc, st.io.vpi_flag);
-        updown(st, rs.e_top, 0, st.vtrcru.wt_takeoff, rs.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
-
-        do {
-            voptrj(st, rs.w_land, rs.dist_tot, rs.pc, rs.more, rs.trip_range, st.io.vpi_flag, rs.e_top, 1);
-            updown(st, rs.e_top, 1, st.vtrcru.wt_takeoff, rs.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
-            voptrj(st, rs.w_land, rs.dist_tot, rs.pc, rs.more, rs.trip_range, st.io.vpi_flag, rs.e_top, 2);
-            pccomp(st, rs.pc, rs.ipc, rs.rrange, rs.trip_range, rs.dist_tot, rs.returnCode, st.io.vpi_flag, rs.more);
-            st.units.log.line(Free().a("return from PcComp, returnCode=").i(rs.returnCode));
-        } while (rs.returnCode == 1);
-    }
+    if (rs.refine != RefineMode::off) rs.iteration_start = std::make_shared<StateSnapshot>(take_snapshot(st));
+    RunFlights flights(rs);
+    run_cost_iteration(st, rs.iteration, flights, rs.pc, rs.trip_range);
 }
 
 int run_program(std::istream& console_in, std::ostream& console_out) {
@@ -187,14 +243,16 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     std::ostream& errors = req.error_out != nullptr ? *req.error_out : std::cerr;
     rs.result_files = static_cast<bool>(req.on_end);
     rs.given = req.given;
-    rs.bracketed = req.bracketed;
+    rs.iteration = req.bracketed && req.iteration == IterationChoice::fitted ? IterationChoice::bracketed : req.iteration;
     rs.refine = req.refine;
     st->memo = req.memo;
     st->trim_memo = req.trim_memo;
     st->profiles = req.profiles;
     if (st->memo != nullptr) st->memo->rewind();
     if (st->trim_memo != nullptr && st->trim_memo != st->memo) st->trim_memo->rewind();
-    st->result.inputs.bracketed = req.bracketed;
+    st->result.inputs.iteration = rs.iteration;
+    st->result.inputs.bracketed = rs.iteration == IterationChoice::bracketed;
+    st->result.iteration_used = rs.iteration == IterationChoice::bracketed ? IterationChoice::bracketed : IterationChoice::fitted;
     st->result.refinement.mode = req.refine;
     if (req.refine != RefineMode::off) st->result.refinement.skipped = "the run has no flight of the trip";
     st->result.warnings = req.warnings;
@@ -203,6 +261,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
     Ending ending = Ending::unspecified;
     RunResult& result = st->result;
     std::string message;  // for standard error, after the outputs are closed
+    bool hint_auto = false;  // a fitted flight that misses: say that auto may fly it
     try {
         start_up(*st, rs, req, console_in);
         result.inputs.general = rs.general.name;
@@ -274,6 +333,9 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
         result.message = range_missed_message(result.trajectory.total.distance, result.inputs.range, why);
         message = result.message;
         status = exit_no_result;
+        // A run given its files on the command line can ask for the other
+        // iteration; the prompted run has no such choice.
+        hint_auto = req.given && rs.iteration == IterationChoice::fitted;
     }
     // What the run found to warn about: on standard error when asked, and
     // under strict an input error of a run that had its result or stopped.
@@ -304,6 +366,7 @@ int run_program(State& state, const RunRequest& req, std::istream& console_in, s
             errors << "quorvel: warning: " << result.warnings[i].message << '\n';
     if (!message.empty() && std::find(failures.begin(), failures.end(), message) == failures.end())
         errors << "quorvel: " << message << '\n';
+    if (hint_auto) errors << "quorvel: --iteration auto may fly this trip (the bracketed iteration from the same cruise table)\n";
     for (const std::string& f : failures) errors << "quorvel: " << f << '\n';
     // An output that was not written in full makes a run that ended well (or
     // stopped on its own) a failed one; a read error, fault or file clash

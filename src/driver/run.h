@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/stop.h"
+#include "state/snapshot.h"
 #include "state/state.h"
 
 namespace quorvel {
@@ -57,8 +58,11 @@ struct RunState {
     bool result_files = false;  // the run writes quorvel.json and quorvel_profile.csv
     bool given = false;         // argument mode: no console to tell a stop on
     bool table_whole = false;   // the cruise table file's lines are all written
-    bool bracketed = false;     // the bracketed cost iteration
+    IterationChoice iteration = IterationChoice::fitted;  // the cost iteration the run flies
     RefineMode refine = RefineMode::off;  // the refinement after the cost iteration (driver/refine.h)
+    // With a refinement: the State as the cost iteration's first flight
+    // starts from, which each flight of the refinement starts from too.
+    std::shared_ptr<const StateSnapshot> iteration_start;
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7
@@ -104,9 +108,10 @@ struct RunRequest {
     // Null: the files.
     const std::string* wind_text = nullptr;
     const std::string* engine_text = nullptr;
-    // The bracketed cost iteration (see trajectory/pccomp.h; --bracketed, a
-    // mission file's bracketed = true); off, the iteration is the fitted one
-    // alone.
+    // The cost iteration (see trajectory/iteration.h): fitted (the prompted
+    // run's and argument mode's default), bracketed, or auto. bracketed =
+    // true stands for IterationChoice::bracketed when iteration is fitted.
+    IterationChoice iteration = IterationChoice::fitted;
     bool bracketed = false;
     // The refinement of the iteration's flight (driver/refine.h; --refine,
     // a mission file's refine = true or "wide"); off, the run's flight is

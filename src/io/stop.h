@@ -30,6 +30,8 @@ enum class Ending : int32_t {
     first_flight_longer,  // the first flight was already at least the range
     iteration_limit,      // the cost iteration ran out of iterations
     stopped,              // the run stopped without a result (exit_no_result)
+    distance_jump,        // the distance flown jumps across the range between adjacent percentages
+    no_cruise,            // the trip flown without a cruise
 };
 
 struct OrderlyStop {

@@ -33,7 +33,7 @@ constexpr double kWeightLow = 50000, kWeightHigh = 300000;
 constexpr double kAltitudeLow = -2000, kAltitudeHigh = 45000;
 constexpr double kSpeedLow = 100, kSpeedHigh = 450;
 
-const std::array<KeySpec, kFields + 7> kKeys = {{
+const std::array<KeySpec, kFields + 8> kKeys = {{
     option(F::read_cruise_table, "read_cruise_table", 1,
            "0 = compute the cruise table and write the cruise table file; nonzero = read it back from that file",
            "inputs.options.itable", "0"),
@@ -55,6 +55,8 @@ const std::array<KeySpec, kFields + 7> kKeys = {{
            "inputs.options.kias250", "1"),
     other(K::bracketed, "options", "bracketed", "", "true = the bracketed cost iteration (like --bracketed)", "",
           "false"),
+    other(K::iteration, "options", "iteration", "",
+          "the cost iteration: fitted, bracketed or auto (like --iteration)", "inputs.iteration", "\"auto\""),
     other(K::refine, "options", "refine", "",
           "true = the cheapest flight over the climb and descent's cost percentage (like --refine); \"wide\" = "
           "also over the time cost the flight is planned with (like --refine=wide)",

@@ -43,6 +43,7 @@ enum class KeyKind {
     field,       // a field of the general input
     cost_index,  // [costs] cost_index: the time cost as a multiple of the fuel cost
     bracketed,   // [options] bracketed: the bracketed cost iteration (not a field)
+    iteration,   // [options] iteration: fitted, bracketed or auto (not a field)
     refine,      // [options] refine: the refinement of the flight, true or "wide" (not a field)
     strict,      // [options] strict: any warning an input error (not a field)
     file,        // [files]: a file name, relative to the mission file's folder

@@ -171,8 +171,26 @@ void Mission::set(std::string_view name, const Value& v, int32_t line) {
                 wrong_type("true or false");
                 return;
             }
+            if (*b && !iteration_.empty() && iteration_ != "bracketed")
+                fail("bracketed = true and iteration = \"" + iteration_ + "\" (line " + std::to_string(iteration_line_) +
+                     ") disagree; give one of them");
             bracketed_ = *b;
             bracketed_line_ = line;
+            return;
+        }
+        case KeyKind::iteration: {
+            const std::string* s = std::get_if<std::string>(&v);
+            if (s == nullptr) {
+                wrong_type("\"fitted\", \"bracketed\" or \"auto\"");
+                return;
+            }
+            if (*s != "fitted" && *s != "bracketed" && *s != "auto")
+                fail("the cost iteration must be \"fitted\", \"bracketed\" or \"auto\"");
+            if (bracketed_ && *s != "bracketed")
+                fail("iteration = \"" + *s + "\" and bracketed = true (line " + std::to_string(bracketed_line_) +
+                     ") disagree; give one of them");
+            iteration_ = *s;
+            iteration_line_ = line;
             return;
         }
         case KeyKind::refine: {
@@ -234,6 +252,7 @@ int32_t Mission::line_of(const KeySpec& k) const {
         case KeyKind::field: return lines_[static_cast<size_t>(k.field)];
         case KeyKind::cost_index: return cost_index_line_;
         case KeyKind::bracketed: return bracketed_line_;
+        case KeyKind::iteration: return iteration_line_;
         case KeyKind::refine: return refine_line_;
         case KeyKind::strict: return strict_line_;
         case KeyKind::file: return file_lines_[file_index(k.key)];

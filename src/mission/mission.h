@@ -77,6 +77,14 @@ public:
     std::optional<Decimal> value(Field f) const;
     const std::optional<Decimal>& cost_index() const { return cost_index_; }
     bool bracketed() const { return bracketed_; }
+    // The cost iteration as given by `iteration` ("fitted", "bracketed",
+    // "auto"); empty when not given.
+    const std::string& iteration() const { return iteration_; }
+    // The cost iteration a run of the mission flies: `iteration` when
+    // given, else "bracketed" for bracketed = true, else "auto".
+    std::string iteration_choice() const {
+        return !iteration_.empty() ? iteration_ : bracketed_ ? "bracketed" : "auto";
+    }
     // [options] refine: false (or not given), true, or "wide".
     enum class Refine : int32_t { off = 0, percentage, wide };
     Refine refine() const { return refine_; }
@@ -111,6 +119,8 @@ private:
     int32_t cost_index_line_ = 0;
     bool bracketed_ = false;
     int32_t bracketed_line_ = 0;
+    std::string iteration_;
+    int32_t iteration_line_ = 0;
     Refine refine_ = Refine::off;
     int32_t refine_line_ = 0;
     bool strict_ = false;

@@ -43,6 +43,7 @@ std::string key_comment(const KeySpec& k) {
         {"engine_echo", "nonzero = print the engine data"},
         {"limit_250_kias", "nonzero = 250 KIAS below 10,000 ft in the climb"},
         {"bracketed", "true = the bracketed cost iteration"},
+        {"iteration", "fitted, bracketed or auto"},
         {"refine", "true = the cheapest flight, \"wide\" = also over the planning time cost"},
         {"strict", "true = any warning is an input error"},
         {"cost_index", "time cost = cost index x fuel cost in cents per lb"},
@@ -81,6 +82,10 @@ std::string to_toml(const Mission& m) {
                     value = toml_number(*m.cost_index());
                     break;
                 case KeyKind::bracketed: value = m.bracketed() ? "true" : "false"; break;
+                case KeyKind::iteration:
+                    if (m.iteration().empty()) continue;
+                    value = toml_string(m.iteration());
+                    break;
                 case KeyKind::refine:
                     // Written only when asked for: a mission without it is written as before.
                     if (m.refine() == Mission::Refine::off) continue;

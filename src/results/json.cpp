@@ -226,6 +226,8 @@ void put_profile_rows(Writer& w, const char* k, const std::vector<ProfileRowResu
         if (p.idle) w.null(); else w.number(p.epr);
         w.key("cost_usd_per_energy_ft").number(p.cost_per_energy);
         if (descent) w.key("sum_cost_usd_per_energy_ft").number(p.sum_cost_per_energy);
+        w.key("fuel_flow_lb_per_hr").number(p.fuel_flow);
+        w.key("wind_along_track_kt").number(p.ground_speed - p.ktas);
         w.end_object();
     }
     w.end_array();
@@ -286,6 +288,7 @@ void put_inputs(Writer& w, const InputsResult& in) {
     w.key("cruise_table_from");
     if (in.table_from.empty()) w.null(); else w.string(in.table_from);
     w.key("bracketed").boolean(in.bracketed);
+    w.key("iteration").string(iteration_choice_name(in.iteration));
     w.end_object();
 }
 
@@ -372,6 +375,29 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
     if (r.has_trajectory) w.boolean(r.range_met()); else w.null();
     w.number_or_null("range_error_nm", r.has_trajectory, r.range_error());
     w.key("exit_status").integer(r.exit_status);
+    w.key("iteration_used").string(iteration_choice_name(r.iteration_used));
+    w.key("iteration_turn");
+    if (r.iteration_turn.empty()) w.null(); else w.string(r.iteration_turn);
+    w.key("distance_jump");
+    if (r.has_jump) {
+        w.begin_object();
+        w.key("long_pc").number(r.jump.long_pc);
+        w.key("long_distance_nm").number(r.jump.long_distance);
+        w.key("short_pc").number(r.jump.short_pc);
+        w.key("short_distance_nm").number(r.jump.short_distance);
+        w.end_object();
+    } else {
+        w.null();
+    }
+    w.key("no_cruise");
+    if (r.has_no_cruise) {
+        w.begin_object();
+        w.key("energy_ft").number(r.no_cruise.energy);
+        w.key("shortest_with_cruise_nm").number(r.no_cruise.shortest_with_cruise);
+        w.end_object();
+    } else {
+        w.null();
+    }
     w.key("program").begin_object();
     w.key("name").string(program_name);
     w.key("version").string(program_version);
@@ -428,8 +454,11 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
         const TrackPoint& p = track.points[i];
         w.begin_object();
         w.key("segment").string(p.segment);
-        const float values[9] = {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight, p.fuel_used};
-        for (size_t c = 0; c < 9; ++c) w.key(track_columns[c + 1]).number_text(values[c], track.number(i, c));
+        const float values[kTrackNumbers] = {p.distance,  p.time,      p.altitude,   p.mach,     p.kias,
+                                             p.ktas,      p.ground_speed, p.weight,  p.fuel_used, p.fuel_flow,
+                                             p.epr,       p.path_angle, p.wind_along_track};
+        for (size_t c = 0; c < kTrackNumbers; ++c)
+            w.key(track_columns[c + 1]).number_text(values[c], track.number(i, c));
         w.end_object();
     }
     w.end_array();

@@ -30,6 +30,8 @@ enum class RunStatus : int32_t {
     output_error,         // an output cannot be created or written
     input_protected,      // the run would have written over one of its inputs
     internal_error,       // a fault of the program
+    distance_jump,        // the distance flown jumps across the range between two adjacent percentages
+    no_cruise,            // a trip too short for a cruise, flown by a climb and a descent alone
 };
 
 // The name of a status as quorvel.json writes it; "" for none.
@@ -45,6 +47,8 @@ inline const char* status_name(RunStatus s) {
         case RunStatus::output_error: return "output_error";
         case RunStatus::input_protected: return "input_protected";
         case RunStatus::internal_error: return "internal_error";
+        case RunStatus::distance_jump: return "distance_jump";
+        case RunStatus::no_cruise: return "no_cruise";
     }
     return "";
 }
@@ -73,8 +77,59 @@ inline RunStatus run_status_of(int exit_status, Ending ending) {
         case Ending::final_pass: return RunStatus::final_pass;
         case Ending::first_flight_longer: return RunStatus::first_flight_longer;
         case Ending::iteration_limit: return RunStatus::iteration_limit;
+        case Ending::distance_jump: return RunStatus::distance_jump;
+        case Ending::no_cruise: return RunStatus::no_cruise;
         default: return RunStatus::stopped;
     }
+}
+
+// Which cost iteration a run flies: the fitted one alone, the bracketed one
+// alone, or (automatic) the fitted one and, when its flight misses the trip
+// by more than the tolerance or a flight stops inside it, the bracketed one
+// from the same cruise table.
+enum class IterationChoice : int32_t { fitted = 0, bracketed, automatic };
+
+// The name of a choice as the command line, a mission file and
+// quorvel.json write it: fitted, bracketed, auto.
+inline const char* iteration_choice_name(IterationChoice c) {
+    switch (c) {
+        case IterationChoice::fitted: return "fitted";
+        case IterationChoice::bracketed: return "bracketed";
+        case IterationChoice::automatic: return "auto";
+    }
+    return "fitted";
+}
+
+// The choice of that name; false for any other text.
+inline bool iteration_choice_of(std::string_view name, IterationChoice& c) {
+    for (IterationChoice k : {IterationChoice::fitted, IterationChoice::bracketed, IterationChoice::automatic}) {
+        if (name == iteration_choice_name(k)) {
+            c = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The choice options make: `given` (a choice's name) when not empty, else
+// the bracketed iteration when `bracketed`, else `otherwise`. False, with
+// the message in `why`, for a name that is no choice or one that disagrees
+// with `bracketed`.
+inline bool iteration_choice_from(std::string_view given, bool bracketed, IterationChoice otherwise,
+                                  IterationChoice& c, std::string& why) {
+    if (given.empty()) {
+        c = bracketed ? IterationChoice::bracketed : otherwise;
+        return true;
+    }
+    if (!iteration_choice_of(given, c)) {
+        why = "--iteration " + std::string(given) + ": the cost iteration must be fitted, bracketed or auto";
+        return false;
+    }
+    if (bracketed && c != IterationChoice::bracketed) {
+        why = "--bracketed and --iteration " + std::string(given) + " disagree; give one of them";
+        return false;
+    }
+    return true;
 }
 
 // Where a read error was found.
@@ -113,6 +168,7 @@ struct InputsResult {
     // empty for a run of the files as named.
     std::string table_from;
     bool bracketed = false;    // the run asked for the bracketed cost iteration
+    IterationChoice iteration = IterationChoice::fitted;  // the iteration the run asked for
 };
 
 // One altitude row of a tabulated weight's cruise table by energy.
@@ -159,6 +215,7 @@ struct ProfileRowResult {
     float cost_per_energy = 0;  // $/ft of energy (COST/E)
     float sum_cost_per_energy = 0;  // descent: SUM COST/E, the climb's cost added
     float ground_speed = 0;     // kt, true airspeed plus the along-track wind
+    float fuel_flow = 0;        // lb/hr, of the three engines at the row (idle or at its power setting)
 };
 
 // One segment line of a trajectory summary.
@@ -180,6 +237,7 @@ struct CruisePointResult {
     float kias = 0;          // kt
     float ground_speed = 0;  // kt
     float cost_per_nm = 0;   // $/NM
+    float fuel_flow = 0;     // lb/hr, the cruise fuel flow there (the cruise table's, at that weight and cost)
 };
 
 // A row and fraction in a profile table, as the assembly interpolated it:
@@ -281,7 +339,7 @@ struct RefinementResult {
 // endings of the cost iteration.
 inline bool is_flight_status(RunStatus s) {
     return s == RunStatus::converged || s == RunStatus::final_pass || s == RunStatus::first_flight_longer ||
-           s == RunStatus::iteration_limit;
+           s == RunStatus::iteration_limit || s == RunStatus::distance_jump || s == RunStatus::no_cruise;
 }
 
 // A value of the run's inputs that the user almost certainly did not mean,
@@ -307,6 +365,20 @@ inline bool is_resultless_status(RunStatus s) {
 // NM: the tolerance the cost iteration converges to.
 inline constexpr float range_tolerance_nm = 5.0f;
 
+// Where the distance flown jumps across the trip range: the two flights at
+// adjacent percentages on either side of it.
+struct DistanceJumpResult {
+    float long_pc = 0, long_distance = 0;    // the flight too long: per cent, NM
+    float short_pc = 0, short_distance = 0;  // the flight too short
+};
+
+// A trip flown without a cruise: the energy at which the climb ends and the
+// descent begins, and the shortest flight with a cruise that was flown.
+struct NoCruiseResult {
+    float energy = 0;                 // ft
+    float shortest_with_cruise = 0;   // NM
+};
+
 struct RunResult {
     RunStatus status = RunStatus::none;
     int32_t exit_status = 0;
@@ -321,6 +393,14 @@ struct RunResult {
     std::vector<WarningResult> warnings;
     CruiseTableResult cruise_table;
     std::vector<IterationResult> iterations;
+    // The iteration whose flights these are: fitted or bracketed (automatic
+    // turns to the bracketed one), and, when it turned, why.
+    IterationChoice iteration_used = IterationChoice::fitted;
+    std::string iteration_turn;
+    bool has_jump = false;
+    DistanceJumpResult jump;
+    bool has_no_cruise = false;
+    NoCruiseResult no_cruise;
     bool has_trajectory = false;
     TrajectoryResult trajectory;  // the last one printed
     RefinementResult refinement;  // mode off: the run asked for none

@@ -258,31 +258,36 @@ struct VoptrjPrivate {
     float fuel_climb = 0, time_climb = 0, dist_climb = 0;  // F_c lb, T_c s, D_c NM
     float w0 = 0;                                          // start-of-cruise weight, lb
     float e1 = 0, h1 = 0, v1 = 0, kias1 = 0, mach1 = 0, gs1 = 0, lambda1 = 0;
+    float ff1 = 0;  // lb/hr, cruise fuel flow at the start of cruise
     float dist_cruise = 0, fuel_cruise = 0, gs2 = 0, time_cruise = 0, eta_cruise = 0;
     JoinResult climb_join;  // where pass 1 joined the climb to the cruise
 };
 
-// The tables hold the ten flights of the iteration, or thirty in the
-// bracketed iteration, which also keeps the last flight that was too long
-// while it raises the percentage.
+// The tables hold the ten flights of the iteration, or up to sixty in the
+// bracketed iteration. The bracket's long end is also the last flight too
+// long while the percentage is raised (has_bracket still 0).
 struct PccompPrivate {
-    Arr1<float, 30> costpc;
-    Arr1<float, 30> range;
+    Arr1<float, 64> costpc;
+    Arr1<float, 64> range;
     int32_t ins = 0;
     int32_t first_interp_used = 0;
     int32_t fit_method = 0;
     int32_t bracketed = 0;      // nonzero: the bracketed iteration
     float pc_cap = 0;           // per cent: the largest percentage every tabulated weight can cruise at
     int32_t raises = 0;         // percentages raised so far
-    float long_pc = 0;          // the last flight too long: its percentage
-    float long_dist = 0;        //   and distance, NM
     float shortest_dist = 0;    // NM, the shortest flight while raising
     int32_t noted = 0;          // the report has said which rule the iteration left its fits by
     // The bracket: the flights nearest the range that are too long and too
-    // short, once the iteration has one of each.
+    // short, once the iteration has one of each. An end may be a percentage
+    // at which no flight could be flown (its flag 0, its distance unknown).
     int32_t has_bracket = 0;
+    int32_t has_long = 0;       // the long end is known (a flight, or a stop below the short end)
     float long_side_pc = 0, long_side_dist = 0;
     float short_side_pc = 0, short_side_dist = 0;
+    int32_t long_flown = 1, short_flown = 1;  // 0: that end is a percentage not flyable
+    float width_1 = 0, width_2 = 0;           // the bracket's width one and two flights ago, per cent
+    int32_t stops = 0;          // flights not flyable so far (they count toward the limit)
+    int32_t jump = 0;           // 1: the flight being flown is the nearer end of a distance jump
     IterationStep next_step = IterationStep::fit;  // how the pc to fly next was chosen
 };
 

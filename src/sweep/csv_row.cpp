@@ -20,7 +20,7 @@ constexpr const char* kValueColumns[] = {
     "descent_fuel_lb", "descent_time_s", "descent_distance_nm",
     "cruise_start_altitude_ft", "cruise_start_mach", "cruise_end_altitude_ft", "cruise_end_mach",
     "landing_weight_lb", "pc", "iterations", "range_met", "range_error_nm",
-    "refine_gain_pct", "refine_flights", "warnings",
+    "refine_gain_pct", "refine_flights", "warnings", "iteration_used",
 };
 
 // A CSV cell: control characters and bytes that are not UTF-8 escaped as
@@ -105,8 +105,9 @@ SweepRow make_row(const GeneralText& base, const Case& c, const std::string& sta
     add(cell(status));
     add(cell(message));
     if (r == nullptr) {
-        for (size_t k = 2; k + 1 < std::size(kValueColumns); ++k) l += ",";
+        for (size_t k = 2; k + 2 < std::size(kValueColumns); ++k) l += ",";
         add(ran ? count : std::string());
+        add(std::string());  // iteration_used: no flight
         return row;
     }
     const TrajectoryResult& t = r->trajectory;
@@ -125,6 +126,7 @@ SweepRow make_row(const GeneralText& base, const Case& c, const std::string& sta
     add(f.mode != RefineMode::off && f.skipped.empty() ? num(f.gain_pct) : std::string());
     add(f.mode != RefineMode::off ? std::to_string(f.flights) : std::string());
     add(count);
+    add(iteration_choice_name(r->iteration_used));
     return row;
 }
 

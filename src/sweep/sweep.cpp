@@ -212,6 +212,8 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     // wind and engine data files; it names the base in messages and rows.
     SweepOptions o = given;
     std::optional<Decimal> base_cost_index;
+    IterationChoice from_mission = IterationChoice::automatic;  // a mission base may name its own
+    std::string why_iteration;
     std::string mission_text;
     if (!o.mission.empty()) {
         if (!o.general.empty() || !o.wind.empty() || !o.engine.empty())
@@ -233,7 +235,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
             o.wind = files.wind;
             o.engine = files.engine;
             base_cost_index = m.cost_index();
-            o.bracketed = o.bracketed || m.bracketed();
+            iteration_choice_of(m.iteration_choice(), from_mission);
             if (o.refine == RefineMode::off) o.refine = refine_of(m);
         } catch (const mission::MissionError& e) {
             return fail(exit_read_error, e.what());
@@ -316,7 +318,8 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     inputs.engine = o.engine;
     inputs.general_text = base_text;
     inputs.base_cost_index = base_cost_index;
-    inputs.bracketed = o.bracketed;
+    if (!iteration_choice_from(o.iteration, o.bracketed, from_mission, inputs.iteration, why_iteration))
+        return fail(exit_read_error, why_iteration);
     inputs.refine = o.refine;
     const GeneralText base(base_text);
     const int64_t total = static_cast<int64_t>(numbers.size());

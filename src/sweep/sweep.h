@@ -30,7 +30,8 @@ struct SweepOptions {
     std::string keep_reports;  // folder of the cases' reports; empty = none written
     std::string out;           // the output CSV
     bool progress = false;     // rewrite a progress line on `err` while it runs
-    bool bracketed = false;    // every case with the bracketed cost iteration
+    std::string iteration;     // every case's cost iteration: fitted, bracketed, auto; empty: the mission's, else auto
+    bool bracketed = false;    // --bracketed: the bracketed cost iteration when `iteration` is empty
     RefineMode refine = RefineMode::off;  // every case with this refinement of its flight
 };
 
@@ -60,7 +61,7 @@ struct SweepInputs {
     // The cost index of a mission file base that gives one: a case that
     // varies the fuel cost gets the time cost of this index at its fuel cost.
     std::optional<Decimal> base_cost_index;
-    bool bracketed = false;  // every case with the bracketed cost iteration
+    IterationChoice iteration = IterationChoice::automatic;  // every case's cost iteration
     RefineMode refine = RefineMode::off;  // every case with this refinement of its flight
 };
 

@@ -25,6 +25,7 @@ constexpr float kMarginLow = 10.0f;       // NM, otherwise
 constexpr float kQuadraticPc = 2.0f;      // pc above which the reciprocal fit is quadratic
 constexpr float kClosePc = 0.2f;          // two pc values this close are fitted linearly
 constexpr int32_t kMaxRaises = 20;        // bracketed: raises of a first flight that is too long
+constexpr int32_t kMaxStops = 30;         // bracketed: flights not flyable before the run stops on one
 
 enum FitMethod : int32_t { kLinearNext = 1, kReciprocalNext = 2 };
 
@@ -125,6 +126,9 @@ float fitted(State& st, int32_t ipc, float rrange, float trip_range, int32_t l, 
 void set_bracket(State& st, float long_pc, float long_dist, float short_pc, float short_dist) {
     auto& p = st.pccomp;
     p.has_bracket = 1;
+    p.has_long = 1;
+    p.long_flown = 1;
+    p.short_flown = 1;
     p.long_side_pc = long_pc;
     p.long_side_dist = long_dist;
     p.short_side_pc = short_pc;
@@ -145,13 +149,15 @@ void narrow_bracket(State& st, float pc, float dist, float trip_range) {
     if (p.has_bracket == 0) return;
     const bool inside = strictly_inside(st, pc);
     if (dist > trip_range) {
-        if (inside || dist - trip_range < p.long_side_dist - trip_range) {
+        if (inside || p.long_flown == 0 || dist - trip_range < p.long_side_dist - trip_range) {
             p.long_side_pc = pc;
             p.long_side_dist = dist;
+            p.long_flown = 1;
         }
-    } else if (inside || trip_range - dist < trip_range - p.short_side_dist) {
+    } else if (inside || p.short_flown == 0 || trip_range - dist < trip_range - p.short_side_dist) {
         p.short_side_pc = pc;
         p.short_side_dist = dist;
+        p.short_flown = 1;
     }
 }
 
@@ -161,6 +167,13 @@ void narrow_bracket(State& st, float pc, float dist, float trip_range) {
 float bisected(const State& st) {
     const auto& p = st.pccomp;
     return 0.5f * (p.long_side_pc + p.short_side_pc);
+}
+
+// The bracketed iteration only halves its bracket: past the fitted
+// iteration's ten flights, or once a flight was not flyable.
+bool bisect_only(const State& st, int32_t ipc) {
+    const auto& p = st.pccomp;
+    return p.bracketed != 0 && p.has_bracket != 0 && (ipc >= kMaxIterations || p.stops > 0);
 }
 
 // The newest flight, at ins, moved to its place in the order of distance.
@@ -180,12 +193,62 @@ void reorder_newest(State& st, int32_t ipc) {
     p.ins = i;
 }
 
-[[noreturn]] void no_flight_short_enough(float shortest) {
+std::string shortest_text(float v) {
     char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, shortest).ptr;
-    const std::string why = "the trip is shorter than the shortest flight (" + std::string(digits, end) + " NM)";
-    throw OrderlyStop{exit_orderly, Ending::first_flight_longer, why};
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    return std::string(digits, end);
 }
+
+std::string distance_jump_message(const DistanceJumpResult& j) {
+    return "the distance flown jumps from " + shortest_text(j.long_distance) + " NM at " +
+           shortest_text(j.long_pc) + " % to " + shortest_text(j.short_distance) + " NM at " +
+           shortest_text(j.short_pc) + " %, across the trip range";
+}
+
+// The bracket holds no percentage between its ends: they are adjacent
+// floats (or one end is the middle).
+bool bracket_closed(const State& st) {
+    const auto& p = st.pccomp;
+    const float m = bisected(st);
+    return m == p.long_side_pc || m == p.short_side_pc;
+}
+
+// No flight with a cruise is short enough for the trip: the bracketed
+// iteration flies it without a cruise at pc (returnCode 2); the shortest
+// flight with a cruise is kept for the report.
+void fly_without_cruise(State& st, float& pc, float at_pc, float shortest, int32_t& returnCode) {
+    auto& p = st.pccomp;
+    p.shortest_dist = shortest;
+    pc = at_pc;
+    returnCode = 2;
+}
+
+// The distance flown jumps across the range between the bracket's two
+// adjacent percentages. The flight nearer the range is the result: when it
+// is the flight just flown the run ends here, otherwise it is flown again.
+void distance_jump(State& st, float& pc, float dist, float trip) {
+    auto& p = st.pccomp;
+    auto& r = st.result;
+    r.has_jump = true;
+    r.jump = {p.long_side_pc, p.long_side_dist, p.short_side_pc, p.short_side_dist};
+    const bool long_nearer = p.long_side_dist - trip <= trip - p.short_side_dist;
+    const float keep = long_nearer ? p.long_side_pc : p.short_side_pc;
+    st.units.report.line(Line()
+                             .A(" DISTANCE JUMP: COST PERCENTAGES")
+                             .F(14, 8, p.long_side_pc)
+                             .A(" AND")
+                             .F(14, 8, p.short_side_pc)
+                             .A(" FLY")
+                             .F(10, 2, p.long_side_dist)
+                             .A(" AND")
+                             .F(10, 2, p.short_side_dist)
+                             .A(" NM; THE NEARER IS KEPT"));
+    if (keep == pc && dist == (long_nearer ? p.long_side_dist : p.short_side_dist))
+        throw OrderlyStop{exit_orderly, Ending::distance_jump, distance_jump_message(r.jump)};
+    p.jump = 1;
+    pc = keep;
+}
+
 
 }  // namespace
 
@@ -229,9 +292,11 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
     }
     p.next_step = IterationStep::fit;
 
+    // The nearer flight of a distance jump, flown again: the run's result.
+    if (p.jump != 0) throw OrderlyStop{exit_orderly, Ending::distance_jump, distance_jump_message(st.result.jump)};
     if (ipc >= kMaxIterations) {
         if (!bracketed || ipc >= kBracketedIterations) throw OrderlyStop{exit_orderly, Ending::iteration_limit};
-        if (ipc == kMaxIterations) note_step(st, "ITERATION LIMIT RAISED TO 30");
+        if (ipc == kMaxIterations) note_step(st, "ITERATION LIMIT RAISED TO 60, THE BRACKET HALVED FROM HERE ON");
     }
     if (more == 0) throw OrderlyStop{exit_orderly, Ending::final_pass};
     if (!std::isfinite(dist)) stop_iteration(st, "THE DISTANCE FLOWN IS NOT A NUMBER");
@@ -243,9 +308,20 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
                 // A raised percentage: stop raising once a flight is not too long.
                 p.shortest_dist = std::min(p.shortest_dist, dist);
                 if (dist > trip_range + kConverged) {
-                    if (p.raises >= kMaxRaises || pc >= p.pc_cap) no_flight_short_enough(p.shortest_dist);
-                    p.long_pc = pc;
-                    p.long_dist = dist;
+                    if (p.has_bracket != 0) {
+                        // Between a flight too long and a percentage not
+                        // flyable: this flight is the new long end.
+                        p.long_side_pc = pc;
+                        p.long_side_dist = dist;
+                        if (bracket_closed(st)) return fly_without_cruise(st, pc, pc, dist, returnCode);
+                        pc = bisected(st);
+                        p.next_step = IterationStep::bisection;
+                        return;
+                    }
+                    if (p.raises >= kMaxRaises || pc >= p.pc_cap)
+                        return fly_without_cruise(st, pc, pc, p.shortest_dist, returnCode);
+                    p.long_side_pc = pc;
+                    p.long_side_dist = dist;
                     pc = std::min(std::max(2.0f * pc, pc + 1.0f), p.pc_cap);
                     ++p.raises;
                     p.next_step = IterationStep::raised;
@@ -253,11 +329,12 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
                 }
                 if (std::fabs(dist - trip_range) <= kConverged) throw OrderlyStop{exit_orderly, Ending::converged};
                 // The range lies between this flight and the last one too long.
+                const float long_pc = p.long_side_pc, long_dist = p.long_side_dist;
                 p.costpc(1) = pc;
                 p.range(1) = dist;
-                p.costpc(2) = p.long_pc;
-                p.range(2) = p.long_dist;
-                set_bracket(st, p.long_pc, p.long_dist, pc, dist);
+                p.costpc(2) = long_pc;
+                p.range(2) = long_dist;
+                set_bracket(st, long_pc, long_dist, pc, dist);
                 p.first_interp_used = 0;
                 p.fit_method = kLinearNext;
                 ipc = 2;
@@ -270,10 +347,11 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
                 // long and a higher percentage is still flyable.
                 if (!bracketed || dist <= trip_range + kConverged)
                     throw OrderlyStop{exit_orderly, Ending::first_flight_longer};
-                if (pc >= p.pc_cap) no_flight_short_enough(dist);
+                if (pc >= p.pc_cap) return fly_without_cruise(st, pc, pc, dist, returnCode);
                 note_step(st, "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED");
-                p.long_pc = pc;
-                p.long_dist = dist;
+                p.has_long = 1;
+                p.long_side_pc = pc;
+                p.long_side_dist = dist;
                 p.shortest_dist = dist;
                 pc = std::min(std::max(2.0f * pc, pc + 1.0f), p.pc_cap);
                 p.raises = 1;
@@ -303,6 +381,7 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
         default: {
             if (std::fabs(dist - trip_range) < kConverged) throw OrderlyStop{exit_orderly, Ending::converged};
             narrow_bracket(st, pc, dist, trip_range);
+            if (bisect_only(st, ipc)) break;
             // The new distance must lie between its neighbours, or the
             // tables lose the order the search and the fits rely on: it is
             // put in its place, and the next pc halves the bracket.
@@ -315,6 +394,31 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
             }
             break;
         }
+    }
+
+    // A bracket with no percentage left between its ends: a jump when both
+    // are flights; with a percentage not flyable at the short end the
+    // long flight is the shortest with a cruise, and with one at the long
+    // end the short one is flown again with the cruise filling the range.
+    if (bracketed && p.has_bracket != 0 && bracket_closed(st)) {
+        if (p.long_flown != 0 && p.short_flown != 0) {
+            distance_jump(st, pc, dist, trip_range);
+            return;
+        }
+        if (p.long_flown != 0) return fly_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, returnCode);
+        pc = p.short_side_pc;
+        more = 0;
+        if (ivpi == 1) ivpi = 2;
+        return;
+    }
+    // Past the fitted iteration's ten flights, and once a flight was not
+    // flyable, every step halves the bracket (the tables of the fits are
+    // no longer kept).
+    if (bisect_only(st, ipc)) {
+        pc = bisected(st);
+        p.next_step = IterationStep::bisection;
+        ipc = ipc + 1;
+        return;
     }
 
     int32_t l = 0;
@@ -335,6 +439,78 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
     p.costpc(p.ins) = next;
     pc = next;
     ipc = ipc + 1;
+}
+
+int32_t pccomp_not_flyable(State& st, float& pc, int32_t& ipc, int32_t& more, const OrderlyStop& stop) {
+    auto& p = st.pccomp;
+    // Not the bracketed iteration, a flight already final, or too many
+    // stops: the stop is the run's end.
+    if (p.bracketed == 0 || more == 0 || p.jump != 0 || p.stops >= kMaxStops || ipc + p.stops >= kBracketedIterations)
+        throw stop;
+    ++p.stops;
+    note_step(st, "A FLIGHT THAT STOPS IS NOT FLYABLE AT ITS PERCENTAGE, BRACKET NARROWED");
+    st.units.report.line(Line().A(" COST PERCENTAGE").F(10, 2, pc).A(" NOT FLYABLE: BRACKET NARROWED ON ITS SIDE"));
+    if (p.has_bracket != 0) {
+        // Inside the bracket: the percentage takes the place of the end
+        // that is already not flyable, or else of the end at the higher
+        // percentage (flights there burn more fuel, which is what leaves a
+        // flight without a profile or outside the cruise table).
+        const bool short_is_higher = p.short_side_pc > p.long_side_pc;
+        const bool replace_short = p.short_flown == 0 ? true : p.long_flown == 0 ? false : short_is_higher;
+        if (replace_short) {
+            p.short_side_pc = pc;
+            p.short_flown = 0;
+        } else {
+            p.long_side_pc = pc;
+            p.long_flown = 0;
+        }
+        if (p.long_flown == 0 && p.short_flown == 0) throw stop;
+        if (bracket_closed(st)) {
+            // No percentage left to try on that side.
+            if (p.long_flown == 0) {
+                pc = p.short_side_pc;
+                more = 0;
+                if (st.io.vpi_flag == 1) st.io.vpi_flag = 2;
+                return 0;
+            }
+            int32_t code = 0;
+            fly_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, code);
+            return code;
+        }
+    } else if (p.has_long != 0) {
+        // A raised percentage: the trip lies between the last flight too
+        // long and this one.
+        p.has_bracket = 1;
+        p.short_side_pc = pc;
+        p.short_side_dist = 0.0f;
+        p.short_flown = 0;
+        if (bracket_closed(st)) {
+            int32_t code = 0;
+            fly_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, code);
+            return code;
+        }
+    } else if (ipc == 2) {
+        // The 1 % trial after a first flight too short: the bracket lies
+        // between the two.
+        p.has_bracket = 1;
+        p.has_long = 1;
+        p.long_side_pc = pc;
+        p.long_side_dist = 0.0f;
+        p.long_flown = 0;
+        p.short_side_pc = p.costpc(1);
+        p.short_side_dist = p.range(1);
+        p.short_flown = 1;
+        pc = bisected(st);
+        p.costpc(2) = pc;
+        p.next_step = IterationStep::bisection;
+        return 0;
+    } else {
+        // No flight flown yet: nothing to narrow.
+        throw stop;
+    }
+    pc = bisected(st);
+    p.next_step = IterationStep::bisection;
+    return 0;
 }
 
 }  // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
+#include <string>
 #include <string_view>
 
 #include "cruise/cruise_point.h"
@@ -12,6 +14,7 @@
 #include "numerics/constants.h"
 #include "numerics/paging.h"
 #include "numerics/search.h"
+#include "trajectory/updown.h"
 #include "trajectory/write1.h"
 
 namespace quorvel {
@@ -108,6 +111,63 @@ void mach_and_ias(const State& st, float h, float v, float& mach, float& kias) {
     kias = kias_of_mach(mach, atm(2));
 }
 
+// The summary's table of the initial and final cruise conditions.
+void print_cruise_points(State& st, const CruisePointResult& a, const CruisePointResult& b) {
+    auto& rep = st.units.report;
+    extra::page();
+    // A report that keeps only its count of lines is given the count of
+    // these eight lines, not their text.
+    if (!rep.text_wanted()) {
+        rep.count_lines(8);
+        return;
+    }
+    rep.blank();
+    rep.line(Line().X(15).A("INITIAL").X(6).A("FINAL").X(20).A("INITIAL").X(9).A("FINAL"));
+    rep.line(Line().X(15).A("CRUISE").X(6).A("CRUISE").X(22).A("CRUISE").X(8).A("CRUISE"));
+    rep.blank();
+    rep.line(Line().A("WEIGHT(LB)").F(11, 0, a.weight).F(12, 0, b.weight).X(6).A("TAS").F(18, 0, a.ktas).F(14, 0, b.ktas));
+    rep.line(Line()
+                 .A(" COST($/NM)")
+                 .F(11, 3, a.cost_per_nm)
+                 .F(12, 3, b.cost_per_nm)
+                 .X(6)
+                 .A("IAS")
+                 .F(18, 2, a.kias)
+                 .F(14, 2, b.kias));
+    rep.line(Line()
+                 .A(" ENERGY(FT)")
+                 .F(11, 0, a.energy)
+                 .F(12, 0, b.energy)
+                 .X(6)
+                 .A("GR SP KN")
+                 .F(13, 2, a.ground_speed)
+                 .F(14, 2, b.ground_speed));
+    rep.line(Line().A(" ALTITUDE").F(13, 0, a.altitude).F(12, 0, b.altitude).X(6).A("MACH NO").F(14, 5, a.mach).F(14, 5, b.mach));
+}
+
+// The segment lines, landing weight and efficiencies of a summary; fills
+// the result's segments.
+void print_segments(State& st, TrajectoryResult& r, float fuel_climb, float time_climb, float dist_climb,
+                    float fuel_descent, float time_descent, float dist_descent, float fuel_cruise,
+                    float time_cruise, float dist_cruise, float fuel_tot, float time_tot, float dist_tot,
+                    float w_land, float eta_cruise, float eta) {
+    auto& rep = st.units.report;
+    rep.blank();
+    rep.line(Line().X(10).A("FUEL USED(#)    DISTANCE(N M),HR:MIN:SEC,  COST($), $/NM"));
+    r.climb = write1(st, fuel_climb, time_climb, dist_climb, "CLIMB   ");
+    r.descent = write1(st, fuel_descent, time_descent, dist_descent, "DESCEND ");
+    r.cruise = write1(st, fuel_cruise, time_cruise, dist_cruise, "CRUISE  ");
+    r.total = write1(st, fuel_tot, time_tot, dist_tot, "TOTAL   ");
+    if (!rep.text_wanted()) {
+        rep.count_lines(4);
+        return;
+    }
+    rep.blank();
+    rep.line(Line().A("LANDING WEIGHT = ").F(10, 0, w_land));
+    rep.blank();
+    rep.line(Line().A("CRUISE & OVERALL EFFICIENCY").F(10, 3, eta_cruise).F(10, 3, eta).A("#/NM"));
+}
+
 }  // namespace
 
 void watest(State& st, float& e_cr, float& w_land, float pc, int32_t ivpi) {
@@ -199,6 +259,7 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
         wlefhv(st, 3, v.e1, e_top, pc, v.gs1, v.v1);
         v.h1 = st.crurng.h_cruise;
         v.lambda1 = st.energy.lambda;
+        v.ff1 = st.crurng.ff_cruise;
         mach_and_ias(st, v.h1, v.v1, v.mach1, v.kias1);
     }
 
@@ -222,35 +283,15 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     float e3 = 0.0f, gs3 = 0.0f, v3 = 0.0f;
     wlefhv(st, 3, e3, e_top, pc, gs3, v3);
     const float h3 = st.crurng.h_cruise;
+    const float ff3 = st.crurng.ff_cruise;
     const float lambda3 = st.energy.lambda;
     st.energy.lambda = lambda3 / kFtPerKnot;
     float mach3 = 0.0f, kias3 = 0.0f;
     mach_and_ias(st, h3, v3, mach3, kias3);
 
-    auto& rep = st.units.report;
-    extra::page();
-    rep.blank();
-    rep.line(Line().X(15).A("INITIAL").X(6).A("FINAL").X(20).A("INITIAL").X(9).A("FINAL"));
-    rep.line(Line().X(15).A("CRUISE").X(6).A("CRUISE").X(22).A("CRUISE").X(8).A("CRUISE"));
-    rep.blank();
-    rep.line(Line().A("WEIGHT(LB)").F(11, 0, v.w0).F(12, 0, w1).X(6).A("TAS").F(18, 0, v.v1).F(14, 0, v3));
-    rep.line(Line()
-                 .A(" COST($/NM)")
-                 .F(11, 3, v.lambda1)
-                 .F(12, 3, lambda3)
-                 .X(6)
-                 .A("IAS")
-                 .F(18, 2, v.kias1)
-                 .F(14, 2, kias3));
-    rep.line(Line()
-                 .A(" ENERGY(FT)")
-                 .F(11, 0, v.e1)
-                 .F(12, 0, e3)
-                 .X(6)
-                 .A("GR SP KN")
-                 .F(13, 2, v.gs1)
-                 .F(14, 2, gs3));
-    rep.line(Line().A(" ALTITUDE").F(13, 0, v.h1).F(12, 0, h3).X(6).A("MACH NO").F(14, 5, v.mach1).F(14, 5, mach3));
+    const CruisePointResult start{v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1, v.ff1};
+    const CruisePointResult end{w1, h3, e3, mach3, v3, kias3, gs3, lambda3, ff3};
+    print_cruise_points(st, start, end);
 
     // Cruise time and fuel per distance are formed only for a cruise of some
     // length; otherwise they keep the values of the last flight that had one
@@ -265,22 +306,15 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     const float time_tot = v.time_climb + time_descent + v.time_cruise;
     const float eta = dist_tot != 0.0f ? fuel_tot / dist_tot : 0.0f;
 
-    rep.blank();
-    rep.line(Line().X(10).A("FUEL USED(#)    DISTANCE(N M),HR:MIN:SEC,  COST($), $/NM"));
     TrajectoryResult& r = st.result.trajectory;
-    r.climb = write1(st, v.fuel_climb, v.time_climb, v.dist_climb, "CLIMB   ");
-    r.descent = write1(st, fuel_descent, time_descent, dist_descent, "DESCEND ");
-    r.cruise = write1(st, v.fuel_cruise, v.time_cruise, v.dist_cruise, "CRUISE  ");
-    r.total = write1(st, fuel_tot, time_tot, dist_tot, "TOTAL   ");
-    rep.blank();
-    rep.line(Line().A("LANDING WEIGHT = ").F(10, 0, w_land));
-    rep.blank();
-    rep.line(Line().A("CRUISE & OVERALL EFFICIENCY").F(10, 3, v.eta_cruise).F(10, 3, eta).A("#/NM"));
+    print_segments(st, r, v.fuel_climb, v.time_climb, v.dist_climb, fuel_descent, time_descent, dist_descent,
+                   v.fuel_cruise, v.time_cruise, v.dist_cruise, fuel_tot, time_tot, dist_tot, w_land, v.eta_cruise,
+                   eta);
 
     // The summary just printed, with the profiles and joins it was assembled from.
     st.result.has_trajectory = true;
-    r.cruise_start = {v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1};
-    r.cruise_end = {w1, h3, e3, mach3, v3, kias3, gs3, lambda3};
+    r.cruise_start = start;
+    r.cruise_end = end;
     r.landing_weight = w_land;
     r.cruise_efficiency = v.eta_cruise;
     r.overall_efficiency = eta;
@@ -293,6 +327,160 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     r.descent_join = {dn.l, dn.f};
     r.climb_rows = st.result.climb_rows;
     r.descent_rows = st.result.descent_rows;
+}
+
+namespace {
+
+// Row and fraction of energy e in the profile energies t(1..n), held to the
+// table without a message (the caller keeps e inside it).
+Bracket bracket_within(const R1_110& t, int32_t n, float e) {
+    Bracket b;
+    if (n < 2 || !(e > t(1))) return b;
+    if (e >= t(n)) {
+        b.l = n;
+        return b;
+    }
+    int32_t l = 1;
+    while (l + 1 < n && t(l + 1) <= e) ++l;
+    b.l = l;
+    b.f = (e - t(l)) / (t(l + 1) - t(l));
+    return b;
+}
+
+// Climb distance to energy e plus descent distance from it, NM.
+float distance_without_cruise(const State& st, float e) {
+    const auto& p = st.vupdwn;
+    return at(p.dist_up, bracket_within(p.e_up, p.n_up, e)) + at(p.dist_dn, bracket_within(p.e_dn, p.n_dn, e));
+}
+
+std::string decimal_text(float v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+}  // namespace
+
+bool energy_without_cruise(const State& st, float trip_range, float& e, float& shortest) {
+    const auto& p = st.vupdwn;
+    shortest = 0.0f;
+    if (p.n_up < 2 || p.n_dn < 2) return false;
+    float lo = std::max(p.e_up(1), p.e_dn(1));
+    float hi = std::min(p.e_up(p.n_up), p.e_dn(p.n_dn));
+    if (!(lo < hi)) return false;
+    shortest = distance_without_cruise(st, lo);
+    if (shortest > trip_range) return false;
+    if (distance_without_cruise(st, hi) <= trip_range) {
+        e = hi;
+        return true;
+    }
+    // The distance grows with the energy: halve the interval down to
+    // adjacent floats.
+    for (;;) {
+        const float mid = 0.5f * (lo + hi);
+        if (mid == lo || mid == hi) break;
+        (distance_without_cruise(st, mid) <= trip_range ? lo : hi) = mid;
+    }
+    e = std::fabs(distance_without_cruise(st, hi) - trip_range) < std::fabs(distance_without_cruise(st, lo) - trip_range)
+            ? hi
+            : lo;
+    return true;
+}
+
+void fly_without_cruise(State& st, float pc, float trip_range, float e_top, float& w_land, float& dist_tot,
+                        float shortest_with_cruise) {
+    const auto& p = st.vupdwn;
+    auto& rep = st.units.report;
+    float e = 0.0f, shortest = 0.0f;
+    // The descent is flown again at the landing weight the join gives, the
+    // second time with its table printed; the join is then found on it.
+    for (int32_t round = 0; round < 3; ++round) {
+        if (!energy_without_cruise(st, trip_range, e, shortest)) {
+            rep.blank();
+            const std::string why = "the trip is shorter than the shortest flight without a cruise (" +
+                                    decimal_text(shortest) + " NM)";
+            rep.line(Line().A(" NO CRUISE: THE TRIP IS SHORTER THAN THE CLIMB AND DESCENT ALONE (")
+                         .F(10, 2, shortest)
+                         .A(" NM)"));
+            throw OrderlyStop{exit_orderly, Ending::first_flight_longer, why};
+        }
+        if (round == 2) break;
+        const Bracket up = bracket_within(p.e_up, p.n_up, e);
+        const Bracket dn = bracket_within(p.e_dn, p.n_dn, e);
+        const float w0 = st.vtrcru.wt_takeoff - at(p.fuel_up, up);
+        w_land = w0 - at(p.fuel_dn, dn);
+        // The cost parameter for the descent, as the assembly leaves it.
+        st.vtrcru.wt_cruise0 = w0;
+        float e_cr = 0.0f, top = e_top, gs = 0.0f, v = 0.0f;
+        wlefhv(st, 3, e_cr, top, pc, gs, v);
+        st.energy.lambda = st.energy.lambda / kFtPerKnot;
+        st.climb.phase = 2;
+        updown(st, e_top, round, st.vtrcru.wt_takeoff, w_land, e, w0);
+    }
+
+    const Bracket up = bracket_within(p.e_up, p.n_up, e);
+    const Bracket dn = bracket_within(p.e_dn, p.n_dn, e);
+    const float fuel_climb = at(p.fuel_up, up), time_climb = at(p.time_up, up), dist_climb = at(p.dist_up, up);
+    const float fuel_descent = at(p.fuel_dn, dn), time_descent = at(p.time_dn, dn), dist_descent = at(p.dist_dn, dn);
+    const float w0 = st.vtrcru.wt_takeoff - fuel_climb;
+    w_land = w0 - fuel_descent;
+
+    // The top of climb, where the descent begins: the climb's row values
+    // at the join (the descent's at its own join for the end).
+    const auto point = [&](const std::vector<ProfileRowResult>& rows, const Bracket& b, float w) {
+        CruisePointResult c;
+        c.weight = w;
+        c.energy = e;
+        if (rows.empty()) return c;
+        const size_t l = std::min(rows.size(), static_cast<size_t>(b.l));
+        const ProfileRowResult& a = rows[l - 1];
+        const ProfileRowResult& z = l < rows.size() ? rows[l] : a;
+        const auto mix = [&](float ProfileRowResult::*f) { return b.f == 0.0f ? a.*f : a.*f + (z.*f - a.*f) * b.f; };
+        c.altitude = mix(&ProfileRowResult::altitude);
+        c.mach = mix(&ProfileRowResult::mach);
+        c.kias = mix(&ProfileRowResult::kias);
+        c.ktas = mix(&ProfileRowResult::ktas);
+        c.ground_speed = mix(&ProfileRowResult::ground_speed);
+        c.fuel_flow = mix(&ProfileRowResult::fuel_flow);
+        return c;
+    };
+    const CruisePointResult start = point(st.result.climb_rows, up, w0);
+    const CruisePointResult end = point(st.result.descent_rows, dn, w0);
+
+    print_cruise_points(st, start, end);
+    const float fuel_tot = fuel_climb + fuel_descent;
+    dist_tot = dist_climb + dist_descent;
+    const float time_tot = time_climb + time_descent;
+    const float eta = dist_tot != 0.0f ? fuel_tot / dist_tot : 0.0f;
+    TrajectoryResult& r = st.result.trajectory;
+    print_segments(st, r, fuel_climb, time_climb, dist_climb, fuel_descent, time_descent, dist_descent, 0.0f, 0.0f,
+                   0.0f, fuel_tot, time_tot, dist_tot, w_land, 0.0f, eta);
+    rep.blank();
+    rep.line(Line()
+                 .A(" NO CRUISE: THE SHORTEST FLIGHT WITH A CRUISE FLIES")
+                 .F(10, 2, shortest_with_cruise)
+                 .A(" NM; CLIMB TO ENERGY")
+                 .F(10, 0, e)
+                 .A(" FT AND DESCENT FROM IT AT COST PERCENTAGE")
+                 .F(10, 2, pc));
+
+    st.result.has_trajectory = true;
+    st.result.has_no_cruise = true;
+    st.result.no_cruise = {e, shortest_with_cruise};
+    r.cruise_start = start;
+    r.cruise_end = end;
+    r.landing_weight = w_land;
+    r.cruise_efficiency = 0.0f;
+    r.overall_efficiency = eta;
+    r.pc = pc;
+    r.taken = true;
+    r.pass = 2;
+    r.takeoff_weight = st.vtrcru.wt_takeoff;
+    r.climb_join = {up.l, up.f};
+    r.descent_join = {dn.l, dn.f};
+    r.climb_rows = st.result.climb_rows;
+    r.descent_rows = st.result.descent_rows;
+    throw OrderlyStop{exit_orderly, Ending::no_cruise};
 }
 
 }  // namespace quorvel

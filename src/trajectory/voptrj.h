@@ -27,4 +27,22 @@ void watest(State& st, float& e_cr, float& w_land, float pc, int32_t ivpi);
 void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, float trip_range, int32_t ivpi,
             float& e_top, int32_t ipass);
 
+// A trip too short for a cruise. energy_without_cruise: the energy e (ft)
+// at which the climb profile's distance up to it and the descent profile's
+// from it add up to trip_range (NM), halved down to adjacent floats on the
+// profiles' linear interpolation; false when even the lowest energy both
+// profiles hold gives more (shortest: that distance) or a profile has fewer
+// than two rows.
+bool energy_without_cruise(const State& st, float trip_range, float& e, float& shortest);
+
+// Flies the trip without a cruise on the climb and descent of the outer pass
+// just flown at pc: the join energy found, the descent flown again twice at
+// the landing weight that join gives (the second time with its table
+// printed), the join found on it; prints the summary (a cruise of no length)
+// and a " NO CRUISE: " line, fills the result and ends the run
+// (Ending::no_cruise). A trip shorter than the climb and descent alone ends
+// it as first_flight_longer.
+[[noreturn]] void fly_without_cruise(State& st, float pc, float trip_range, float e_top, float& w_land,
+                                     float& dist_tot, float shortest_with_cruise);
+
 }  // namespace quorvel

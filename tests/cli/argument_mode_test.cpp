@@ -70,6 +70,12 @@ TEST_P(EveryMission, ArgumentModeWritesWhatThePromptedRunWrites) {
             continue;
         }
         if (cause_at != std::string::npos && l == "quorvel: " + message.substr(cause_at + 13)) continue;
+        // A flight that misses its trip adds, in argument mode, which has
+        // the option, that --iteration auto may fly it.
+        if (l == "quorvel: --iteration auto may fly this trip (the bracketed iteration from the same cruise table)") {
+            EXPECT_EQ(m.name, "mission_longer");
+            continue;
+        }
         err_as_prompted += l + "\n";
     }
     EXPECT_EQ(warned, doc["warnings"].size()) << g.err;
@@ -184,7 +190,9 @@ TEST(ArgumentMode, AFlightThatMissesItsRangeExitsFiveSayingByHowMuch) {
     const std::string message = "the flight covers " + distance +
                                 " NM, not the trip range of 300 NM: the cost iteration reached its limit of iterations";
     EXPECT_EQ(j["message"], message);
-    EXPECT_EQ(r.err, "quorvel: " + message + "\n");
+    EXPECT_EQ(r.err, "quorvel: " + message +
+                         "\nquorvel: --iteration auto may fly this trip (the bracketed iteration from the same "
+                         "cruise table)\n");
     const auto items = summary_items(lines_of(r.out).at(0));
     EXPECT_EQ(items.at("status"), "iteration_limit");
     EXPECT_EQ(items.at("distance_nm"), distance);

@@ -148,6 +148,41 @@ INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns,
                                     (std::get<1>(info.param) == RefineMode::off ? "" : "_refined");
                          });
 
+// A case whose report keeps only its count of lines counts, line for line,
+// the report and log a run that writes them holds (the count-only report is
+// given counts in place of text in several places). Not so with the
+// refinement, whose report holds the text of the chosen flight alone but
+// counts the lines of every flight it flew.
+class CountOnlyRun : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CountOnlyRun, CountsTheLinesOfTheWrittenReportAndLog) {
+    const std::string& mission = GetParam();
+    const RefineMode refine = RefineMode::off;
+    const std::string general = cases_of(mission).at(1);
+    const Outcome counted = run_case(general, nullptr, nullptr, refine);
+    RunDir d;
+    RunRequest req;
+    req.given = true;
+    req.general = "case.inp";
+    req.wind = source_path("examples/wind.dat");
+    req.engine = source_path("examples/engine.dat");
+    req.general_text = &general;
+    req.no_table_file = true;
+    req.out_dir = d.dir().string();
+    req.refine = refine;
+    std::ostringstream errors, console;
+    req.error_out = &errors;
+    auto st = std::make_unique<State>();
+    std::istringstream no_input;
+    EXPECT_EQ(run_program(*st, req, no_input, console), counted.status) << errors.str();
+    const auto newlines = [](const std::string& t) { return static_cast<int64_t>(std::count(t.begin(), t.end(), '\n')); };
+    EXPECT_EQ(newlines(d.read("quorvel.out")), counted.report_lines);
+    EXPECT_EQ(newlines(d.read("quorvel.log")), counted.log_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(ComputingMissions, CountOnlyRun, ::testing::ValuesIn(computing_missions()),
+                         [](const auto& info) { return info.param; });
+
 // A run whose report keeps its text flies every profile itself (the memo
 // holds no text), and so does a run without a memo.
 TEST(ProfileMemo, IsNotUsedByARunThatKeepsItsReport) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -129,7 +130,11 @@ TEST(Refine, TheMainExampleGainsAndItsOutputsAgree) {
     EXPECT_EQ(last.rfind("arrival,", 0), 0u) << last;
     const size_t d0 = last.find(',') + 1;
     EXPECT_EQ(last.substr(d0, last.find(',', d0) - d0), result_number(f(total["distance_nm"])));
-    EXPECT_EQ(last.substr(last.rfind(',') + 1), result_number(f(total["fuel_lb"])));
+    std::vector<std::string> cells;
+    std::stringstream cells_of(last);
+    for (std::string c; std::getline(cells_of, c, ',');) cells.push_back(c);
+    ASSERT_GT(cells.size(), 9u) << last;
+    EXPECT_EQ(cells[9], result_number(f(total["fuel_lb"])));  // fuel_used_lb
     // The landing weight is the take-off weight less the chosen flight's fuel.
     EXPECT_NEAR(f(refined.json["trajectory"]["landing_weight_lb"]), 185000.0f - f(total["fuel_lb"]), 1.0f);
 
@@ -159,19 +164,40 @@ TEST(Refine, AMissionFileAsksForItAsTheFlagDoes) {
 }
 
 TEST(Refine, ARunWithoutAFlightOfTheTripIsLeftAsItIs) {
-    // The example that stops before its flight, and the 150 NM trip whose
-    // first flight is too long: nothing to refine, the report as without
-    // the flag, and the result says why.
-    for (const char* name : {"mission_stopped", "mission_longer"}) {
+    // The example that stops before its flight, the 150 NM trip whose first
+    // flight is too long, and the speed-and-power example cut to 100 NM,
+    // which its first flight meets by a climb and a descent alone: nothing
+    // to refine, the report as without the flag, and the result says why
+    // (by the fitted iteration: auto flies the 150 NM trip).
+    struct Case {
+        const char* name;
+        std::string range;  // the range_nm line to put in, or empty
+        const char* why;
+    };
+    const Case cases[] = {
+        {"mission_stopped", "", "the run has no flight of the trip"},
+        {"mission_longer", "", "the flight misses the trip range"},
+        {"mission_vpi", "range_nm = 100.0", "the flight has no cruise to fill the trip with"},
+    };
+    for (const Case& c : cases) {
+        const char* name = c.name;
         ExampleDir plain_dir, refined_dir;
         const std::string file = std::string(name) + ".toml";
-        const RunOutputs plain = run_in(plain_dir, {"run", file, "-C", "out"});
-        const RunOutputs refined = run_in(refined_dir, {"run", "--refine", file, "-C", "out"});
+        if (!c.range.empty()) {
+            for (ExampleDir* d : {&plain_dir, &refined_dir}) {
+                std::string text = d->read(file);
+                const size_t at = text.find("range_nm = ");
+                ASSERT_NE(at, std::string::npos);
+                d->write(file, text.replace(at, text.find('\n', at) - at, c.range));
+            }
+        }
+        const RunOutputs plain = run_in(plain_dir, {"run", file, "-C", "out", "--iteration", "fitted"});
+        const RunOutputs refined = run_in(refined_dir, {"run", "--refine", file, "-C", "out", "--iteration", "fitted"});
         EXPECT_EQ(refined.process.status, plain.process.status) << name;
         EXPECT_EQ(first_difference(plain.report, refined.report), "") << name;
         const Json& r = refined.json["refinement"];
         ASSERT_TRUE(r.is_object()) << name;
-        EXPECT_TRUE(r["skipped"].is_string()) << name;
+        EXPECT_EQ(r["skipped"], c.why) << name;
         EXPECT_TRUE(r["candidates"].empty()) << name;
         EXPECT_TRUE(r["chosen"].is_null()) << name;
         EXPECT_EQ(r["flights"], 0) << name;

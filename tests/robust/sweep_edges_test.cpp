@@ -526,8 +526,10 @@ TEST(SweepEdges, OneWriterPerOutputAndShardsSideBySide) {
     for (const auto& [name, text] : both.files) std::ofstream(d / name, std::ios::binary) << text;
     const std::string cmd = "cd '" + d.string() + "' && sh both.sh > status 2> err";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    // Some ranges of the example stop without a result (exit status 5).
-    EXPECT_EQ(slurp(d / "status"), "5 5\n") << slurp(d / "err");
+    // Every range of the example from 300 NM has a result by default (auto:
+    // the ranges whose fitted iteration misses are flown by the bracketed
+    // one), so both shards end with exit status 0.
+    EXPECT_EQ(slurp(d / "status"), "0 0\n") << slurp(d / "err");
     const std::string p1 = slurp(d / "part1.csv"), p2 = slurp(d / "part2.csv");
     EXPECT_EQ(lines_of(p1).size(), 1u + 1351u);
     EXPECT_EQ(lines_of(p2).size(), 1u + 1350u);

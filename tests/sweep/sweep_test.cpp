@@ -209,6 +209,7 @@ Row expected_row(int64_t number, const Single& s) {
     e["refine_flights"] = "";
     // As many warnings as the single run has.
     e["warnings"] = std::to_string(r.warnings.size());
+    e["iteration_used"] = result ? iteration_choice_name(r.iteration_used) : "";
     return e;
 }
 
@@ -372,6 +373,17 @@ TEST(Sweep, AFailingCaseIsARowAndTheSweepEndsWithFive) {
     SweepOptions o = f.options();
     o.cases = f.p("cases.csv");
     std::string err;
+    // By default (auto) the bracketed iteration flies case 5 to its range.
+    ASSERT_EQ(f.sweep(o, &err), exit_no_result) << err;
+    {
+        const auto rows = rows_of(f.d.read("out.csv"));
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows[4].at("range_met"), "true");
+        EXPECT_EQ(rows[4].at("iteration_used"), "bracketed");
+        EXPECT_EQ(rows[0].at("iteration_used"), "fitted");
+        EXPECT_NE(err.find("3 with a result, 2 without (read_error 1, stopped 1)"), std::string::npos) << err;
+    }
+    o.iteration = "fitted";
     ASSERT_EQ(f.sweep(o, &err), exit_no_result) << err;
     const auto rows = rows_of(f.d.read("out.csv"));
     ASSERT_EQ(rows.size(), 5u);

@@ -367,6 +367,7 @@ struct Flown {
     std::vector<float> pcs;
     std::string report, log;
     float long_side_pc = 0, short_side_pc = 0;  // the bracket at the end
+    float shortest = 0;        // NM, the shortest flight with a cruise (no cruise asked for)
 };
 
 Flown fly(bool bracketed, float trip, float start_pc, float cap, const std::function<float(float)>& model) {
@@ -386,7 +387,14 @@ Flown fly(bool bracketed, float trip, float start_pc, float cap, const std::func
             f.message = stop.message;
             break;
         }
+        // The iteration asks for the trip without a cruise.
+        if (run.code == kFlyWithoutCruise) {
+            f.ending = Ending::no_cruise;
+            f.pcs.push_back(run.pc);
+            break;
+        }
     }
+    f.shortest = run.st.pccomp.shortest_dist;
     f.ipc = run.ipc;
     for (const IterationResult& it : run.st.result.iterations) f.steps.push_back(it.step);
     f.report = run.h.report.str();
@@ -455,13 +463,16 @@ TEST(SafeguardedIteration, EachRuleOnAStandInFlight) {
         // 6 NM over: raised to 60 %, 250 NM; the linear fit then meets 394 NM.
         {"first flight 6 NM too long, bracketed", true, 394, 30, 80, line, Ending::converged, true,
          "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED", IterationStep::raised, 0},
-        // Raised to the 45 % cap: 325 NM, still too long for 100 NM.
-        {"shorter than any flyable flight", true, 100, 30, 45, line, Ending::first_flight_longer, false,
+        // Raised to the 45 % cap: 325 NM, still too long for 100 NM: the
+        // trip is to be flown without a cruise.
+        {"shorter than any flyable flight", true, 100, 30, 45, line, Ending::no_cruise, false,
          "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED", IterationStep::raised, 1},
         {"a jump, fitted: ten flights", false, 500, 30, 0, jump, Ending::iteration_limit, false, "",
          IterationStep::fit, 10},
-        {"a jump, bracketed: thirty flights", true, 500, 30, 60, jump, Ending::iteration_limit, false, "",
-         IterationStep::bisection, 30},
+        // Halved down to adjacent percentages on either side of 10 %: the
+        // distance jumps there, 600 or 400 NM, 100 NM off either way.
+        {"a jump, bracketed: ends on the jump", true, 500, 30, 60, jump, Ending::distance_jump, false, "",
+         IterationStep::bisection, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -515,13 +526,14 @@ TEST(SafeguardedIteration, TheFlyableCapIsTheSmallestOverTheWeights) {
 
 TEST(SafeguardedIteration, BisectionHalvesTheBracketEveryStepDownToTheJump) {
     // Every flight after the bracket is found either narrows it or is a
-    // fit inside it; bisection steps halve it. At the limit the bracket
-    // holds the jump at 10 %.
+    // fit inside it; bisection steps halve it. It ends when the bracket
+    // holds the jump at 10 % between two adjacent floats.
     const Flown f = fly(true, 500, 30, 60, [](float pc) { return pc < 10.0f ? 600.0f : 400.0f; });
-    ASSERT_EQ(f.ending, Ending::iteration_limit);
+    ASSERT_EQ(f.ending, Ending::distance_jump);
     EXPECT_LT(f.long_side_pc, 10.0f);
     EXPECT_GE(f.short_side_pc, 10.0f);
-    EXPECT_LT(f.short_side_pc - f.long_side_pc, 1e-3f);
+    EXPECT_EQ(std::nextafter(f.long_side_pc, 100.0f), f.short_side_pc);
+    EXPECT_NE(f.message.find("jumps from 600 NM"), std::string::npos) << f.message;
     EXPECT_EQ(count_of(f.report, " BRACKETED STEP: "), 1u);
     // Each bisection's pc is the exact middle of the bracket it was taken in:
     // the pcs flown after a bisection step lie strictly inside (1, 30).
@@ -535,10 +547,11 @@ TEST(SafeguardedIteration, RaisedPastTheCapNamesTheShortestFlight) {
     // 550 - 5 pc: 30 % flies 400 NM, the 45 % cap 325 NM; a 100 NM trip is
     // shorter than both.
     const Flown f = fly(true, 100, 30, 45, [](float pc) { return 550.0f - 5.0f * pc; });
-    EXPECT_EQ(f.ending, Ending::first_flight_longer);
-    EXPECT_NE(f.message.find("shorter than the shortest flight (325 NM)"), std::string::npos) << f.message;
-    ASSERT_EQ(f.pcs.size(), 2u);
+    EXPECT_EQ(f.ending, Ending::no_cruise);
+    EXPECT_EQ(f.shortest, 325.0f);
+    ASSERT_EQ(f.pcs.size(), 3u);
     EXPECT_EQ(f.pcs[1], 45.0f);  // doubled to 60, held at the cap
+    EXPECT_EQ(f.pcs[2], 45.0f);  // the trip without a cruise at the cap
 }
 
 TEST(SafeguardedIteration, FittedPercentageRepeatedAtTheBracketsEndIsBisected) {
