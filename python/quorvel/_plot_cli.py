@@ -129,8 +129,20 @@ def parse_args(argv):
     return args
 
 
+# The signals that came. The handler raises at once, but C code running
+# Python code (an extension module being imported) may clear what it raised
+# and go on: the output is put in place only if none came.
+_signals_received = []
+
+
 def _stop(signum, frame):
+    _signals_received.append(signum)
     raise Interrupted(signum)
+
+
+def _no_signal_came():
+    if _signals_received:
+        raise Interrupted(_signals_received[0])
 
 
 def make(args, plt):
@@ -187,7 +199,7 @@ def main(argv):
         warnings.simplefilter("ignore")
         logging.getLogger("matplotlib").setLevel(logging.CRITICAL)
         from ._output import write_output
-        write_output(args.output, make(args, plt))
+        write_output(args.output, make(args, plt), before_replace=_no_signal_came)
     except (InputError, OutputError) as e:
         one_line = " ".join(str(e).splitlines())
         print(f"{PROG}: {one_line}", file=sys.stderr)

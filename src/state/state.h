@@ -285,7 +285,6 @@ struct PccompPrivate {
     float long_side_pc = 0, long_side_dist = 0;
     float short_side_pc = 0, short_side_dist = 0;
     int32_t long_flown = 1, short_flown = 1;  // 0: that end is a percentage not flyable
-    float width_1 = 0, width_2 = 0;           // the bracket's width one and two flights ago, per cent
     int32_t stops = 0;          // flights not flyable so far (they count toward the limit)
     int32_t jump = 0;           // 1: the flight being flown is the nearer end of a distance jump
     IterationStep next_step = IterationStep::fit;  // how the pc to fly next was chosen
