@@ -258,7 +258,7 @@ def mark_trades(ax_alt, ax_spd, rows, doc):
                 f"\nat one distance and energy" + (f" ({energy:,.0f} ft)" if energy is not None else ""))
         left = where == "top of climb"
         ax_alt.annotate(text, xy=(x, max(a["altitude_ft"], b["altitude_ft"])),
-                        xytext=(0.22 if left else 0.78, 0.30), textcoords="axes fraction",
+                        xytext=(0.25 if left else 0.70, 0.52), textcoords="axes fraction",
                         ha="center", va="bottom", fontsize=7, color="C4", bbox=BOX, zorder=7,
                         arrowprops=dict(arrowstyle="->", color="C4", linewidth=0.8))
 
