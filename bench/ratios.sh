@@ -100,7 +100,9 @@ measure() {
     local a=$work/$f b=$work/${f/base/tree}
     [[ $f == out.csv ]] && a=$work/base.out.csv b=$work/tree.out.csv
     [[ -e $a || -e $b ]] || continue
-    cmp -s "$a" "$b" || echo "  $(basename "$f") differs between the two programs"
+    # Less what the tree's program adds since the base (tools/compare_normalise.py).
+    cmp -s <("$root/tools/compare_normalise.py" "$a" 2>&1) <("$root/tools/compare_normalise.py" "$b" 2>&1) ||
+      echo "  $(basename "$f") differs between the two programs"
   done
   rm -f "$work/base.out.csv" "$work/tree.out.csv" "$work"/{base,tree}/quorvel.{out,log,json} "$work"/{base,tree}/quorvel_profile.csv
 }

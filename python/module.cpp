@@ -102,7 +102,9 @@ py::dict profile_of(const RunResult& r) {
     d[track_columns[0]] = segments;
     float TrackPoint::*const fields[] = {&TrackPoint::distance, &TrackPoint::time,         &TrackPoint::altitude,
                                          &TrackPoint::mach,     &TrackPoint::kias,         &TrackPoint::ktas,
-                                         &TrackPoint::ground_speed, &TrackPoint::weight, &TrackPoint::fuel_used};
+                                         &TrackPoint::ground_speed, &TrackPoint::weight, &TrackPoint::fuel_used,
+                                         &TrackPoint::fuel_flow, &TrackPoint::epr,  &TrackPoint::path_angle,
+                                         &TrackPoint::wind_along_track};
     for (size_t c = 0; c < std::size(fields); ++c) {
         py::array_t<float> a(n);
         float* p = a.mutable_data();

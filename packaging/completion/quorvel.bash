@@ -92,7 +92,7 @@ _quorvel_plot_options() {
         profile | cruise) echo "-o --output --format --size --dpi -h --help" ;;
         sweep) echo "-o --output --format --size --dpi --x --y --by -h --help" ;;
         report) echo "-o --output --format -h --help" ;;
-        compare) echo "-o --output --format --size --dpi -h --help" ;;
+        compare) echo "-o --output --format --size --dpi --label -h --help" ;;
         *) echo "-h --help" ;;
     esac
 }

@@ -51,7 +51,8 @@ except ImportError:  # the source tree, not a build: the version is CMake's proj
 
 # The profile table's columns, as quorvel_profile.csv names them.
 PROFILE_COLUMNS = ("segment", "distance_nm", "time_s", "altitude_ft", "mach", "kias", "ktas",
-                   "ground_speed_kt", "weight_lb", "fuel_used_lb")
+                   "ground_speed_kt", "weight_lb", "fuel_used_lb", "fuel_flow_lb_per_hr", "epr",
+                   "path_angle_deg", "wind_along_track_kt")
 
 _EXIT_READ_ERROR = 2
 
@@ -486,17 +487,19 @@ class Result:
 def compare(results, path, labels=None):
     """Writes the page comparing runs (as quorvel-plot compare writes it) to
     path: results, two Results or more, the first the one compared against;
-    labels, a name for each (by default the names of their files)."""
+    labels, a name for each (by default their missions' names)."""
     results = list(results)
     if len(results) < 2:
         raise ValueError("compare: give two results or more")
     if labels is None:
-        labels = [r._name for r in results]
+        from .report import run_names
+        labels = run_names([r.document for r in results], [r._name for r in results])
     labels = [str(label) for label in labels]
     if len(labels) != len(results):
         raise ValueError(f"compare: {len(labels)} labels for {len(results)} results")
     from . import _notebook
-    _notebook.write_page(path, lambda figures: figures.compare_page([r.document for r in results], labels))
+    _notebook.write_page(path, lambda figures: figures.compare_page([r.document for r in results], labels,
+                                                                   [r._name for r in results]))
 
 
 def _pandas(what):

@@ -9,8 +9,10 @@ class OutputError(Exception):
     """The output cannot be written (exit 1)."""
 
 
-class Interrupted(Exception):
-    """SIGTERM or SIGHUP arrived: the output is dropped (exit 128 + the signal)."""
+class Interrupted(BaseException):
+    """SIGTERM or SIGHUP arrived: the output is dropped (exit 128 + the signal).
+    Not an Exception, as KeyboardInterrupt is not: a library's "except
+    Exception" (Matplotlib's, around a font or a cache) cannot swallow it."""
 
     def __init__(self, signum):
         super().__init__(f"stopped by signal {signum}")

@@ -67,9 +67,11 @@ class _Figures:
         from . import report
         return report.report_page(as_read(doc, name), name, self)
 
-    def compare_page(self, docs, labels):
+    def compare_page(self, docs, labels, paths=None):
         from . import report
-        return report.compare_page([as_read(doc, label) for doc, label in zip(docs, labels)], labels, self)
+        paths = list(paths) if paths is not None else list(labels)
+        return report.compare_page([as_read(doc, path) for doc, path in zip(docs, paths)], paths, self,
+                                   labels=labels)
 
 
 def as_read(doc, name):

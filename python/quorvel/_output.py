@@ -20,7 +20,11 @@ def _write_all(fd, data):
         view = view[n:]
 
 
-def write_output(path, data):
+def write_output(path, data, before_replace=None):
+    """Writes data to path; before_replace() is called (and may raise) just
+    before the output takes its name or is written in place."""
+    if before_replace is not None:
+        before_replace()
     name = shown(path)
     try:
         mode = os.stat(path).st_mode
@@ -60,6 +64,8 @@ def write_output(path, data):
         mask = os.umask(0)
         os.umask(mask)
         os.chmod(tmp, 0o666 & ~mask)
+        if before_replace is not None:
+            before_replace()
         os.replace(tmp, path)
     except OSError as e:
         os.unlink(tmp)

@@ -101,6 +101,8 @@ def parse_args(argv):
                        description="The profiles of two runs or more overlaid and, in the HTML page, the "
                        "differences by segment from the first run and the inputs that differ.")
     p.add_argument("input", nargs="+", help="quorvel.json of each run, the first the one compared against")
+    p.add_argument("--label", action="append", metavar="NAME",
+                   help="the name of a run, once per run in their order (default: each run's mission name)")
     common(p, "10x11", ("html",) + FIGURE_FORMATS)
     args = parser.parse_args(argv)
     args.inputs = args.input if isinstance(args.input, list) else [args.input]
@@ -127,8 +129,20 @@ def parse_args(argv):
     return args
 
 
+# The signals that came. The handler raises at once, but C code running
+# Python code (an extension module being imported) may clear what it raised
+# and go on: the output is put in place only if none came.
+_signals_received = []
+
+
 def _stop(signum, frame):
+    _signals_received.append(signum)
     raise Interrupted(signum)
+
+
+def _no_signal_came():
+    if _signals_received:
+        raise Interrupted(_signals_received[0])
 
 
 def make(args, plt):
@@ -143,9 +157,9 @@ def make(args, plt):
         if args.command == "report":
             return pages.report_page(docs[0], args.inputs[0], plt).encode("utf-8")
         if args.command == "compare" and args.format == "html":
-            return pages.compare_page(docs, args.inputs, plt, args.size).encode("utf-8")
+            return pages.compare_page(docs, args.inputs, plt, args.size, args.label).encode("utf-8")
         if args.command == "compare":
-            labels = pages.run_labels(args.inputs)
+            labels = pages.run_labels(docs, args.inputs, args.label)
             fig = figures.plot_compare(list(zip(labels, docs)), args.size, plt)
         else:
             draw = figures.plot_profile if args.command == "profile" else figures.plot_cruise
@@ -185,7 +199,7 @@ def main(argv):
         warnings.simplefilter("ignore")
         logging.getLogger("matplotlib").setLevel(logging.CRITICAL)
         from ._output import write_output
-        write_output(args.output, make(args, plt))
+        write_output(args.output, make(args, plt), before_replace=_no_signal_came)
     except (InputError, OutputError) as e:
         one_line = " ".join(str(e).splitlines())
         print(f"{PROG}: {one_line}", file=sys.stderr)

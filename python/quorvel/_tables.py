@@ -32,10 +32,12 @@ TEXT = "text"
 DTYPES = {SINGLE: "float64", DOUBLE: "float64", COUNT: "Int64", FLAG: "boolean", TEXT: "string"}
 
 PROFILE = {"segment": SEGMENTS, "distance_nm": SINGLE, "time_s": SINGLE, "altitude_ft": SINGLE, "mach": SINGLE,
-           "kias": SINGLE, "ktas": SINGLE, "ground_speed_kt": SINGLE, "weight_lb": SINGLE, "fuel_used_lb": SINGLE}
+           "kias": SINGLE, "ktas": SINGLE, "ground_speed_kt": SINGLE, "weight_lb": SINGLE, "fuel_used_lb": SINGLE,
+           "fuel_flow_lb_per_hr": SINGLE, "epr": SINGLE, "path_angle_deg": SINGLE, "wind_along_track_kt": SINGLE}
 CLIMB = {"energy_ft": SINGLE, "altitude_ft": SINGLE, "mach": SINGLE, "kias": SINGLE, "ktas": SINGLE,
          "edot_ft_per_s": SINGLE, "path_angle_deg": SINGLE, "time_s": SINGLE, "distance_nm": SINGLE,
-         "fuel_lb": SINGLE, "idle": FLAG, "epr": SINGLE, "cost_usd_per_energy_ft": SINGLE}
+         "fuel_lb": SINGLE, "idle": FLAG, "epr": SINGLE, "cost_usd_per_energy_ft": SINGLE,
+         "fuel_flow_lb_per_hr": SINGLE, "wind_along_track_kt": SINGLE}
 DESCENT = {**CLIMB, "sum_cost_usd_per_energy_ft": SINGLE}
 ITERATIONS = {"flight": COUNT, "pc": SINGLE, "distance_nm": SINGLE, "fuel_lb": SINGLE, "time_s": SINGLE,
               "cost_usd": SINGLE, "step": STEPS}

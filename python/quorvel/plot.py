@@ -222,6 +222,47 @@ def detail(ax, dist, alt, kias, lo, hi, climb):
               title_fontsize=9, loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=2, frameon=False)
 
 
+def energy_trades(rows, doc):
+    """The joins where the track changes condition at one distance and one
+    energy: (index before, index after, where, energy in ft or None) for the
+    top of climb (the last climb row to the start of cruise) and the top of
+    descent (the end of cruise to the first descent row), when the altitude
+    changes there."""
+    t = doc.get("trajectory") if isinstance(doc.get("trajectory"), dict) else {}
+    out = []
+    names = [r["segment"] for r in rows]
+    for before, after, where, point in (("climb", "cruise_start", "top of climb", "cruise_start"),
+                                        ("cruise_end", "descent", "top of descent", "cruise_end")):
+        for i in range(len(rows) - 1):
+            if names[i] == before and names[i + 1] == after:
+                a, b = rows[i], rows[i + 1]
+                if a["distance_nm"] == b["distance_nm"] and abs(b["altitude_ft"] - a["altitude_ft"]) >= 1.0:
+                    e = (t.get(point) or {}).get("energy_ft") if isinstance(t.get(point), dict) else None
+                    out.append((i, i + 1, where, e if isinstance(e, (int, float)) else None))
+                break
+    return out
+
+
+def mark_trades(ax_alt, ax_spd, rows, doc):
+    """Each energy-state trade drawn where it happens: a double arrow between
+    the two altitudes at its distance, and one between the two Mach numbers,
+    with what was traded for what."""
+    for n, (i, j, where, energy) in enumerate(energy_trades(rows, doc)):
+        a, b = rows[i], rows[j]
+        x = a["distance_nm"]
+        for ax, key in ((ax_alt, "altitude_ft"), (ax_spd, "mach")):
+            ax.annotate("", xy=(x, b[key]), xytext=(x, a[key]), zorder=6,
+                        arrowprops=dict(arrowstyle="<->", color="C4", linewidth=1.4, shrinkA=0, shrinkB=0))
+        dh = b["altitude_ft"] - a["altitude_ft"]
+        text = (f"{where}: energy-state trade\n{dh:+,.0f} ft, Mach {a['mach']:.3f} \u2192 {b['mach']:.3f}"
+                f"\nat one distance and energy" + (f" ({energy:,.0f} ft)" if energy is not None else ""))
+        left = where == "top of climb"
+        ax_alt.annotate(text, xy=(x, max(a["altitude_ft"], b["altitude_ft"])),
+                        xytext=(0.25 if left else 0.70, 0.52), textcoords="axes fraction",
+                        ha="center", va="bottom", fontsize=7, color="C4", bbox=BOX, zorder=7,
+                        arrowprops=dict(arrowstyle="->", color="C4", linewidth=0.8))
+
+
 def plot_profile(doc, path, size, plt):
     rows = profile_rows(doc, path)
     phases = phase_of(rows)
@@ -257,6 +298,7 @@ def plot_profile(doc, path, size, plt):
         mark_distance(ax_alt, dist[b], f"end of cruise {dist[b]:,.1f} NM, {alt[b]:,.0f} ft", "bottom left")
         for x in (dist[a], dist[b]):
             mark_distance(ax_spd, x)
+    mark_trades(ax_alt, ax_spd, rows, doc)
     if isinstance(rng, (int, float)):
         mark_distance(ax_alt, rng, f"trip range {rng:,.0f} NM", "top left", style="-", color="k")
         mark_distance(ax_spd, rng, style="-", color="k")
@@ -331,15 +373,25 @@ def plot_cruise(doc, path, size, plt):
     tw = ax_w.twinx()
     tw.plot(xs, [opt_c[i] for i in order], color="C3", linestyle="--", marker="s", label="cost per distance")
     tw.set_ylabel("Cruise cost per distance ($/NM)")
+    # The start of cruise as estimated before the flights (the optimum at
+    # the estimated weight), and as flown: the cost iteration cruises below
+    # the optimum, at its cost percentage over it.
     soc = table.get("start_of_cruise")
     if isinstance(soc, dict) and all(isinstance(soc.get(k), (int, float))
                                     for k in ("weight_lb", "altitude_ft", "cost_usd_per_nm")):
         ax_w.plot([soc["weight_lb"]], [soc["altitude_ft"]], linestyle="none", marker="D", markersize=8,
-                  color="k", markerfacecolor="white", label="start of cruise")
+                  color="k", markerfacecolor="white", label="start of cruise, estimate (optimum)")
         tw.plot([soc["weight_lb"]], [soc["cost_usd_per_nm"]], linestyle="none", marker="D", markersize=8,
                 color="k", markerfacecolor="white")
+    flown = (doc.get("trajectory") or {}).get("cruise_start") if isinstance(doc.get("trajectory"), dict) else None
+    if isinstance(flown, dict) and all(isinstance(flown.get(k), (int, float)) for k in ("weight_lb", "altitude_ft")):
+        ax_w.plot([flown["weight_lb"]], [flown["altitude_ft"]], linestyle="none", marker="D", markersize=8,
+                  color="C2", markeredgecolor="k", label="start of cruise, flown")
+        ax_w.annotate(f"flown: {flown['altitude_ft']:,.0f} ft at {flown['weight_lb']:,.0f} lb",
+                      xy=(flown["weight_lb"], flown["altitude_ft"]), xytext=(-8, 4), textcoords="offset points",
+                      ha="right", va="bottom", fontsize=7, color="C2", bbox=BOX)
     ax_w.set_title("Optimum by weight", fontsize=10)
-    lines = ax_w.get_lines() + tw.get_lines()[:1]
+    lines = [l for l in ax_w.get_lines() if not l.get_label().startswith("_")] + tw.get_lines()[:1]
     ax_w.legend(lines, [l.get_label() for l in lines], fontsize=8, loc="center right")
     for ax in (ax_c, ax_w):
         ax.grid(True, linewidth=0.3)

@@ -160,6 +160,17 @@ def source(doc, path):
                 schema_version=doc["schema_version"])
 
 
+# What the figures show that a reader may not expect.
+PROFILE_NOTE = ("At the top of climb and the top of descent (the purple arrows) the track changes altitude and "
+                "speed at one distance: climb, cruise and descent are each flown by energy, altitude plus V\u00b2/2g, "
+                "and where two join the method trades speed for height, or height for speed, at constant energy, "
+                "in no time and for no fuel. Read the two points of a join as one energy state, not as a climb "
+                "or a dive an aircraft would fly.")
+CRUISE_NOTE = ("The start of cruise as estimated before the flights (white, the optimum at the estimated weight) "
+               "and as flown (green): the cost iteration cruises below the optimum, at the cost percentage over "
+               "it that fills the trip.")
+
+
 def report_page(doc, path, plt):
     """The HTML text of the report page of one run."""
     from .plot import plot_profile, plot_cruise
@@ -167,6 +178,7 @@ def report_page(doc, path, plt):
     ctx = dict(title=f"quorvel: {os.path.basename(path)}", banner=b, mission=mission(doc),
                source=source(doc, path), iterations=iterations(doc), segments=None, landing=None,
                refinement=refinement(doc),
+               warnings=[w.get("message", "") for w in doc.get("warnings") or [] if isinstance(w, dict)],
                figures=[], climb=None, descent=None)
     if b["kind"] != "none":
         ctx["segments"], ctx["landing"] = segments(doc)
@@ -175,6 +187,7 @@ def report_page(doc, path, plt):
             wanted.append(("profile", "The flight profile", plot_profile, (10, 12)))
         if doc["cruise_table"]["weights"]:
             wanted.append(("cruise", "The cruise table", plot_cruise, (12, 5)))
+        notes = {"profile": PROFILE_NOTE, "cruise": CRUISE_NOTE}
         for name, caption, draw, size in wanted:
             try:
                 fig = draw(doc, path, size, plt)
@@ -184,7 +197,7 @@ def report_page(doc, path, plt):
                 continue
             svg = figure_bytes(fig, "svg", 100, salt=f"quorvel-plot-{name}")
             plt.close(fig)
-            ctx["figures"].append(dict(name=name, caption=caption, svg=_markup(inline_svg(svg))))
+            ctx["figures"].append(dict(name=name, caption=caption + ". " + notes[name], svg=_markup(inline_svg(svg))))
         ctx["climb"] = profile_table(doc["climb_rows"], False)
         ctx["descent"] = profile_table(doc["descent_rows"], True)
     return environment().get_template("report.html").render(**ctx)
@@ -227,24 +240,75 @@ def _shown_input(v, decimals):
     return d.fixed(v, decimals)
 
 
-def run_labels(paths):
-    return [f"{chr(ord('A') + k) if k < 26 else k + 1}: {p}" for k, p in enumerate(paths)]
+def mission_name(doc, path):
+    """What a run is called by default: its mission's name (the general input
+    or mission file, without folder or extension), else its file's."""
+    general = ((doc.get("inputs") or {}).get("files") or {}).get("general") if isinstance(doc, dict) else None
+    name = os.path.splitext(os.path.basename(general or ""))[0]
+    return name or os.path.splitext(os.path.basename(path))[0] or str(path)
 
 
-def compare_page(docs, paths, plt, size=(10, 11)):
+def run_labels(docs, paths, given=None):
+    """A label for each run, after its letter (A: for the first): the names
+    given (--label), else each mission's name; names that two runs share get
+    their result file's folder, and a number after that if they still do."""
+    return [f"{chr(ord('A') + k) if k < 26 else k + 1}: {name}" for k, name in enumerate(run_names(docs, paths, given))]
+
+
+def run_names(docs, paths, given=None):
+    if given:
+        if len(given) != len(paths):
+            raise InputError(f"compare: {len(given)} labels for {len(paths)} runs; give one --label per run or none")
+        return [str(g) for g in given]
+    names = [mission_name(doc, path) for doc, path in zip(docs, paths)]
+    labels = list(names)
+    for k, name in enumerate(names):
+        if names.count(name) > 1:
+            folder = os.path.basename(os.path.dirname(os.path.abspath(paths[k])))
+            labels[k] = f"{name} ({folder})" if folder else name
+    seen = {}
+    for k, label in enumerate(labels):
+        if labels.count(label) > 1:
+            seen[label] = seen.get(label, 0) + 1
+            labels[k] = f"{label} #{seen[label]}"
+    return labels
+
+
+def prices(doc):
+    """The run's fuel and time costs ($/lb, $/h), None where it has none."""
+    inputs = doc.get("inputs") or {}
+    fuel, time = inputs.get("fuel_cost_usd_per_lb"), inputs.get("time_cost_usd_per_hr")
+    return (fuel, time) if isinstance(fuel, (int, float)) and isinstance(time, (int, float)) else None
+
+
+def cost_at(segment, basis):
+    """A segment's cost at the prices `basis`: fuel times the fuel cost plus
+    hours times the time cost, as the run forms its own."""
+    if basis is None or segment.get("fuel_lb") is None or segment.get("time_s") is None:
+        return None
+    return segment["fuel_lb"] * basis[0] + segment["time_s"] / 3600.0 * basis[1]
+
+
+def compare_page(docs, paths, plt, size=(10, 11), labels=None):
     from .plot import plot_compare
-    labels = run_labels(paths)
+    labels = run_labels(docs, paths, labels)
+    basis = prices(docs[0])
+    base_letter = labels[0].split(":")[0]
     runs = []
     for label, doc, path in zip(labels, docs, paths):
         b = banner(doc)
         t = doc["trajectory"] if b["kind"] != "none" else None
         total = t["total"] if t else None
+        own = prices(doc)
         runs.append(dict(label=label, path=path, banner=b,
                          distance_nm=d.fixed(total["distance_nm"], 2) if total else d.DASH,
                          time=d.clock(total["time_s"]) if total else d.DASH,
                          fuel_lb=d.fixed(total["fuel_lb"], 2) if total else d.DASH,
-                         cost_usd=d.fixed(total["cost_usd"], 2) if total else d.DASH))
+                         cost_usd=d.fixed(total["cost_usd"], 2) if total else d.DASH,
+                         cost_at_basis=d.fixed(cost_at(total, basis), 2) if total and basis else d.DASH,
+                         prices=f"{d.fixed(own[0], 4)} $/lb, {d.fixed(own[1], 2)} $/h" if own else d.DASH))
     base, base_label = docs[0], labels[0]
+    same_prices = all(prices(doc) == basis for doc in docs)
     diffs = []
     for label, doc in zip(labels[1:], docs[1:]):
         rows = []
@@ -255,11 +319,13 @@ def compare_page(docs, paths, plt, size=(10, 11)):
                 def delta(k, decimals):
                     return d.signed(None if a[k] is None or b[k] is None else b[k] - a[k], decimals)
                 dt = None if a["time_s"] is None or b["time_s"] is None else int(b["time_s"]) - int(a["time_s"])
+                ca, cb = cost_at(a, basis), cost_at(b, basis)
                 rows.append(dict(key=key, name=name, distance_nm=delta("distance_nm", 2), time=d.signed_clock(dt),
                                  fuel_lb=delta("fuel_lb", 2),
                                  fuel_kg=d.signed(None if a["fuel_lb"] is None or b["fuel_lb"] is None
                                                   else d.kg(b["fuel_lb"] - a["fuel_lb"]), 2),
-                                 cost_usd=delta("cost_usd", 2)))
+                                 cost_usd=delta("cost_usd", 2),
+                                 cost_at_basis=d.signed(None if ca is None or cb is None else cb - ca, 2)))
         inputs = []
         for keys, name, decimals in COMPARED_INPUTS:
             va, vb = _shown_input(_input(base, keys), decimals), _shown_input(_input(doc, keys), decimals)
@@ -271,5 +337,7 @@ def compare_page(docs, paths, plt, size=(10, 11)):
         fig = plot_compare(list(zip(labels, docs)), size, plt)
         figure = _markup(inline_svg(figure_bytes(fig, "svg", 100, salt="quorvel-plot-compare")))
         plt.close(fig)
+    basis_text = f"{d.fixed(basis[0], 4)} $/lb and {d.fixed(basis[1], 2)} $/h" if basis else None
     return environment().get_template("compare.html").render(
-        title=f"quorvel: {len(docs)} runs compared", runs=runs, diffs=diffs, figure=figure)
+        title=f"quorvel: {len(docs)} runs compared", runs=runs, diffs=diffs, figure=figure,
+        base_label=base_label, base_letter=base_letter, basis=basis_text, same_prices=same_prices)

@@ -190,7 +190,10 @@ void crutbl(State& st, int32_t itable, float& cruise_energy, float& cruise_alt, 
         const float a = kSoundFactor * std::sqrt(io.atm(3) + st.cost.temp_dev);
         io.ktas(i) = io.optm(i) * a / kFtPerKnot;
         rep.blank();
-        rep.line(summary_line(io, i));
+        if (rep.text_wanted())
+            rep.line(summary_line(io, i));
+        else
+            rep.count_line();
     }
     keep_cruise_weights(st, f != 1.0f ? r0 : 0);
     {

@@ -215,8 +215,13 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
     int32_t best_flown = -1;
     std::string scratch;
     const bool keep_text = st.units.report.text_wanted();
+    // Each flight starts where the iteration's first did: what a flight
+    // leaves behind (working values of the minimisers and the trim) then
+    // cannot tell one flight from another, and the cases of a sweep that
+    // differ only in their range fly the same climbs.
+    const StateSnapshot& start = rs.iteration_start ? *rs.iteration_start : *base;
     const auto fly = [&](float pc) -> RefinePoint {
-        restore_within_run(st, *base);
+        restore_within_run(st, start);
         st.result.has_trajectory = false;
         st.units.log.line(Free().a("refinement: final pass at pc=").r(pc));
         scratch.clear();

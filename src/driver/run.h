@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/stop.h"
+#include "state/snapshot.h"
 #include "state/state.h"
 
 namespace quorvel {
@@ -59,6 +60,9 @@ struct RunState {
     bool table_whole = false;   // the cruise table file's lines are all written
     IterationChoice iteration = IterationChoice::fitted;  // the cost iteration the run flies
     RefineMode refine = RefineMode::off;  // the refinement after the cost iteration (driver/refine.h)
+    // With a refinement: the State as the cost iteration's first flight
+    // starts from, which each flight of the refinement starts from too.
+    std::shared_ptr<const StateSnapshot> iteration_start;
 
     InputFile general;  // unit 1
     InputFile wind;     // unit 7

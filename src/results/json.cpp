@@ -226,6 +226,8 @@ void put_profile_rows(Writer& w, const char* k, const std::vector<ProfileRowResu
         if (p.idle) w.null(); else w.number(p.epr);
         w.key("cost_usd_per_energy_ft").number(p.cost_per_energy);
         if (descent) w.key("sum_cost_usd_per_energy_ft").number(p.sum_cost_per_energy);
+        w.key("fuel_flow_lb_per_hr").number(p.fuel_flow);
+        w.key("wind_along_track_kt").number(p.ground_speed - p.ktas);
         w.end_object();
     }
     w.end_array();
@@ -452,8 +454,11 @@ std::string result_json_text(const RunResult& r, const TrackText& track) {
         const TrackPoint& p = track.points[i];
         w.begin_object();
         w.key("segment").string(p.segment);
-        const float values[9] = {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight, p.fuel_used};
-        for (size_t c = 0; c < 9; ++c) w.key(track_columns[c + 1]).number_text(values[c], track.number(i, c));
+        const float values[kTrackNumbers] = {p.distance,  p.time,      p.altitude,   p.mach,     p.kias,
+                                             p.ktas,      p.ground_speed, p.weight,  p.fuel_used, p.fuel_flow,
+                                             p.epr,       p.path_angle, p.wind_along_track};
+        for (size_t c = 0; c < kTrackNumbers; ++c)
+            w.key(track_columns[c + 1]).number_text(values[c], track.number(i, c));
         w.end_object();
     }
     w.end_array();

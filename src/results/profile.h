@@ -23,7 +23,15 @@ struct TrackPoint {
     float ground_speed = 0;    // kt
     float weight = 0;          // lb
     float fuel_used = 0;       // lb from departure
+    float fuel_flow = 0;       // lb/hr of the three engines
+    float epr = 0;             // engine pressure ratio, the model's power setting; NaN where it has none
+                               // (at idle, and at the cruise points, whose table keeps no power setting)
+    float path_angle = 0;      // deg, the flight path's climb (+) or descent (-) angle; 0 in cruise
+    float wind_along_track = 0;  // kt, ground speed less true airspeed (a tail wind positive)
 };
+
+// The numbers of a point, in the order of track_columns after `segment`.
+inline constexpr size_t kTrackNumbers = 13;
 
 // The points of the last printed trajectory of r (none when no trajectory
 // was printed). The start of cruise carries the CLIMB line's distance, time
@@ -32,16 +40,16 @@ struct TrackPoint {
 // the descent table's own values; the arrival the TOTAL line's.
 std::vector<TrackPoint> track_points(const RunResult& r);
 
-// The track points with their nine numbers written once (result_number's
+// The track points with their numbers written once (result_number's
 // text, nan or inf for a value that is not finite), for the profile CSV and
 // quorvel.json alike.
 struct TrackText {
     std::vector<TrackPoint> points;
     std::string numbers;          // every number of every point, one after another
-    std::vector<uint32_t> ends;   // the end of each in `numbers`, nine a point
+    std::vector<uint32_t> ends;   // the end of each in `numbers`, kTrackNumbers a point
 
     std::string_view number(size_t point, size_t column) const {
-        const size_t k = point * 9 + column;
+        const size_t k = point * kTrackNumbers + column;
         const uint32_t begin = k == 0 ? 0 : ends[k - 1];
         return std::string_view(numbers).substr(begin, ends[k] - begin);
     }
@@ -49,7 +57,7 @@ struct TrackText {
 TrackText track_text(const RunResult& r);
 
 // Column names of the profile table, in order.
-extern const char* const track_columns[10];
+extern const char* const track_columns[kTrackNumbers + 1];
 
 // The profile table as CSV text: a header line of track_columns, then one
 // line per point, every line ending in a newline.

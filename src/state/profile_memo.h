@@ -91,7 +91,7 @@ inline uint64_t profile_hash(const void* p, size_t n) {
 // found fewest times, the least recently used of those.
 class ProfileMemo {
 public:
-    explicit ProfileMemo(size_t capacity = 192) : capacity_(capacity) { entries_.reserve(capacity); }
+    explicit ProfileMemo(size_t capacity = 192) : capacity_(capacity) {}
 
     // Keeps the entries when they were made with these engine data and this
     // wind table, and empties the memo otherwise.

@@ -215,6 +215,7 @@ struct ProfileRowResult {
     float cost_per_energy = 0;  // $/ft of energy (COST/E)
     float sum_cost_per_energy = 0;  // descent: SUM COST/E, the climb's cost added
     float ground_speed = 0;     // kt, true airspeed plus the along-track wind
+    float fuel_flow = 0;        // lb/hr, of the three engines at the row (idle or at its power setting)
 };
 
 // One segment line of a trajectory summary.
@@ -236,6 +237,7 @@ struct CruisePointResult {
     float kias = 0;          // kt
     float ground_speed = 0;  // kt
     float cost_per_nm = 0;   // $/NM
+    float fuel_flow = 0;     // lb/hr, the cruise fuel flow there (the cruise table's, at that weight and cost)
 };
 
 // A row and fraction in a profile table, as the assembly interpolated it:

@@ -258,6 +258,7 @@ struct VoptrjPrivate {
     float fuel_climb = 0, time_climb = 0, dist_climb = 0;  // F_c lb, T_c s, D_c NM
     float w0 = 0;                                          // start-of-cruise weight, lb
     float e1 = 0, h1 = 0, v1 = 0, kias1 = 0, mach1 = 0, gs1 = 0, lambda1 = 0;
+    float ff1 = 0;  // lb/hr, cruise fuel flow at the start of cruise
     float dist_cruise = 0, fuel_cruise = 0, gs2 = 0, time_cruise = 0, eta_cruise = 0;
     JoinResult climb_join;  // where pass 1 joined the climb to the cruise
 };
@@ -284,7 +285,6 @@ struct PccompPrivate {
     float long_side_pc = 0, long_side_dist = 0;
     float short_side_pc = 0, short_side_dist = 0;
     int32_t long_flown = 1, short_flown = 1;  // 0: that end is a percentage not flyable
-    float width_1 = 0, width_2 = 0;           // the bracket's width one and two flights ago, per cent
     int32_t stops = 0;          // flights not flyable so far (they count toward the limit)
     int32_t jump = 0;           // 1: the flight being flown is the nearer end of a distance jump
     IterationStep next_step = IterationStep::fit;  // how the pc to fly next was chosen

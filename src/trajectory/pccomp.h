@@ -14,19 +14,25 @@ namespace quorvel {
 // rrange = 1 / trip_range (1/NM); trip_range (NM); dist: total distance of
 // the flight just assembled (NM).
 // returnCode (out): 0 = fly a new outer pass, 1 = repeat the inner pass
-// (the final pass), kFlyWithoutCruise (below). ivpi (in and out): 1 becomes 2 at the final pass.
+// (the final pass), kFlyWithoutCruise (below). ivpi (in and out): 1
+// becomes 2 at the final pass.
 // more (in and out): set to 0 for the final pass.
 // Prints the "cost (% over lambda)" line. Ends the run by OrderlyStop when
 // the distance agrees with the range, after the final pass, at the
 // iteration limit, or when the iteration cannot go on.
 // The iteration limit of the bracketed iteration (st.pccomp.bracketed),
 // which also replaces a fitted percentage outside the bracket of the
-// nearest flights below and above the range by the bracket's middle, and
-// raises the percentage of a first flight that is too long (doubling it, at
-// most to st.pccomp.pc_cap) until a flight is short enough. In both modes a
-// new distance that breaks the order of the distances flown is put in its
-// place and the next percentage is the bracket's middle. The first such
-// step prints one " BRACKETED STEP: " line on the report.
+// nearest flights below and above the range by the bracket's middle, only
+// halves the bracket from the tenth flight on (and once a flight was not
+// flyable), raises the percentage of a first flight that is too long
+// (doubling it, at most to st.pccomp.pc_cap) until a flight is short enough
+// (else asks for the trip without a cruise), and ends on a distance jump
+// when the bracket closes between a flight too long and one too short
+// (Ending::distance_jump, the nearer flight flown again when it is not the
+// last). In both modes a new distance that breaks the order of the
+// distances flown is put in its place and the next percentage is the
+// bracket's middle. The first such step prints one " BRACKETED STEP: " line
+// on the report.
 inline constexpr int32_t kBracketedIterations = 60;
 
 void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, float dist, int32_t& returnCode,

@@ -312,6 +312,7 @@ void fly(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land, fl
         ProfileRowResult kept{e, st.dragmn.alt, mach, vias, vtas_kn, st.energy.edot, gamma_deg, t, dist, fuel};
         kept.cost_per_energy = cost_e;
         kept.ground_speed = (w + v) / kFtPerKnot;
+        kept.fuel_flow = st.energy.fuel_flow;
         if (climbing) {
             kept.epr = st.cost.epr;
             st.result.climb_rows.push_back(kept);
@@ -483,9 +484,11 @@ bool same_rows(const std::vector<ProfileRowResult>& a, const std::vector<Profile
         const ProfileRowResult& x = a[i];
         const ProfileRowResult& y = b[i];
         const float fx[] = {x.energy, x.altitude, x.mach, x.kias, x.ktas, x.edot, x.path_angle, x.time,
-                            x.distance, x.fuel, x.epr, x.cost_per_energy, x.sum_cost_per_energy, x.ground_speed};
+                            x.distance, x.fuel, x.epr, x.cost_per_energy, x.sum_cost_per_energy, x.ground_speed,
+                            x.fuel_flow};
         const float fy[] = {y.energy, y.altitude, y.mach, y.kias, y.ktas, y.edot, y.path_angle, y.time,
-                            y.distance, y.fuel, y.epr, y.cost_per_energy, y.sum_cost_per_energy, y.ground_speed};
+                            y.distance, y.fuel, y.epr, y.cost_per_energy, y.sum_cost_per_energy, y.ground_speed,
+                            y.fuel_flow};
         if (x.idle != y.idle || std::memcmp(fx, fy, sizeof fx) != 0) return false;
     }
     return true;

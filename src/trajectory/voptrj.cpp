@@ -115,6 +115,12 @@ void mach_and_ias(const State& st, float h, float v, float& mach, float& kias) {
 void print_cruise_points(State& st, const CruisePointResult& a, const CruisePointResult& b) {
     auto& rep = st.units.report;
     extra::page();
+    // A report that keeps only its count of lines is given the count of
+    // these eight lines, not their text.
+    if (!rep.text_wanted()) {
+        rep.count_lines(8);
+        return;
+    }
     rep.blank();
     rep.line(Line().X(15).A("INITIAL").X(6).A("FINAL").X(20).A("INITIAL").X(9).A("FINAL"));
     rep.line(Line().X(15).A("CRUISE").X(6).A("CRUISE").X(22).A("CRUISE").X(8).A("CRUISE"));
@@ -152,6 +158,10 @@ void print_segments(State& st, TrajectoryResult& r, float fuel_climb, float time
     r.descent = write1(st, fuel_descent, time_descent, dist_descent, "DESCEND ");
     r.cruise = write1(st, fuel_cruise, time_cruise, dist_cruise, "CRUISE  ");
     r.total = write1(st, fuel_tot, time_tot, dist_tot, "TOTAL   ");
+    if (!rep.text_wanted()) {
+        rep.count_lines(4);
+        return;
+    }
     rep.blank();
     rep.line(Line().A("LANDING WEIGHT = ").F(10, 0, w_land));
     rep.blank();
@@ -249,6 +259,7 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
         wlefhv(st, 3, v.e1, e_top, pc, v.gs1, v.v1);
         v.h1 = st.crurng.h_cruise;
         v.lambda1 = st.energy.lambda;
+        v.ff1 = st.crurng.ff_cruise;
         mach_and_ias(st, v.h1, v.v1, v.mach1, v.kias1);
     }
 
@@ -272,13 +283,14 @@ void voptrj(State& st, float& w_land, float& dist_tot, float pc, int32_t more, f
     float e3 = 0.0f, gs3 = 0.0f, v3 = 0.0f;
     wlefhv(st, 3, e3, e_top, pc, gs3, v3);
     const float h3 = st.crurng.h_cruise;
+    const float ff3 = st.crurng.ff_cruise;
     const float lambda3 = st.energy.lambda;
     st.energy.lambda = lambda3 / kFtPerKnot;
     float mach3 = 0.0f, kias3 = 0.0f;
     mach_and_ias(st, h3, v3, mach3, kias3);
 
-    const CruisePointResult start{v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1};
-    const CruisePointResult end{w1, h3, e3, mach3, v3, kias3, gs3, lambda3};
+    const CruisePointResult start{v.w0, v.h1, v.e1, v.mach1, v.v1, v.kias1, v.gs1, v.lambda1, v.ff1};
+    const CruisePointResult end{w1, h3, e3, mach3, v3, kias3, gs3, lambda3, ff3};
     print_cruise_points(st, start, end);
 
     // Cruise time and fuel per distance are formed only for a cruise of some
@@ -429,6 +441,7 @@ void fly_without_cruise(State& st, float pc, float trip_range, float e_top, floa
         c.kias = mix(&ProfileRowResult::kias);
         c.ktas = mix(&ProfileRowResult::ktas);
         c.ground_speed = mix(&ProfileRowResult::ground_speed);
+        c.fuel_flow = mix(&ProfileRowResult::fuel_flow);
         return c;
     };
     const CruisePointResult start = point(st.result.climb_rows, up, w0);

@@ -19,6 +19,11 @@ SegmentResult write1(State& st, float fuel, float time, float dist, std::string_
     const std::string_view name = end == std::string_view::npos ? std::string_view() : label.substr(0, end + 1);
 
     st.units.report.blank();
+    // A report that keeps only its count of lines is not given the text.
+    if (!st.units.report.text_wanted()) {
+        st.units.report.count_line();
+        return {fuel, time, dist, cost, cost_per_nm};
+    }
     st.units.report.line(Line()
                              .X(1)
                              .A(name)

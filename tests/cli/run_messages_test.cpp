@@ -4,10 +4,12 @@
 // terms, and --strict, which makes any of them an input error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,51 @@ TEST(RunWarnings, EveryShippedExampleRunsWithoutAWarningButTheTwoAboutTheirWeigh
             EXPECT_TRUE(w["code"] == "takeoff_above_cruise_weights" || w["code"] == "cruise_weight_outside_table")
                 << names[i] << ": " << w["message"];
     }
+}
+
+TEST(RunWarnings, ThePromptedRunWritesThemAndItsConsoleStaysAsItWas) {
+    // The heavy take-off example: its take-off weight, 182,000 lb, is above
+    // its heaviest cruise weight, 180,000 lb.
+    ExampleDir d;
+    const ProcessResult r = d.prompted(d.read("mission_heavy_takeoff.answers"));
+    EXPECT_EQ(r.status, exit_orderly) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+    const auto j = nlohmann::json::parse(d.read("quorvel.json"));
+    ASSERT_GE(j["warnings"].size(), 1u);
+    EXPECT_EQ(j["warnings"][0]["code"], "takeoff_above_cruise_weights");
+    EXPECT_EQ(j["warnings"][0]["value"], 182000);
+}
+
+TEST(RunWarnings, ASweepsRowsCountTheirWarningsAndSayAStopsCause) {
+    // Ranges of 1500 NM (clean) and 8000 NM (above the bound, beyond the
+    // weights, and a stop below the lightest cruise weight).
+    ExampleDir d;
+    const ProcessResult r = d.run({"sweep", "--general", "mission_compute.inp", "--wind", "wind.dat", "--engine",
+                                   "engine.dat", "--range", "1500:8000:6500", "-o", "s.csv"});
+    EXPECT_EQ(r.status, exit_no_result) << r.err;
+    const auto rows = lines_of(d.read("s.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    // The cells after the message hold no comma: the warnings cell counted
+    // from the end of the line, as the header places it.
+    const auto cells = [](const std::string& line) {
+        std::vector<std::string> c;
+        std::stringstream in(line);
+        for (std::string x; std::getline(in, x, ',');) c.push_back(x);
+        if (!line.empty() && line.back() == ',') c.push_back("");
+        return c;
+    };
+    const auto header = cells(rows[0]);
+    const auto at = std::find(header.begin(), header.end(), "warnings");
+    ASSERT_NE(at, header.end()) << rows[0];
+    const size_t from_end = static_cast<size_t>(header.end() - at);
+    const auto warnings_of = [&](const std::string& line) {
+        const auto c = cells(line);
+        return c.size() >= from_end ? c[c.size() - from_end] : std::string("?");
+    };
+    EXPECT_EQ(warnings_of(rows[1]), "0") << rows[1];
+    EXPECT_EQ(warnings_of(rows[2]), "2") << rows[2];  // out_of_bounds, range_beyond_weights
+    EXPECT_NE(rows[2].find("the trip is too long for this take-off weight"), std::string::npos) << rows[2];
 }
 
 // Every regular file under `root`, by its path from there, with its text.

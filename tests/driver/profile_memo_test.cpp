@@ -53,10 +53,19 @@ std::string with_flight(const std::string& general, float weight, float range) {
 
 // A case the way a sweep runs it: argument mode, the general input as text,
 // no file written, the report and log keeping only their count of lines.
+// How a case flies: its cost iteration and refinement.
+struct Variant {
+    const char* name;
+    IterationChoice iteration;
+    RefineMode refine;
+    std::vector<float> ranges;  // NM, flown at two take-off weights
+};
+
 Outcome run_case(const std::string& general, EvaluationMemo* memo, ProfileMemo* profiles,
-                 RefineMode refine = RefineMode::off) {
+                 const Variant& how = {"fitted", IterationChoice::fitted, RefineMode::off, {}}) {
     RunRequest req;
-    req.refine = refine;
+    req.iteration = how.iteration;
+    req.refine = how.refine;
     req.given = true;
     req.general = "case.inp";
     req.wind = source_path("examples/wind.dat");
@@ -82,13 +91,14 @@ Outcome run_case(const std::string& general, EvaluationMemo* memo, ProfileMemo* 
 }
 
 // Two take-off weights (two flights), each at three trip ranges.
-std::vector<std::string> cases_of(const std::string& mission) {
+std::vector<std::string> cases_of(const std::string& mission,
+                                  const std::vector<float>& ranges = {600.0f, 1300.0f, 2100.0f}) {
     const std::string general = read_file(source_path("examples/" + mission + ".inp"));
     const std::string r4 = lines_of(general).at(3);
     const float weight = std::stof(r4.substr(0, 10));
     std::vector<std::string> cases;
     for (float w : {weight, weight - 10000.0f})
-        for (float range : {600.0f, 1300.0f, 2100.0f}) cases.push_back(with_flight(general, w, range));
+        for (float range : ranges) cases.push_back(with_flight(general, w, range));
     return cases;
 }
 
@@ -102,17 +112,27 @@ std::vector<std::string> computing_missions() {
     return names;
 }
 
-class ProfileMemoRuns : public ::testing::TestWithParam<std::tuple<std::string, RefineMode>> {};
+// The refinement's final passes and the second iteration of auto fly their
+// profiles through the memo too.
+// Auto's second iteration is flown where the fitted one misses the trip,
+// as it does for some examples at 150 to 400 NM.
+const Variant kVariants[] = {
+    {"fitted", IterationChoice::fitted, RefineMode::off, {600.0f, 1300.0f, 2100.0f}},
+    {"refined", IterationChoice::fitted, RefineMode::percentage, {600.0f, 1300.0f, 2100.0f}},
+    {"auto", IterationChoice::automatic, RefineMode::off, {150.0f, 200.0f, 400.0f, 1300.0f}},
+};
+
+class ProfileMemoRuns : public ::testing::TestWithParam<std::tuple<std::string, Variant>> {};
 
 TEST_P(ProfileMemoRuns, EndWhereTheRunsThatFlyEveryProfileEnd) {
-    const auto& [mission, refine] = GetParam();
-    const std::vector<std::string> cases = cases_of(mission);
+    const auto& [mission, how] = GetParam();
+    const std::vector<std::string> cases = cases_of(mission, how.ranges);
     EvaluationMemo memo;
     ProfileMemo profiles;
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i + 1));
-        const Outcome plain = run_case(cases[i], nullptr, nullptr, refine);
-        const Outcome kept = run_case(cases[i], &memo, &profiles, refine);
+        const Outcome plain = run_case(cases[i], nullptr, nullptr, how);
+        const Outcome kept = run_case(cases[i], &memo, &profiles, how);
         // Every case flies: a flight ends the iteration (exit 0) or leaves
         // no result for the trip (exit 5), never a read error or a fault.
         EXPECT_TRUE(plain.status == exit_orderly || plain.status == exit_no_result) << plain.status;
@@ -130,23 +150,51 @@ TEST_P(ProfileMemoRuns, EndWhereTheRunsThatFlyEveryProfileEnd) {
 }
 
 TEST_P(ProfileMemoRuns, EveryProfileGivenIsTheOneFlownAgain) {
-    const auto& [mission, refine] = GetParam();
+    const auto& [mission, how] = GetParam();
     EvaluationMemo memo;
     ProfileMemo profiles;
     profiles.verify = true;
-    for (const std::string& c : cases_of(mission)) run_case(c, &memo, &profiles, refine);
+    for (const std::string& c : cases_of(mission, how.ranges)) run_case(c, &memo, &profiles, how);
     EXPECT_GT(profiles.hits, 0);
     EXPECT_EQ(profiles.mismatches, 0);
 }
 
-// The refinement's final passes fly their profiles through the memo too.
 INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns,
-                         ::testing::Combine(::testing::ValuesIn(computing_missions()),
-                                            ::testing::Values(RefineMode::off, RefineMode::percentage)),
-                         [](const auto& info) {
-                             return std::get<0>(info.param) +
-                                    (std::get<1>(info.param) == RefineMode::off ? "" : "_refined");
-                         });
+                         ::testing::Combine(::testing::ValuesIn(computing_missions()), ::testing::ValuesIn(kVariants)),
+                         [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
+
+// A case whose report keeps only its count of lines counts, line for line,
+// the report and log a run that writes them holds (the count-only report is
+// given counts in place of text in several places). Not so with the
+// refinement, whose report holds the text of the chosen flight alone but
+// counts the lines of every flight it flew.
+class CountOnlyRun : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CountOnlyRun, CountsTheLinesOfTheWrittenReportAndLog) {
+    const std::string& mission = GetParam();
+    const std::string general = cases_of(mission).at(1);
+    const Outcome counted = run_case(general, nullptr, nullptr);
+    RunDir d;
+    RunRequest req;
+    req.given = true;
+    req.general = "case.inp";
+    req.wind = source_path("examples/wind.dat");
+    req.engine = source_path("examples/engine.dat");
+    req.general_text = &general;
+    req.no_table_file = true;
+    req.out_dir = d.dir().string();
+    std::ostringstream errors, console;
+    req.error_out = &errors;
+    auto st = std::make_unique<State>();
+    std::istringstream no_input;
+    EXPECT_EQ(run_program(*st, req, no_input, console), counted.status) << errors.str();
+    const auto newlines = [](const std::string& t) { return static_cast<int64_t>(std::count(t.begin(), t.end(), '\n')); };
+    EXPECT_EQ(newlines(d.read("quorvel.out")), counted.report_lines);
+    EXPECT_EQ(newlines(d.read("quorvel.log")), counted.log_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(ComputingMissions, CountOnlyRun, ::testing::ValuesIn(computing_missions()),
+                         [](const auto& info) { return info.param; });
 
 // A run whose report keeps its text flies every profile itself (the memo
 // holds no text), and so does a run without a memo.

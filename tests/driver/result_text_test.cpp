@@ -24,10 +24,13 @@ namespace fs = std::filesystem;
 
 // The profile table written value by value from the track points.
 std::string profile_by_value(const RunResult& r) {
-    std::string text = "segment,distance_nm,time_s,altitude_ft,mach,kias,ktas,ground_speed_kt,weight_lb,fuel_used_lb\n";
+    std::string text =
+        "segment,distance_nm,time_s,altitude_ft,mach,kias,ktas,ground_speed_kt,weight_lb,fuel_used_lb,"
+        "fuel_flow_lb_per_hr,epr,path_angle_deg,wind_along_track_kt\n";
     for (const TrackPoint& p : track_points(r)) {
         text += p.segment;
-        for (float v : {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight, p.fuel_used}) {
+        for (float v : {p.distance, p.time, p.altitude, p.mach, p.kias, p.ktas, p.ground_speed, p.weight, p.fuel_used,
+                        p.fuel_flow, p.epr, p.path_angle, p.wind_along_track}) {
             text += ',';
             text += result_number(v);
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -129,7 +130,11 @@ TEST(Refine, TheMainExampleGainsAndItsOutputsAgree) {
     EXPECT_EQ(last.rfind("arrival,", 0), 0u) << last;
     const size_t d0 = last.find(',') + 1;
     EXPECT_EQ(last.substr(d0, last.find(',', d0) - d0), result_number(f(total["distance_nm"])));
-    EXPECT_EQ(last.substr(last.rfind(',') + 1), result_number(f(total["fuel_lb"])));
+    std::vector<std::string> cells;
+    std::stringstream cells_of(last);
+    for (std::string c; std::getline(cells_of, c, ',');) cells.push_back(c);
+    ASSERT_GT(cells.size(), 9u) << last;
+    EXPECT_EQ(cells[9], result_number(f(total["fuel_lb"])));  // fuel_used_lb
     // The landing weight is the take-off weight less the chosen flight's fuel.
     EXPECT_NEAR(f(refined.json["trajectory"]["landing_weight_lb"]), 185000.0f - f(total["fuel_lb"]), 1.0f);
 

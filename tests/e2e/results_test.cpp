@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -157,7 +160,8 @@ TEST_P(ResultFiles, StatusIsTheWayTheRunEnded) {
         EXPECT_TRUE(j_["distance_nm"].is_null());
         EXPECT_TRUE(j_["profile"].empty());
         EXPECT_EQ(run().profile, std::string("segment,distance_nm,time_s,altitude_ft,mach,kias,ktas,ground_speed_kt,"
-                                             "weight_lb,fuel_used_lb\n"));
+                                             "weight_lb,fuel_used_lb,fuel_flow_lb_per_hr,epr,path_angle_deg,"
+                                             "wind_along_track_kt\n"));
     }
 }
 
@@ -386,15 +390,87 @@ CsvTable read_csv(const std::string& text) {
     return t;
 }
 
+// The engine and path columns of the profile, read back against the report:
+// each climb point and each descent point at a printed row carries that
+// row's path angle (GAMMA) and power setting (EPR, or IDLE where the report
+// prints it: nan in the CSV), to the report's decimals; the fuel flow is the
+// one the rows' fuel was integrated with (fuel over time from the row before,
+// as the report's cumulative FUEL USED and TIME are formed); the wind along
+// the track is the ground speed less the true airspeed, none in a run
+// without wind.
+TEST_P(FlownResultFiles, ProfileEngineColumnsAreTheReportsRows) {
+    const auto& l = lines();
+    const size_t total = lines_starting(l, " TOTAL ").back();
+    const CsvTable csv = read_csv(run().profile);
+    const auto col = [&csv](const char* name) {
+        const auto it = std::find(csv.header.begin(), csv.header.end(), name);
+        EXPECT_NE(it, csv.header.end()) << name;
+        return static_cast<size_t>(it - csv.header.begin()) - 1;  // into values, after segment
+    };
+    const size_t alt = col("altitude_ft"), mach = col("mach"), ktas = col("ktas"), gs = col("ground_speed_kt"),
+                 ff = col("fuel_flow_lb_per_hr"), epr = col("epr"), gamma = col("path_angle_deg"),
+                 wind = col("wind_along_track_kt");
+    const bool windy = j_["inputs"]["options"]["wind"] != 0;
+    size_t matched = 0;
+    const std::vector<e2e::Profile> all = e2e::profiles(l);
+    for (const auto& [heading, key, segment] :
+         {std::tuple{"CLIMB OPTIMIZATION:", "climb_rows", "climb"}, {"DESCEND OPTIMIZATION:", "descent_rows", "descent"}}) {
+        SCOPED_TRACE(heading);
+        const e2e::Profile* last = nullptr;
+        for (const e2e::Profile& p : all)
+            if (p.heading == heading && p.line_no <= total) last = &p;
+        ASSERT_NE(last, nullptr);
+        const Json& rows = j_[key];
+        ASSERT_EQ(rows.size(), last->rows.size());
+        // The fuel flow the rows were integrated with.
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const double dt = rows[k]["time_s"].get<double>() - (k > 0 ? rows[k - 1]["time_s"].get<double>() : 0.0);
+            const double df = rows[k]["fuel_lb"].get<double>() - (k > 0 ? rows[k - 1]["fuel_lb"].get<double>() : 0.0);
+            EXPECT_NEAR(rows[k]["fuel_flow_lb_per_hr"].get<double>(), 3600.0 * df / dt,
+                        2e-3 * rows[k]["fuel_flow_lb_per_hr"].get<double>())
+                << key << " row " << k + 1;
+        }
+        for (size_t i = 0; i < csv.values.size(); ++i) {
+            if (csv.segments[i] != segment) continue;
+            const auto& v = csv.values[i];
+            EXPECT_EQ(static_cast<float>(v[wind]), static_cast<float>(v[gs]) - static_cast<float>(v[ktas]));
+            if (!windy) {
+                EXPECT_EQ(v[wind], 0.0) << "row " << i + 1;
+            }
+            // The printed row of the same condition (the top of descent, at
+            // the join, lies between two and is passed over).
+            size_t k = 0;
+            while (k < rows.size() && !(rows[k]["altitude_ft"].get<double>() == v[alt] &&
+                                        rows[k]["mach"].get<double>() == v[mach]))
+                ++k;
+            if (k == rows.size()) continue;
+            const std::string& printed = l[last->rows[k].line_no - 1];
+            ASSERT_GE(printed.size(), 103u) << printed;
+            EXPECT_EQ(Line().F(10, 2, static_cast<float>(v[gamma])).str(), printed.substr(51, 10)) << printed;
+            if (printed.substr(93, 10).find("IDLE") != std::string::npos) {
+                EXPECT_TRUE(std::isnan(v[epr])) << printed;
+            } else {
+                EXPECT_EQ(Line().F(10, 3, static_cast<float>(v[epr])).str(), printed.substr(93, 10)) << printed;
+            }
+            EXPECT_EQ(static_cast<float>(v[ff]), f(rows[k]["fuel_flow_lb_per_hr"]));
+            ++matched;
+        }
+    }
+    EXPECT_GE(matched, 20u) << "the climb's points and the descent's below its top are printed rows";
+}
+
 TEST_P(FlownResultFiles, ProfileTableRunsFromTheClimbToTheTotal) {
     const CsvTable csv = read_csv(run().profile);
-    const std::vector<std::string> columns = {"segment", "distance_nm", "time_s",          "altitude_ft", "mach",
-                                              "kias",    "ktas",        "ground_speed_kt", "weight_lb",   "fuel_used_lb"};
+    const std::vector<std::string> columns = {"segment",          "distance_nm",  "time_s",
+                                              "altitude_ft",      "mach",         "kias",
+                                              "ktas",             "ground_speed_kt", "weight_lb",
+                                              "fuel_used_lb",     "fuel_flow_lb_per_hr", "epr",
+                                              "path_angle_deg",   "wind_along_track_kt"};
     ASSERT_EQ(csv.header, columns);
     ASSERT_GE(csv.values.size(), 4u);
     enum { distance = 0, time = 1, weight = 7, fuel = 8 };
     for (size_t i = 0; i < csv.values.size(); ++i) {
-        ASSERT_EQ(csv.values[i].size(), 9u) << "row " << i + 1;
+        ASSERT_EQ(csv.values[i].size(), columns.size() - 1) << "row " << i + 1;
         if (i == 0) continue;
         EXPECT_GE(csv.values[i][distance], csv.values[i - 1][distance]) << "distance falls at row " << i + 1;
         EXPECT_GE(csv.values[i][time], csv.values[i - 1][time]) << "time falls at row " << i + 1;
@@ -408,8 +484,14 @@ TEST_P(FlownResultFiles, ProfileTableRunsFromTheClimbToTheTotal) {
     ASSERT_EQ(profile.size(), csv.values.size());
     for (size_t i = 0; i < csv.values.size(); ++i) {
         EXPECT_EQ(profile[i]["segment"], csv.segments[i]);
-        for (size_t k = 1; k < columns.size(); ++k)
+        for (size_t k = 1; k < columns.size(); ++k) {
+            // No power setting (at idle, in cruise): null in the JSON, nan in the CSV.
+            if (std::isnan(csv.values[i][k - 1])) {
+                EXPECT_TRUE(profile[i][columns[k]].is_null()) << columns[k] << " row " << i + 1;
+                continue;
+            }
             EXPECT_EQ(profile[i][columns[k]].get<double>(), csv.values[i][k - 1]) << columns[k] << " row " << i + 1;
+        }
     }
 
     // The start of cruise is the CLIMB line; the last row the TOTAL line.

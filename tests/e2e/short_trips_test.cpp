@@ -91,7 +91,9 @@ void expect_whole(const Outputs& o, const std::string& table) {
     EXPECT_EQ(o.log.back(), '\n');
     const auto rows = lines_of(o.profile);
     ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[0], "segment,distance_nm,time_s,altitude_ft,mach,kias,ktas,ground_speed_kt,weight_lb,fuel_used_lb");
+    EXPECT_EQ(rows[0],
+              "segment,distance_nm,time_s,altitude_ft,mach,kias,ktas,ground_speed_kt,weight_lb,fuel_used_lb,"
+              "fuel_flow_lb_per_hr,epr,path_angle_deg,wind_along_track_kt");
     EXPECT_EQ(rows.size(), 1 + o.json["profile"].size());
     EXPECT_EQ(rows.back().rfind("arrival,", 0), 0u) << rows.back();
     EXPECT_EQ(std::strtod(rows.back().c_str() + 8, nullptr), distance);

@@ -162,3 +162,34 @@ def test_the_refinements_gain_has_its_line(refinement, line, tmp_path):
         assert 'id="refinement"' not in text
     else:
         assert '<p id="refinement">' + line in text
+
+
+def test_compare_names_runs_by_mission_and_costs_them_on_the_first_runs_prices(tmp_path):
+    # B flies the fixture's flight with 100 lb more fuel and 72 s more time,
+    # and is priced at 1500 $/h in place of 2500: its own cost is set 1000 $
+    # below A's. At A's prices (0.37 $/lb, 2500 $/h) it costs 100 x 0.37 +
+    # 72 / 3600 x 2500 = 37 + 50 = 87 $ more; the climb, the same in both, 0.
+    doc = json.loads(RESULT.read_text())
+    t = doc["trajectory"]
+    t["total"]["fuel_lb"] += 100
+    t["total"]["time_s"] += 72
+    t["total"]["cost_usd"] -= 1000
+    doc["inputs"]["time_cost_usd_per_hr"] = 1500
+    b = variant(tmp_path, "b.json", text=json.dumps(doc))
+    text = page_of(RESULT, tmp_path, "compare", b)
+    page = Page(text)
+    assert page.cells[("total", "cost_usd")] == "-1000.00"
+    assert page.cells[("total", "cost_at_basis")] == "+87.00"
+    assert page.cells[("climb", "cost_at_basis")] == "0.00"
+    assert "The runs&#39; prices differ" in text or "The runs' prices differ" in text
+    assert "0.3700 $/lb and 2500.00 $/h" in text
+    # Both runs are of mission_compute.inp: named by it, told apart by their
+    # result files' folders, never by the file names alone.
+    a_name, b_name = f"A: mission_compute ({RESULT.parent.name})", f"B: mission_compute ({tmp_path.name})"
+    assert f"<h2>{b_name} against {a_name}</h2>" in text
+    assert "quorvel.json</td>" in text  # the result files still named, in their own column
+    # Labels given, one per run.
+    text = page_of(RESULT, tmp_path, "compare", b, "--label", "CI 67", "--label", "CI 41")
+    assert "<h2>B: CI 41 against A: CI 67</h2>" in text
+    r = run_tool("compare", RESULT, b, "--label", "only one", "-o", tmp_path / "x.html")
+    assert r.returncode == 2 and "1 labels for 2 runs" in r.stderr

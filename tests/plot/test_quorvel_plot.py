@@ -35,7 +35,8 @@ COMMANDS = {
                  "Weight (lb)", "Time from departure (h)", "Climb", "Descent", "climb", "cruise", "descent"]),
     "cruise": (["cruise", RESULT],
                ["Altitude (ft)", "Cruise cost per distance ($/NM)", "Cruise weight (lb)", "Optimum altitude (ft)",
-                "190,000 lb", "160,000 lb", "120,000 lb", "optimum", "start of cruise"]),
+                "190,000 lb", "160,000 lb", "120,000 lb", "optimum", "start of cruise, estimate (optimum)",
+                "start of cruise, flown"]),
     "sweep": (["sweep", SWEEP, "--x", "range_nm", "--y", "fuel_lb", "--by", "takeoff_weight_lb"],
               ["Range (NM)", "Fuel (lb)", "Take-off weight (lb)", "180,000", "190,000"]),
 }
@@ -88,6 +89,27 @@ def test_profile_marks_cruise_range_and_level_offs_where_the_report_puts_them(tm
                 "status final_pass: 1,500.0 NM, fuel 31,179 lb, time 3:12:37, cost 19,562.50 $ "
                 "(the final pass fills the trip range with cruise)"}
     assert not expected - texts, f"not in the SVG: {expected - texts}"
+
+
+def test_profile_marks_the_energy_state_trades_and_cruise_the_flown_start(tmp_path):
+    # The file's own rows: the last climb row at 28,792.6 ft, Mach 0.8200,
+    # then the start of cruise at 28,630.8 ft, Mach 0.8208, both at 87.8 NM
+    # (162 ft given for speed); the end of cruise at 31,830.6 ft, Mach
+    # 0.8205, then the top of descent at 33,421.6 ft, Mach 0.7600, both at
+    # 1,406.7 NM and the end of cruise's 42,010.7 ft of energy (1,591 ft
+    # taken from speed).
+    out = tmp_path / "profile.svg"
+    assert run("profile", RESULT, "-o", out).returncode == 0
+    texts = svg_texts(out)
+    expected = {"top of climb: energy-state trade", "-162 ft, Mach 0.820 \u2192 0.821",
+                "top of descent: energy-state trade", "+1,591 ft, Mach 0.821 \u2192 0.760",
+                "at one distance and energy (42,011 ft)"}
+    assert not expected - texts, f"not in the SVG: {expected - texts}"
+    # The cruise figure's flown start of cruise: the trajectory's, 28,631 ft
+    # at 180,551 lb (the take-off weight less the climb's 4,449 lb of fuel).
+    out = tmp_path / "cruise.svg"
+    assert run("cruise", RESULT, "-o", out).returncode == 0
+    assert "flown: 28,631 ft at 180,551 lb" in svg_texts(out)
 
 
 def test_sweep_leaves_out_cases_without_a_result(tmp_path):

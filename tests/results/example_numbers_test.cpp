@@ -126,7 +126,8 @@ struct RunValues {
             put(row, {{"energy_ft", p.energy}, {"altitude_ft", p.altitude}, {"mach", p.mach}, {"kias", p.kias},
                       {"ktas", p.ktas}, {"edot_ft_per_s", p.edot}, {"path_angle_deg", p.path_angle},
                       {"time_s", p.time}, {"distance_nm", p.distance}, {"fuel_lb", p.fuel},
-                      {"cost_usd_per_energy_ft", p.cost_per_energy}});
+                      {"cost_usd_per_energy_ft", p.cost_per_energy}, {"fuel_flow_lb_per_hr", p.fuel_flow},
+                      {"wind_along_track_kt", p.ground_speed - p.ktas}});
             if (!p.idle) floats[row + "/epr"] = p.epr;  // null at idle
             if (descent) floats[row + "/sum_cost_usd_per_energy_ft"] = p.sum_cost_per_energy;
         }
@@ -191,7 +192,9 @@ struct RunValues {
             put("/profile/" + std::to_string(k),
                 {{"distance_nm", p.distance}, {"time_s", p.time}, {"altitude_ft", p.altitude}, {"mach", p.mach},
                  {"kias", p.kias}, {"ktas", p.ktas}, {"ground_speed_kt", p.ground_speed}, {"weight_lb", p.weight},
-                 {"fuel_used_lb", p.fuel_used}});
+                 {"fuel_used_lb", p.fuel_used}, {"fuel_flow_lb_per_hr", p.fuel_flow},
+                 {"path_angle_deg", p.path_angle}, {"wind_along_track_kt", p.wind_along_track}});
+            if (!std::isnan(p.epr)) floats["/profile/" + std::to_string(k) + "/epr"] = p.epr;  // null where none
         }
     }
 };
@@ -327,11 +330,16 @@ TEST_P(ExampleNumbers, EveryProfileCellAndSummaryNumberReadsBackAsTheRunsValue) 
         std::vector<std::string> cells;
         std::stringstream in(lines[i + 1]);
         for (std::string c; std::getline(in, c, ',');) cells.push_back(c);
-        ASSERT_EQ(cells.size(), 10u) << lines[i + 1];
+        ASSERT_EQ(cells.size(), kTrackNumbers + 1) << lines[i + 1];
         EXPECT_EQ(cells[0], p.segment);
-        const float want[] = {p.distance, p.time, p.altitude, p.mach, p.kias,
-                              p.ktas,     p.ground_speed, p.weight, p.fuel_used};
-        for (size_t k = 0; k < 9; ++k) {
+        const float want[] = {p.distance, p.time,      p.altitude,  p.mach,       p.kias,
+                              p.ktas,     p.ground_speed, p.weight, p.fuel_used,  p.fuel_flow,
+                              p.epr,      p.path_angle, p.wind_along_track};
+        for (size_t k = 0; k < kTrackNumbers; ++k) {
+            if (std::isnan(want[k])) {
+                EXPECT_EQ(cells[k + 1], "nan") << track_columns[k + 1] << " row " << i + 1;
+                continue;
+            }
             EXPECT_TRUE(same_float(cells[k + 1], want[k])) << track_columns[k + 1] << " row " << i + 1;
             EXPECT_TRUE(shortest_for_float(cells[k + 1], want[k])) << cells[k + 1];
         }

@@ -154,7 +154,8 @@ TEST(TrackPoints, JoinAtARowsOwnEnergyIsThatRow) {
 TEST(TrackPoints, NoneWithoutAPrintedTrajectory) {
     EXPECT_TRUE(track_points(RunResult{}).empty());
     EXPECT_EQ(profile_csv(RunResult{}),
-              "segment,distance_nm,time_s,altitude_ft,mach,kias,ktas,ground_speed_kt,weight_lb,fuel_used_lb\n");
+              "segment,distance_nm,time_s,altitude_ft,mach,kias,ktas,ground_speed_kt,weight_lb,fuel_used_lb,"
+              "fuel_flow_lb_per_hr,epr,path_angle_deg,wind_along_track_kt\n");
 }
 
 TEST(ProfileCsv, OneLinePerPointWithEveryNumberReadingBack) {
@@ -164,7 +165,10 @@ TEST(ProfileCsv, OneLinePerPointWithEveryNumberReadingBack) {
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
     EXPECT_EQ(lines, p.size() + 1);
-    EXPECT_NE(text.find("\ncruise_start,15,150,30000,0.8,280,460,450,99750,250\n"),
+    // The start of cruise: the fixture gives it no fuel flow (0), a cruise
+    // point has no power setting (nan) and is level (0), and its ground
+    // speed of 450 kt at 460 kt true is a head wind of 10 kt.
+    EXPECT_NE(text.find("\ncruise_start,15,150,30000,0.8,280,460,450,99750,250,0,nan,0,-10\n"),
               std::string::npos)
         << text;
 }
@@ -275,9 +279,17 @@ TEST(RangeMet, OnlyARunWithAResultMeetsTheRange) {
         {RunStatus::output_error, false},
         {RunStatus::input_protected, false},
         {RunStatus::internal_error, false},
+        // The two endings of the bracketed iteration fly a flight of their own.
+        {RunStatus::distance_jump, true},
+        {RunStatus::no_cruise, true},
     };
-    // Every status the enum names is in the table (internal_error is last).
-    ASSERT_EQ(std::size(endings), static_cast<size_t>(RunStatus::internal_error) + 1);
+    // Every status the enum names is in the table, in its order: each has a
+    // name (but none), and the value after the last has none.
+    for (size_t k = 0; k < std::size(endings); ++k) {
+        ASSERT_EQ(static_cast<size_t>(endings[k].status), k);
+        EXPECT_EQ(std::string(status_name(endings[k].status)).empty(), k == 0);
+    }
+    ASSERT_STREQ(status_name(static_cast<RunStatus>(std::size(endings))), "") << "a status the table lacks";
     for (const auto& e : endings) {
         SCOPED_TRACE(status_name(e.status));
         EXPECT_EQ(is_resultless_status(e.status), !e.has_result);
