@@ -88,7 +88,11 @@ inline uint64_t profile_hash(const void* p, size_t n) {
 }
 
 // A bounded set of profiles: full, a new one takes the place of the one
-// found fewest times, the least recently used of those.
+// least recently made or found. Counting finds instead would keep the
+// profiles of flights a thread has finished (found by each of their cases)
+// for good, and leave the flight it runs only the few places left: a refined
+// grid of 525 cases (21 ranges x 25 time costs, one thread) then took 0.62 s
+// of CPU against 0.40 s with the least recently used given up first.
 class ProfileMemo {
 public:
     explicit ProfileMemo(size_t capacity = 192) : capacity_(capacity) {}
@@ -124,7 +128,7 @@ public:
         for (size_t i = 1; i < entries_.size(); ++i) {
             const ProfileEntry& a = entries_[i];
             const ProfileEntry& v = entries_[victim];
-            if (a.hits < v.hits || (a.hits == v.hits && a.used < v.used)) victim = i;
+            if (a.used < v.used) victim = i;
         }
         ProfileEntry& e = entries_[victim];
         e.hits = 0;

@@ -249,5 +249,34 @@ TEST(ProfileMemo, FullItReplacesAProfileFoundFewestTimes) {
     EXPECT_NE(m.find(*keys[3], hash(3)), nullptr);
 }
 
+// Found often long ago counts for nothing: a profile of a flight the thread
+// has finished gives way to those of the flight it runs, found once or never.
+TEST(ProfileMemo, FullItReplacesTheProfileLeastRecentlyUsed) {
+    ProfileMemo m(3);
+    std::vector<std::unique_ptr<ProfileKey>> keys;
+    for (int i = 0; i < 5; ++i) {
+        keys.push_back(std::make_unique<ProfileKey>());
+        keys.back()->e_top = static_cast<uint32_t>(i + 1);
+    }
+    auto hash = [&](int i) { return profile_hash(keys[i].get(), sizeof(ProfileKey)); };
+    auto add = [&](int i) {
+        ProfileEntry& e = m.slot();
+        e.key = *keys[i];
+        e.hash = hash(i);
+        m.made(e);
+    };
+    add(0);
+    for (int k = 0; k < 5; ++k) ASSERT_NE(m.find(*keys[0], hash(0)), nullptr);
+    add(1);
+    add(2);
+    ASSERT_NE(m.find(*keys[1], hash(1)), nullptr);
+    add(3);  // key 0, found five times, was used before 1 and 2 were made
+    EXPECT_EQ(m.find(*keys[0], hash(0)), nullptr);
+    add(4);  // key 2, never found, is now the oldest; key 1 was found after it was made
+    EXPECT_EQ(m.find(*keys[2], hash(2)), nullptr);
+    EXPECT_EQ(m.size(), 3u);
+    for (int i : {1, 3, 4}) EXPECT_NE(m.find(*keys[i], hash(i)), nullptr) << "key " << i;
+}
+
 }  // namespace
 }  // namespace quorvel::testing
