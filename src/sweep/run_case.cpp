@@ -53,12 +53,12 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     // keeps its count of lines alone can use them. With them, the profiles
     // a case still flies are mostly new ones, whose engine and atmosphere
     // evaluations the memo seldom holds (the 981 cases of a range x take-off
-    // weight sweep: 2.80 G instructions with it, 2.20 G without): it is
-    // kept then only for a refined case, whose final passes repeat many
-    // evaluations of its iteration's flights (2.03 G with it, 2.52 G
-    // without, for 200 refined cases).
+    // weight sweep: 2.80 G instructions with it, 2.20 G without), refined
+    // cases too: once the kept profiles give up the least recently used,
+    // a refined grid of 525 cases (21 ranges x 25 time costs, one thread)
+    // takes 0.27 s of CPU without the memo against 0.43 s with it.
     req.profiles = shared_flight && cx.keep_reports.empty() ? &cx.memos.profiles() : nullptr;
-    req.memo = shared_flight && (req.profiles == nullptr || cx.in.refine != RefineMode::off) ? memo : nullptr;
+    req.memo = shared_flight && req.profiles == nullptr ? memo : nullptr;
     req.given = true;
     req.general = cx.in.general;
     req.wind = cx.in.wind;
