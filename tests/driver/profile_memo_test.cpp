@@ -61,17 +61,24 @@ struct Variant {
     std::vector<float> ranges;  // NM, flown at two take-off weights
 };
 
-Outcome run_case(const std::string& general, EvaluationMemo* memo, ProfileMemo* profiles,
-                 const Variant& how = {"fitted", IterationChoice::fitted, RefineMode::off, {}}) {
+// A run in argument mode of the general input text given, with the shipped
+// wind and engine data and no cruise table file.
+RunRequest case_request(const std::string& general) {
     RunRequest req;
-    req.iteration = how.iteration;
-    req.refine = how.refine;
     req.given = true;
     req.general = "case.inp";
     req.wind = source_path("examples/wind.dat");
     req.engine = source_path("examples/engine.dat");
     req.general_text = &general;
     req.no_table_file = true;
+    return req;
+}
+
+Outcome run_case(const std::string& general, EvaluationMemo* memo, ProfileMemo* profiles,
+                 const Variant& how = {"fitted", IterationChoice::fitted, RefineMode::off, {}}) {
+    RunRequest req = case_request(general);
+    req.iteration = how.iteration;
+    req.refine = how.refine;
     req.discard_outputs = true;
     req.memo = memo;
     req.trim_memo = memo;
@@ -175,13 +182,7 @@ TEST_P(CountOnlyRun, CountsTheLinesOfTheWrittenReportAndLog) {
     const std::string general = cases_of(mission).at(1);
     const Outcome counted = run_case(general, nullptr, nullptr);
     RunDir d;
-    RunRequest req;
-    req.given = true;
-    req.general = "case.inp";
-    req.wind = source_path("examples/wind.dat");
-    req.engine = source_path("examples/engine.dat");
-    req.general_text = &general;
-    req.no_table_file = true;
+    RunRequest req = case_request(general);
     req.out_dir = d.dir().string();
     std::ostringstream errors, console;
     req.error_out = &errors;
@@ -202,13 +203,7 @@ TEST(ProfileMemo, IsNotUsedByARunThatKeepsItsReport) {
     const std::string general = read_file(source_path("examples/mission_compute.inp"));
     ProfileMemo profiles;
     RunDir d;
-    RunRequest req;
-    req.given = true;
-    req.general = "case.inp";
-    req.wind = source_path("examples/wind.dat");
-    req.engine = source_path("examples/engine.dat");
-    req.general_text = &general;
-    req.no_table_file = true;
+    RunRequest req = case_request(general);
     req.out_dir = d.dir().string();
     req.profiles = &profiles;
     std::ostringstream errors, console;

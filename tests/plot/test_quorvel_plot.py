@@ -370,9 +370,11 @@ def _wait_for(p, state, folder, limit=300):
     while time.monotonic() < end:
         if state(p, folder):
             return True
-        if p.poll() is not None:
+        try:
+            p.wait(timeout=0.001)  # back at once when the tool ends
             return False
-        time.sleep(0.001)
+        except subprocess.TimeoutExpired:
+            pass
     return False
 
 

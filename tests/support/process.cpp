@@ -135,7 +135,7 @@ std::vector<ProcessResult> run_processes(const std::vector<Process>& processes, 
         for (auto& [pid, r] : running) {
             const Process& p = processes[r.index];
             if (p.signal != 0 && !r.signalled &&
-                (p.signal_when ? p.signal_when(p.dir) : now - r.start >= p.signal_after)) {
+                (!p.signal_when || p.signal_when(p.dir))) {
                 ::kill(pid, p.signal);
                 r.signalled = true;
             }
@@ -211,7 +211,6 @@ std::vector<RunOutcome> run_all(const std::vector<RunCase>& cases, int parallel,
         p.file_size_limit = c.file_size_limit;
         p.signal = c.signal;
         p.signal_when = c.signal_when;
-        p.signal_after = c.signal_after;
         p.args = c.args;
         processes.push_back(std::move(p));
     }

@@ -60,11 +60,10 @@ struct Process {
     long file_size_limit = 0;
     // Sent to the run (0: none) once signal_when, asked every few
     // milliseconds with the run's folder, first holds (a row written, a file
-    // locked), or, without it, this long after its start. A run that ends
-    // before the state comes is not signalled (ProcessResult::signalled).
+    // locked); without it, at once. A run that ends before the state comes
+    // is not signalled (ProcessResult::signalled).
     int signal = 0;
     std::function<bool(const std::filesystem::path&)> signal_when;
-    std::chrono::milliseconds signal_after{0};
 };
 
 struct ProcessResult {
@@ -133,7 +132,6 @@ struct RunCase {
     long file_size_limit = 0;
     int signal = 0;
     std::function<bool(const std::filesystem::path&)> signal_when;
-    std::chrono::milliseconds signal_after{0};
     // Arguments after the program's name; none: the prompted run.
     std::vector<std::string> args;
 };
