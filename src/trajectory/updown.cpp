@@ -527,10 +527,10 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         return;
     }
     memo->bind(st.boeing, st.windtd);
-    auto key = std::make_unique<ProfileKey>();
-    key_of(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0, *key);
-    const uint64_t hash = profile_hash(key.get(), sizeof(ProfileKey));
-    if (const ProfileEntry* e = memo->find(*key, hash)) {
+    ProfileKey& key = memo->scratch_key();
+    key_of(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0, key);
+    const uint64_t hash = profile_key_hash(key);
+    if (const ProfileEntry* e = memo->find(key, hash)) {
         if (memo->verify)
             verify(st, *e, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
         else
@@ -539,9 +539,8 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
     }
     const int64_t rep0 = st.units.report.lines_written(), log0 = st.units.log.lines_written();
     fly(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
-    ProfileEntry& e = memo->slot();
-    e.key = *key;
-    e.hash = hash;
+    ProfileEntry& e = memo->slot(hash);
+    e.key = key;
     e.after = blocks_of(st);
     keep_tables(st, e);
     e.rows = st.climb.phase == 1 ? st.result.climb_rows : st.result.descent_rows;
