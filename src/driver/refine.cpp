@@ -191,7 +191,7 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
     const TrajectoryResult iteration_flight = st.result.trajectory;
     const std::vector<ProfileRowResult> iteration_climb = st.result.climb_rows;
     const std::vector<ProfileRowResult> iteration_descent = st.result.descent_rows;
-    const auto base = std::make_unique<StateSnapshot>(take_snapshot(st));
+    const auto base = std::make_unique<StateSnapshot>(static_cast<const RunBlocks&>(st));
 
     RefineCandidateResult own;
     own.pc = iteration_flight.pc;

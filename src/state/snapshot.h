@@ -26,6 +26,7 @@ inline StateSnapshot take_snapshot(const State& st) { return static_cast<const R
 inline void restore_snapshot(State& st, const StateSnapshot& s) {
     static_cast<RunBlocks&>(st) = s;
     st.memo_engine_bound = false;  // the engine data may be others now
+    st.profiles_bound = false;
 }
 
 // The blocks no step of a run after its cruise table changes: the engine

@@ -526,7 +526,12 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         fly(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
         return;
     }
-    memo->bind(st.boeing, st.windtd);
+    if (!st.profiles_bound) {
+        // Once a run: comparing the engine data on every profile cost a
+        // fifth of a look-up.
+        memo->bind(st.boeing, st.windtd);
+        st.profiles_bound = true;
+    }
     ProfileKey& key = memo->scratch_key();
     key_of(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0, key);
     const uint64_t hash = profile_key_hash(key);
