@@ -225,7 +225,7 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
     const StateSnapshot& start = rs.iteration_start ? *rs.iteration_start : *base;
     const auto fly = [&](float pc) -> RefinePoint {
         // A flight changes none of the engine, wind and cruise tables, so
-        // only the working blocks need to go back (a sixth of the copy).
+        // only the working blocks need to go back (a fifth of the copy).
         if (req.whole_restores)
             restore_within_run(st, start);
         else

@@ -527,8 +527,9 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         return;
     }
     if (!st.profiles_bound) {
-        // Once a run: comparing the engine data on every profile cost a
-        // fifth of a look-up.
+        // Once a run: comparing the engine data and wind table on every
+        // profile was a quarter of the look-ups' cost (a refined sweep of
+        // 200 cases: 5.5 M of 20 M instructions).
         memo->bind(st.boeing, st.windtd);
         st.profiles_bound = true;
     }
