@@ -229,7 +229,7 @@ void cost_iteration(State& st, RunState& rs) {
 }
 
 int run_program(std::istream& console_in, std::ostream& console_out) {
-    auto st = std::make_unique<State>();
+    auto st = new_state();
     return run_program(*st, console_in, console_out);
 }
 

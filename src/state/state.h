@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -364,5 +365,12 @@ struct State : RunBlocks {
     // (for the benchmark that replays them).
     ModelCallLog model_calls;
 };
+
+// A new State, all zero at start. Every member has its initialiser (the
+// blocks' numbers and arrays their zeros), so the State is made by its
+// default constructor alone: std::make_unique<State>() would value-
+// initialise it, zeroing all of it (some 70 KB) before running those same
+// initialisers, a cost every case of a sweep paid.
+inline std::unique_ptr<State> new_state() { return std::unique_ptr<State>(new State); }
 
 }  // namespace quorvel
