@@ -353,6 +353,11 @@ struct State : RunBlocks {
     // Climb and descent profiles lent by the caller (state/profile_memo.h),
     // or null; like the memo, it outlives the run.
     ProfileMemo* profiles = nullptr;
+    // The profiles are known to be bound (ProfileMemo::bind) to the engine
+    // data and wind table now in `boeing` and `windtd`: set by the first
+    // climb or descent that asks them, cleared where a snapshot is restored.
+    // No step of a run after its first climb reads engine or wind data.
+    bool profiles_bound = false;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;
