@@ -239,8 +239,7 @@ void cruzop(State& st) {
             float mlow = mmd - 0.1f;
             {
                 float thrust = 0.0f;
-                float fuel_flow = 0.0f;
-                engine::engepr(st, h, mlow, st.dragmn.epr_max, 1, thrust, fuel_flow, st.dragmn.fuel_model);
+                engine::engepr_thrust(st, h, mlow, st.dragmn.epr_max, 1, thrust, st.dragmn.fuel_model);
                 const float drag = fbound(st, mlow);
                 if (thrust < drag) {
                     st.iii.ibound = 2;
@@ -250,8 +249,7 @@ void cruzop(State& st) {
             float mhigh = kMachHigh;
             {
                 float thrust = 0.0f;
-                float fuel_flow = 0.0f;
-                engine::engepr(st, h, mhigh, st.dragmn.epr_max, 1, thrust, fuel_flow, st.dragmn.fuel_model);
+                engine::engepr_thrust(st, h, mhigh, st.dragmn.epr_max, 1, thrust, st.dragmn.fuel_model);
                 st.iii.ibound = 1;
                 const float drag = fbound(st, mhigh);
                 if (thrust < drag) {

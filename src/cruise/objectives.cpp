@@ -32,8 +32,7 @@ float drag_at(State& st, float mach) {
 // the engine model lowers in place to the cruise limit of the condition.
 float max_cruise_thrust(State& st, float h, float mach) {
     float thrust = 0.0f;
-    float fuel_flow = 0.0f;
-    engine::engepr(st, h, mach, st.dragmn.epr_max, 1, thrust, fuel_flow, st.dragmn.fuel_model);
+    engine::engepr_thrust(st, h, mach, st.dragmn.epr_max, 1, thrust, st.dragmn.fuel_model);
     return thrust;
 }
 
