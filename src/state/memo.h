@@ -7,7 +7,8 @@
 // turn (sweep/memo_pool.h) hands those back instead of computing them again.
 // The cruise tables of cases that differ in their time cost share most of
 // their trims (the optimiser's searches start from the same points), so the
-// trims of a table are kept for the next.
+// trims of a table are kept for the next, and so are the optimiser's speed
+// bounds at each altitude, which do not depend on the costs at all.
 //
 // Each entry is keyed on the exact bits of every argument the evaluation
 // reads, so a hit gives exactly what the evaluation computes. The engine
@@ -166,23 +167,48 @@ struct EvaluationMemo {
         }
     };
 
+    // The cruise optimiser's speed bounds at one altitude (cruise/
+    // objectives.h): which search (kind), the altitude, weight, temperature
+    // deviation and the atmosphere's density and speed of sound they read,
+    // the fuel model and the fuel flow handed in (fuel_in, as for the trim),
+    // then what they give and leave in the blocks.
+    struct BoundsEntry {
+        uint32_t kind = 0, h = 0, w = 0, temp_dev = 0, rho = 0, sound_speed = 0, fuel_in = 0;
+        int32_t fuel_model = 0;
+        float dmin = 0, mmd = 0, tmax = 0, mlow = 0, mhigh = 0;
+        float fuel_flow = 0, epr_max = 0, cl = 0;  // energy.fuel_flow, dragmn.epr_max, dragmn.cl
+        int32_t ibound = 0;
+        uint64_t hash() const {
+            uint64_t h1 = memo_mix(static_cast<uint64_t>(h) << 32 | w) ^ memo_mix(static_cast<uint64_t>(rho) << 32 | sound_speed);
+            h1 ^= memo_mix(static_cast<uint64_t>(temp_dev) << 32 | fuel_in);
+            h1 ^= static_cast<uint64_t>(kind + 7u * static_cast<uint32_t>(fuel_model)) << 40;
+            return memo_mix(h1);
+        }
+        bool same(const BoundsEntry& o) const {
+            return h == o.h && w == o.w && kind == o.kind && rho == o.rho && sound_speed == o.sound_speed &&
+                   temp_dev == o.temp_dev && fuel_in == o.fuel_in && fuel_model == o.fuel_model;
+        }
+    };
+
     EvaluationLog<EngineEntry, (1u << 16)> engine;
     EvaluationLog<IdleEntry, (1u << 15)> idle;
     EvaluationLog<AtmosphereEntry, (1u << 16)> atmosphere;
     EvaluationLog<TrimEntry, (1u << 14)> trim;
+    EvaluationLog<BoundsEntry, (1u << 13)> bounds;
     blocks::boeing engine_data{};  // the data the engine and idle entries were made with
     bool engine_bound = false;
     // Measurements, not results.
     int64_t engine_hits = 0, engine_misses = 0, idle_hits = 0, idle_misses = 0, atmosphere_hits = 0,
-            atmosphere_misses = 0, trim_hits = 0, trim_misses = 0;
+            atmosphere_misses = 0, trim_hits = 0, trim_misses = 0, bounds_hits = 0, bounds_misses = 0;
 
-    // Keeps the engine, idle and trim entries when they were made with these
+    // Keeps the engine, idle, trim and bounds entries when they were made with these
     // data, and empties them otherwise.
     void bind_engine(const blocks::boeing& data) {
         if (engine_bound && std::memcmp(&engine_data, &data, sizeof data) == 0) return;
         engine.clear();
         idle.clear();
         trim.clear();
+        bounds.clear();
         std::memcpy(&engine_data, &data, sizeof data);
         engine_bound = true;
     }
@@ -192,6 +218,7 @@ struct EvaluationMemo {
         idle.rewind();
         atmosphere.rewind();
         trim.rewind();
+        bounds.rewind();
     }
 
     static uint32_t engine_code(int32_t irate, int32_t ifuel) {
