@@ -198,7 +198,8 @@ constexpr int32_t kTsfcModel = 2;
     key.passes = limits.passes;
     key.steps = limits.secant_steps;
     key.fuel_model = model;
-    if (const EvaluationMemo::TrimEntry* e = memo.trim.find(key)) {
+    uint64_t hash = 0;
+    if (const EvaluationMemo::TrimEntry* e = memo.trim.find(key, hash)) {
         ++memo.trim_hits;
         st.rite = e->rite;
         st.trim2 = e->trim2;
@@ -234,7 +235,7 @@ constexpr int32_t kTsfcModel = 2;
     key.trim_out = st.dragmn.trim_out;
     key.required_set = required_set ? 1u : 0u;
     key.thrust_req = st.ttrim1.thrust_req;
-    memo.trim.add(key);
+    memo.trim.add(key, hash);
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ public:
     static constexpr uint32_t kSets = kCapacity / kWays;  // a power of two
 
     const Entry* find(const Entry& key) {
+        uint64_t h = 0;
+        return find(key, h);
+    }
+    // find, leaving in h the key's hash when it was computed (0 when an
+    // entry was found in order), for add(e, h) after a miss.
+    const Entry* find(const Entry& key, uint64_t& h) {
         const size_t ahead = std::min(entries_.size(), next_ + kAhead);
         for (size_t k = next_; k < ahead; ++k) {
             if (entries_[k].same(key)) {
@@ -51,7 +57,7 @@ public:
                 return &entries_[k];
             }
         }
-        const uint64_t h = key.hash();
+        h = key.hash();
         const Slot* set = &index_[(static_cast<uint32_t>(h) & (kSets - 1)) * kWays];
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
         for (uint32_t w = 0; w < kWays; ++w) {
@@ -63,10 +69,11 @@ public:
         }
         return nullptr;
     }
-    void add(const Entry& e) {
+    void add(const Entry& e) { add(e, e.hash()); }
+    // add with the hash find left for the entry's key.
+    void add(const Entry& e, uint64_t h) {
         if (entries_.size() == kCapacity) clear();
         entries_.push_back(e);
-        const uint64_t h = e.hash();
         Slot* set = &index_[(static_cast<uint32_t>(h) & (kSets - 1)) * kWays];
         for (uint32_t w = kWays - 1; w > 0; --w) set[w] = set[w - 1];
         set[0] = Slot{static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(entries_.size())};
@@ -153,9 +160,12 @@ struct EvaluationMemo {
         float temp = 0, rho = 0, sound_speed = 0, trim_out = 0;  // dragmn
         uint32_t required_set = 0;                                // ttrim1 set, to this:
         float thrust_req = 0;
+        // Each pair of words times its own odd constant, then one mix.
         uint64_t hash() const {
-            uint64_t h1 = memo_mix(static_cast<uint64_t>(epr) << 32 | v) ^ memo_mix(static_cast<uint64_t>(h) << 32 | w);
-            h1 ^= memo_mix(static_cast<uint64_t>(gamma) << 32 | temp_dev) ^ (static_cast<uint64_t>(fuel_in) << 7);
+            uint64_t h1 = (static_cast<uint64_t>(epr) << 32 | v) * 0x9E3779B97F4A7C15ull;
+            h1 ^= (static_cast<uint64_t>(h) << 32 | w) * 0xC2B2AE3D27D4EB4Full;
+            h1 ^= (static_cast<uint64_t>(gamma) << 32 | temp_dev) * 0x165667B19E3779F9ull;
+            h1 ^= static_cast<uint64_t>(fuel_in) << 7;
             h1 ^= static_cast<uint64_t>(static_cast<uint32_t>(irate) + 3u * static_cast<uint32_t>(fuel_model)) << 40;
             h1 ^= static_cast<uint64_t>(static_cast<uint32_t>(passes) * 131u + static_cast<uint32_t>(steps)) << 20;
             return memo_mix(h1);
