@@ -20,6 +20,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -33,9 +34,11 @@ namespace quorvel {
 // a run that repeats an earlier one asks for them in that order (less those
 // its own hits elsewhere spared it); otherwise the
 // index (sets of kWays keys, the newest first, a new key pushing out a
-// set's oldest) finds where the run has jumped to. Full, it starts anew.
+// set's oldest) finds where the run has jumped to. Full, it starts anew, or
+// with kKeepFound keeps the entries found since it was last full (at most
+// half of it, the newest of them): those the runs share.
 // Entry: `uint64_t hash() const` and `bool same(const Entry&) const` on its key.
-template <class Entry, uint32_t kCapacity>
+template <class Entry, uint32_t kCapacity, bool kKeepFound = false>
 class EvaluationLog {
 public:
     static constexpr uint32_t kWays = 4;
@@ -54,6 +57,7 @@ public:
             if (entries_[k].same(key)) {
                 next_ = k + 1;
                 ++in_order;
+                if constexpr (kKeepFound) found_[k] = 1;
                 return &entries_[k];
             }
         }
@@ -64,6 +68,7 @@ public:
             if (set[w].at != 0 && set[w].tag == tag && entries_[set[w].at - 1].same(key)) {
                 next_ = set[w].at;
                 ++by_index;
+                if constexpr (kKeepFound) found_[next_ - 1] = 1;
                 return &entries_[next_ - 1];
             }
         }
@@ -72,11 +77,15 @@ public:
     void add(const Entry& e) { add(e, e.hash()); }
     // add with the hash find left for the entry's key.
     void add(const Entry& e, uint64_t h) {
-        if (entries_.size() == kCapacity) clear();
+        if (entries_.size() == kCapacity) {
+            if constexpr (kKeepFound) {
+                keep_found();
+            } else {
+                clear();
+            }
+        }
         entries_.push_back(e);
-        Slot* set = &index_[(static_cast<uint32_t>(h) & (kSets - 1)) * kWays];
-        for (uint32_t w = kWays - 1; w > 0; --w) set[w] = set[w - 1];
-        set[0] = Slot{static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(entries_.size())};
+        index(h, static_cast<uint32_t>(entries_.size()));
         next_ = entries_.size();
     }
     int64_t in_order = 0, by_index = 0;  // hits, a measurement
@@ -84,6 +93,7 @@ public:
     void rewind() { next_ = 0; }
     void clear() {
         entries_.clear();
+        for (uint8_t& f : found_) f = 0;
         for (Slot& s : index_) s = Slot{};
         next_ = 0;
     }
@@ -97,6 +107,42 @@ private:
     std::vector<Entry> entries_ = reserved();
     std::vector<Slot> index_ = std::vector<Slot>(kCapacity);
     size_t next_ = 0;
+
+    // The entry at place at (its place plus one) in the set of hash h, as
+    // the newest there.
+    void index(uint64_t h, uint32_t at) {
+        Slot* set = &index_[(static_cast<uint32_t>(h) & (kSets - 1)) * kWays];
+        for (uint32_t w = kWays - 1; w > 0; --w) set[w] = set[w - 1];
+        set[0] = Slot{static_cast<uint32_t>(h >> 32), at};
+    }
+    // Whether each entry was found since the log was last full.
+    std::vector<uint8_t> found_ = std::vector<uint8_t>(kKeepFound ? kCapacity : 0);
+    // The entries found (the newest half of the log at most) moved to the
+    // front in their order, indexed again from the oldest kept to the newest.
+    void keep_found() {
+        size_t skip = 0;  // found entries left out, the oldest
+        size_t n = 0;
+        for (size_t k = 0; k < entries_.size(); ++k) n += found_[k];
+        if (n > kCapacity / 2) skip = n - kCapacity / 2;
+        size_t kept = 0;
+        for (size_t k = 0; k < entries_.size(); ++k) {
+            if (found_[k] == 0) continue;
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            if (kept != k) entries_[kept] = entries_[k];
+            ++kept;
+        }
+        entries_.resize(kept);
+        for (Slot& s : index_) s = Slot{};
+        for (size_t k = 0; k < kept; ++k) {
+            index(entries_[k].hash(), static_cast<uint32_t>(k + 1));
+            found_[k] = 0;
+        }
+        for (size_t k = kept; k < found_.size(); ++k) found_[k] = 0;
+        next_ = kept;
+    }
 
     // Room for the evaluations of an unrefined flight or so; a log that
     // holds more (a refined case's flights) grows to its capacity.
@@ -203,7 +249,7 @@ struct EvaluationMemo {
     EvaluationLog<EngineEntry, (1u << 16)> engine;
     EvaluationLog<IdleEntry, (1u << 15)> idle;
     EvaluationLog<AtmosphereEntry, (1u << 16)> atmosphere;
-    EvaluationLog<TrimEntry, (1u << 14)> trim;
+    EvaluationLog<TrimEntry, (1u << 15), true> trim;
     EvaluationLog<BoundsEntry, (1u << 13)> bounds;
     blocks::boeing engine_data{};  // the data the engine and idle entries were made with
     bool engine_bound = false;
