@@ -10,8 +10,9 @@
 #   sweep, time cost (one cruise table per case), -j 1:       cases/s, tree / base
 #   a single computing run with its result files:             wall time, tree / base
 #   the traced read-back (mission_vpi_readback):              wall time, tree / base
-#   the 200-case sweep refined (--refine) over the same sweep unrefined, both
-#     the tree's:                                              CPU time, refined / unrefined
+#   the 200-case and 981-case sweeps refined (--refine) over the same sweeps
+#     unrefined, both the tree's:                              CPU time, refined / unrefined
+#     (and the 200-case one's callgrind instructions, refined / unrefined)
 #   a computing run's instructions (callgrind, when valgrind is there): tree / base
 #   the time-cost sweep's instructions (callgrind):                       base / tree
 #
@@ -117,21 +118,39 @@ measure "sweep time cost, 19 cases, one table each, -j 1" rate 1 "$sweep --range
 measure "computing run with result files (mission_compute)" wall 10 "PROG <mission_compute.answers"
 measure "traced read-back (mission_vpi_readback)" wall 10 "PROG <mission_vpi_readback.answers"
 
-# The refinement's cost: the tree's sweep refined against the same sweep
-# unrefined, alternating.
+# The refinement's cost: the tree's sweeps refined against the same sweeps
+# unrefined, alternating, on both grids; on the 200-case grid also the
+# instructions of each (callgrind, when valgrind is there).
 if "$tree" sweep --help 2>/dev/null | grep -q -- '--refine'; then
-  grid="--range 1000:2950:50 --takeoff-weight 160000:180000:5000"
-  : >"$work/u.t"
-  : >"$work/r.t"
-  for ((i = 0; i < runs; i++)); do
-    c=${sweep//PROG/$tree}
-    c=${c//ITER/$iteration}
-    (cd "$work/tree" && seconds 1 bash -c "${c//OUT/$work/u.csv} $grid") >>"$work/u.t"
-    (cd "$work/tree" && seconds 1 bash -c "${c//OUT/$work/r.csv} $grid --refine") >>"$work/r.t"
+  c=${sweep//PROG/$tree}
+  c=${c//ITER/$iteration}
+  for grid in "--range 1000:2950:50 --takeoff-weight 160000:180000:5000" \
+    "--range 300:3000:25 --takeoff-weight 150000:190000:5000"; do
+    : >"$work/u.t"
+    : >"$work/r.t"
+    for ((i = 0; i < runs; i++)); do
+      (cd "$work/tree" && seconds 1 bash -c "${c//OUT/$work/u.csv} $grid") >>"$work/u.t"
+      (cd "$work/tree" && seconds 1 bash -c "${c//OUT/$work/r.csv} $grid --refine") >>"$work/r.t"
+    done
+    cu=$(cut -d' ' -f2 "$work/u.t" | median)
+    cr=$(cut -d' ' -f2 "$work/r.t" | median)
+    n=$(($(wc -l <"$work/u.csv") - 1))
+    awk -v cu="$cu" -v cr="$cr" -v n="$n" 'BEGIN { printf "%-58s cpu %7.1f / %7.1f ms  refined / unrefined %.3f\n", "sweep " n " cases refined (--refine) over unrefined, tree", cr * 1000, cu * 1000, cr / cu }'
   done
-  cu=$(cut -d' ' -f2 "$work/u.t" | median)
-  cr=$(cut -d' ' -f2 "$work/r.t" | median)
-  awk -v cu="$cu" -v cr="$cr" 'BEGIN { printf "%-58s cpu %7.1f / %7.1f ms  refined / unrefined %.3f\n", "sweep 200 cases refined (--refine) over unrefined, tree", cr * 1000, cu * 1000, cr / cu }'
+  if command -v valgrind >/dev/null 2>&1; then
+    grid="--range 1000:2950:50 --takeoff-weight 160000:180000:5000"
+    count() {  # extra arguments
+      # shellcheck disable=SC2086  # the iteration and the grid are words
+      (cd "$work/tree" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$tree" sweep \
+        --general mission_compute.inp --wind wind.dat --engine engine.dat -j 1 $iteration -o "$work/cg.csv" \
+        $grid "$@" >/dev/null 2>&1) || true
+      awk '/^summary:/ { print $2 }' "$work/cg.out"
+      rm -f "$work/cg.out"
+    }
+    iu=$(count)
+    ir=$(count --refine)
+    awk -v u="$iu" -v r="$ir" 'BEGIN { printf "%-58s instructions %.1f / %.1f M  refined / unrefined %.3f\n", "sweep 200 cases refined over unrefined, tree, callgrind", r / 1e6, u / 1e6, r / u }'
+  fi
 fi
 
 # A computing run's instructions, counted by callgrind (steady under load).

@@ -38,7 +38,7 @@ bool same_options(const CruiseSeed& s, const State& st, const RunState& rs) {
 }  // namespace
 
 int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& message) {
-    auto st = std::make_unique<State>();
+    auto st = new_state();
     RunState rs;
     std::istringstream general(in.general_text);
     std::ostringstream console, report, log, table;

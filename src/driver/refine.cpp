@@ -25,7 +25,6 @@ namespace {
 // become that flight when it is chosen.
 struct Flown {
     RefineCandidateResult listed;
-    std::unique_ptr<StateSnapshot> after;  // the State as the flight left it
     TrajectoryResult trajectory;
     std::vector<ProfileRowResult> climb_rows, descent_rows;
     std::string report;  // its report lines, when the report keeps text
@@ -192,7 +191,7 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
     const TrajectoryResult iteration_flight = st.result.trajectory;
     const std::vector<ProfileRowResult> iteration_climb = st.result.climb_rows;
     const std::vector<ProfileRowResult> iteration_descent = st.result.descent_rows;
-    const auto base = std::make_unique<StateSnapshot>(take_snapshot(st));
+    const auto base = std::make_unique<StateSnapshot>(static_cast<const RunBlocks&>(st));
 
     RefineCandidateResult own;
     own.pc = iteration_flight.pc;
@@ -213,6 +212,10 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
 
     std::vector<Flown> flown;
     int32_t best_flown = -1;
+    // The working blocks (state/snapshot.h) as the cheapest flight so far
+    // left them: a flight changes no other block, so these and the start's
+    // others make the State it left.
+    std::unique_ptr<StateSnapshot> best_after;
     std::string scratch;
     const bool keep_text = st.units.report.text_wanted();
     // Each flight starts where the iteration's first did: what a flight
@@ -221,7 +224,12 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
     // differ only in their range fly the same climbs.
     const StateSnapshot& start = rs.iteration_start ? *rs.iteration_start : *base;
     const auto fly = [&](float pc) -> RefinePoint {
-        restore_within_run(st, start);
+        // A flight changes none of the engine, wind and cruise tables, so
+        // only the working blocks need to go back (a fifth of the copy).
+        if (req.whole_restores)
+            restore_within_run(st, start);
+        else
+            restore_working_blocks(st, start);
         st.result.has_trajectory = false;
         st.units.log.line(Free().a("refinement: final pass at pc=").r(pc));
         scratch.clear();
@@ -235,6 +243,7 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
             f.listed.why_not = "stopped: " + stop.message;
         }
         st.units.report.undivert();
+        if (req.check_fixed_blocks && !same_fixed_blocks(st, start)) ++r.fixed_blocks_changed;
         const TrajectoryResult& t = st.result.trajectory;
         if (st.result.has_trajectory) {
             f.listed.has_totals = true;
@@ -259,13 +268,16 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
             // Only the cheapest so far keeps what it needs to be chosen.
             if (best_flown >= 0) {
                 Flown& old = flown[static_cast<size_t>(best_flown)];
-                old.after.reset();
                 old.report.clear();
                 old.climb_rows.clear();
                 old.descent_rows.clear();
                 old.trajectory = {};
             }
-            f.after = std::make_unique<StateSnapshot>(take_snapshot(st));
+            if (!best_after) best_after = std::make_unique<StateSnapshot>();
+            if (req.whole_restores)
+                *best_after = take_snapshot(st);
+            else
+                restore_working_blocks(*best_after, st);
             f.trajectory = t;
             f.climb_rows = st.result.climb_rows;
             f.descent_rows = st.result.descent_rows;
@@ -404,7 +416,10 @@ void refine_flight(State& st, RunState& rs, const RunRequest& req, const Orderly
         st.result.descent_rows = std::move(planned_best.descent_rows);
     } else if (from_search) {
         Flown& f = flown[static_cast<size_t>(best_flown)];
-        restore_within_run(st, *f.after);
+        if (req.whole_restores)
+            restore_within_run(st, *best_after);
+        else
+            restore_working_blocks(st, *best_after);
         st.result.trajectory = std::move(f.trajectory);
         st.result.climb_rows = std::move(f.climb_rows);
         st.result.descent_rows = std::move(f.descent_rows);

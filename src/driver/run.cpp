@@ -223,13 +223,13 @@ void cost_iteration(State& st, RunState& rs) {
     rs.rrange = 1.0f / rs.trip_range;
     rs.more = 1;
     st.units.log.line(Free().a("starting the 190 loop in main"));
-    if (rs.refine != RefineMode::off) rs.iteration_start = std::make_shared<StateSnapshot>(take_snapshot(st));
+    if (rs.refine != RefineMode::off) rs.iteration_start = std::make_shared<StateSnapshot>(static_cast<const RunBlocks&>(st));
     RunFlights flights(rs);
     run_cost_iteration(st, rs.iteration, flights, rs.pc, rs.trip_range);
 }
 
 int run_program(std::istream& console_in, std::ostream& console_out) {
-    auto st = std::make_unique<State>();
+    auto st = new_state();
     return run_program(*st, console_in, console_out);
 }
 

@@ -130,6 +130,15 @@ struct RunRequest {
     // add to, or null. Used only while the report and log keep only their
     // count of lines.
     ProfileMemo* profiles = nullptr;
+    // A test's switch: after each flight of the refinement, compare the
+    // blocks its restores leave alone (the engine, wind and cruise tables,
+    // state/snapshot.h) with those it started from, and count in
+    // st.result.refinement.fixed_blocks_changed the flights that changed them.
+    bool check_fixed_blocks = false;
+    // A test's switch: each flight of the refinement goes back to its start,
+    // and the chosen one is put back, by the whole snapshot rather than by
+    // the working blocks alone (the way the working restore is checked).
+    bool whole_restores = false;
     // Argument mode: no cruise table file; a computing run's table lines go
     // nowhere (`table` is not opened or created).
     bool no_table_file = false;

@@ -178,6 +178,11 @@ bool parse_real_general(std::string_view text, int implied_decimals, float& out)
     return true;
 }
 
+// Powers of ten up to the last that a float holds exactly, and the largest
+// integer below which every integer is a float.
+constexpr float kPow10f[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr uint32_t kExactMantissa = 16777216u;
+
 // The common field: blanks only around one block of text that is an optional
 // sign, digits and at most one decimal point (at least one digit), then
 // perhaps an exponent E with sign and digits. Converted in place; false when the field is
@@ -194,13 +199,38 @@ bool parse_real_plain(std::string_view text, int implied_decimals, float& out) {
     if (*p == '+' || *p == '-') neg = *p++ == '-';
     const char* const body = p;
     bool point = false, digit = false;
+    // The digits as an integer while it stays at most 2^24, and the count of
+    // those after the point.
+    uint32_t mantissa = 0;
+    int32_t decimals = 0;
+    bool exact = true;
     const char* q = body;
     for (; q < end && *q != 'E' && *q != 'e'; ++q) {
-        if (is_digit(*q)) digit = true;
-        else if (*q == '.' && !point) point = true;
-        else return false;
+        if (is_digit(*q)) {
+            digit = true;
+            const uint32_t next = mantissa * 10u + static_cast<uint32_t>(*q - '0');
+            if (mantissa > kExactMantissa / 10u || next > kExactMantissa) exact = false;
+            else mantissa = next;
+            decimals += point ? 1 : 0;
+        } else if (*q == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
     }
     if (!digit) return false;
+    // Without an exponent, digits of a float's own mantissa (at most 2^24)
+    // and a power of ten a float holds exactly (10^10 at most): one
+    // multiplication or division of two exact floats, correctly rounded,
+    // gives the nearest float, as the library's conversion does.
+    if (q == end && exact) {
+        const int32_t places = point ? decimals : implied_decimals;
+        if (places >= 0 && places <= 10) {
+            const float v = static_cast<float>(mantissa) / kPow10f[places];
+            out = neg ? -v : v;
+            return true;
+        }
+    }
     if (q < end) {
         // An exponent: E, an optional sign and one to six digits, with the
         // decimal point written (or no implied decimals to shift by).

@@ -1,6 +1,7 @@
 #include "results/json.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -71,12 +72,29 @@ public:
     void begin_array() { open('['); }
     void end_array() { close(']'); }
 
-    // The next member's key (plain identifiers only).
-    Writer& key(const char* k) {
-        next();
-        out_ += '"';
-        out_ += k;
-        out_ += "\": ";
+    // The next member's key (plain identifiers only), with the separator
+    // and indent before it, in one append.
+    Writer& key(std::string_view k) {
+        char text[kMaxKey + 2 * kMaxDepth + 8];
+        size_t n = 0;
+        if (!keyed_ && !levels_.empty() && k.size() <= kMaxKey && levels_.size() <= kMaxDepth) {
+            Level& l = levels_.back();
+            n = separator(text, l.empty, levels_.size());
+            l.empty = false;
+        } else {
+            next();
+        }
+        text[n++] = '"';
+        if (k.size() <= kMaxKey) {
+            std::memcpy(text + n, k.data(), k.size());
+            n += k.size();
+            std::memcpy(text + n, "\": ", 3);
+            out_.append(text, n + 3);
+        } else {
+            out_.append(text, n);
+            out_ += k;
+            out_ += "\": ";
+        }
         keyed_ = true;
         return *this;
     }
@@ -109,13 +127,28 @@ public:
         next();
         out_ += "null";
     }
-    void string(const std::string& v) {
+    // A text of printable ASCII without a quote or backslash is written as
+    // it is, between quotes, as the library writes it; any other through the
+    // library's escaping.
+    void string(std::string_view v) {
         next();
-        out_ += Json(v).dump(-1, ' ', false, Json::error_handler_t::replace);
+        bool plain = true;
+        for (const char ch : v)
+            if (const auto c = static_cast<unsigned char>(ch); c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+                plain = false;
+                break;
+            }
+        if (plain) {
+            out_ += '"';
+            out_ += v;
+            out_ += '"';
+        } else {
+            out_ += Json(std::string(v)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
     }
 
     // key: number, or null when the value is not there.
-    void number_or_null(const char* k, bool there, float x) {
+    void number_or_null(std::string_view k, bool there, float x) {
         key(k);
         if (there) number(x); else null();
     }
@@ -126,6 +159,22 @@ private:
         bool empty;
     };
 
+    // Keys and depths the one-append key takes (every key of the file is
+    // shorter, and the file nests 5 deep at most); others take the long way.
+    static constexpr size_t kMaxKey = 48;
+    static constexpr size_t kMaxDepth = 8;
+
+    // ",\n" (or "\n" before the first value) and two blanks a level, at p
+    // (room for 2 + 2 depth); the length returned.
+    static size_t separator(char* p, bool first, size_t depth) {
+        static constexpr char kLead[] = ",\n                ";
+        static_assert(sizeof kLead - 3 >= 2 * kMaxDepth);
+        const char* from = first ? kLead + 1 : kLead;
+        const size_t n = (first ? 1 : 2) + 2 * depth;
+        std::memcpy(p, from, n);
+        return n;
+    }
+
     // Before a value: after a key nothing; in an object or array, the
     // separator and the indent of a new line.
     void next() {
@@ -135,9 +184,14 @@ private:
         }
         if (levels_.empty()) return;
         Level& l = levels_.back();
-        out_ += l.empty ? "\n" : ",\n";
+        if (levels_.size() <= kMaxDepth) {
+            char text[2 * kMaxDepth + 2];
+            out_.append(text, separator(text, l.empty, levels_.size()));
+        } else {
+            out_ += l.empty ? "\n" : ",\n";
+            out_.append(2 * levels_.size(), ' ');
+        }
         l.empty = false;
-        out_.append(2 * levels_.size(), ' ');
     }
     void open(char c) {
         next();
@@ -159,7 +213,7 @@ private:
     bool keyed_ = false;
 };
 
-void put_segment(Writer& w, const char* k, const SegmentResult& s) {
+void put_segment(Writer& w, std::string_view k, const SegmentResult& s) {
     w.key(k).begin_object();
     w.key("fuel_lb").number(s.fuel);
     w.key("time_s").number(s.time);
@@ -169,7 +223,7 @@ void put_segment(Writer& w, const char* k, const SegmentResult& s) {
     w.end_object();
 }
 
-void put_cruise_point(Writer& w, const char* k, const CruisePointResult& p) {
+void put_cruise_point(Writer& w, std::string_view k, const CruisePointResult& p) {
     w.key(k).begin_object();
     w.key("weight_lb").number(p.weight);
     w.key("altitude_ft").number(p.altitude);
@@ -207,7 +261,7 @@ void put_cruise_weight(Writer& w, const CruiseWeightResult& cw, bool with_rows) 
     w.end_object();
 }
 
-void put_profile_rows(Writer& w, const char* k, const std::vector<ProfileRowResult>& rows, bool descent) {
+void put_profile_rows(Writer& w, std::string_view k, const std::vector<ProfileRowResult>& rows, bool descent) {
     w.key(k).begin_array();
     for (const ProfileRowResult& p : rows) {
         w.begin_object();

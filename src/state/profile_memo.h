@@ -17,6 +17,7 @@
 // the entries is the profile's own (trajectory/updown.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -87,6 +88,12 @@ inline uint64_t profile_hash(const void* p, size_t n) {
     return h;
 }
 
+// The hash a look-up compares first: that of the key up to the climb's rows
+// a descent reads, which the rest of the key (the top energy, the start
+// conditions, the blocks) nearly always tells apart; a match is then
+// compared whole.
+inline uint64_t profile_key_hash(const ProfileKey& k) { return profile_hash(&k, offsetof(ProfileKey, e_up)); }
+
 // A bounded set of profiles: full, a new one takes the place of the one
 // least recently made or found. Counting finds instead would keep the
 // profiles of flights a thread has finished (found by each of their cases)
@@ -104,14 +111,19 @@ public:
             std::memcmp(&wind_, &wind, sizeof wind) == 0)
             return;
         entries_.clear();
+        hashes_.clear();
         std::memcpy(&engine_, &engine, sizeof engine);
         std::memcpy(&wind_, &wind, sizeof wind);
         bound_ = true;
     }
 
     const ProfileEntry* find(const ProfileKey& key, uint64_t hash) {
-        for (ProfileEntry& e : entries_) {
-            if (e.hash == hash && std::memcmp(&e.key, &key, sizeof key) == 0) {
+        // The hashes lie side by side: a look-up reads them, and the one
+        // entry (or the few) whose hash matches, not every entry's place.
+        for (size_t i = 0; i < hashes_.size(); ++i) {
+            if (hashes_[i] != hash) continue;
+            ProfileEntry& e = entries_[i];
+            if (std::memcmp(&e.key, &key, sizeof key) == 0) {
                 ++e.hits;
                 e.used = ++clock_;
                 ++hits;
@@ -122,8 +134,15 @@ public:
         return nullptr;
     }
 
-    ProfileEntry& slot() {
-        if (entries_.size() < capacity_) return entries_.emplace_back();
+    // The place for a new profile with this hash: full, the one least
+    // recently made or found gives it up.
+    ProfileEntry& slot(uint64_t hash) {
+        if (entries_.size() < capacity_) {
+            hashes_.push_back(hash);
+            ProfileEntry& e = entries_.emplace_back();
+            e.hash = hash;
+            return e;
+        }
         size_t victim = 0;
         for (size_t i = 1; i < entries_.size(); ++i) {
             const ProfileEntry& a = entries_[i];
@@ -132,9 +151,15 @@ public:
         }
         ProfileEntry& e = entries_[victim];
         e.hits = 0;
+        e.hash = hash;
+        hashes_[victim] = hash;
         return e;
     }
     void made(ProfileEntry& e) { e.used = ++clock_; }
+
+    // A key to fill for the next look-up, kept here so that a look-up
+    // allocates nothing.
+    ProfileKey& scratch_key() { return scratch_; }
 
     size_t size() const { return entries_.size(); }
     // A test switch: every profile found is flown again and compared with
@@ -145,6 +170,8 @@ public:
 private:
     size_t capacity_;
     std::vector<ProfileEntry> entries_;
+    std::vector<uint64_t> hashes_;  // entries_[i].hash, side by side
+    ProfileKey scratch_{};
     blocks::boeing engine_{};
     blocks::windtd wind_{};
     bool bound_ = false;

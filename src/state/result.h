@@ -333,6 +333,10 @@ struct RefinementResult {
     bool best_on_bound = false; // the search's cheapest flight lay on a bound of its percentages or time costs
     std::string stop;           // why the percentage search stopped (refine_stop_name)
     int32_t flights = 0;        // flights flown by the refinement
+    // Flights after which the engine, wind or cruise tables differed from
+    // those they started from: counted only under a test's switch
+    // (RunRequest::check_fixed_blocks), and never written out.
+    int32_t fixed_blocks_changed = 0;
 };
 
 // The status names of a run that flew its flight to the end: the four

@@ -12,6 +12,9 @@
 // they belong to.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "state/state.h"
 
 namespace quorvel {
@@ -23,6 +26,52 @@ inline StateSnapshot take_snapshot(const State& st) { return static_cast<const R
 inline void restore_snapshot(State& st, const StateSnapshot& s) {
     static_cast<RunBlocks&>(st) = s;
     st.memo_engine_bound = false;  // the engine data may be others now
+    st.profiles_bound = false;
+}
+
+// The blocks no step of a run after its cruise table changes: the engine
+// data (boeing), the wind table (windtd) and the cruise table (vtrcru, but
+// for its take-off and start-of-cruise weights and the optimum rows jopt,
+// which the flights set). They are four fifths of the copyable part; a
+// State that goes back to a snapshot taken after its cruise table, to fly
+// again from there, needs only the rest put back (the working blocks).
+// Every other member of RunBlocks, one added later too, lies in the ranges
+// copied: the blocks left out are asserted to lie side by side.
+namespace snapshot_detail {
+constexpr size_t kBoeing = offsetof(RunBlocks, boeing);
+constexpr size_t kVtrcru = offsetof(RunBlocks, vtrcru);
+constexpr size_t kVupdwn = offsetof(RunBlocks, vupdwn);
+constexpr size_t kWindtd = offsetof(RunBlocks, windtd);
+constexpr size_t kAfterWindtd = offsetof(RunBlocks, ttrim1);
+static_assert(kBoeing + sizeof(blocks::boeing) == kVtrcru && kVtrcru + sizeof(blocks::vtrcru) == kVupdwn &&
+                  kVupdwn + sizeof(blocks::vupdwn) == kWindtd && kWindtd + sizeof(blocks::windtd) == kAfterWindtd,
+              "the blocks left out of a working restore lie side by side");
+}  // namespace snapshot_detail
+
+// Puts back every working block of `s` (the engine data, wind table and
+// cruise table stay as they are in `st`, which must hold those of `s`).
+inline void restore_working_blocks(RunBlocks& st, const RunBlocks& s) {
+    using namespace snapshot_detail;
+    auto* to = reinterpret_cast<unsigned char*>(&st);
+    const auto* from = reinterpret_cast<const unsigned char*>(&s);
+    std::memcpy(to, from, kBoeing);
+    st.vtrcru.wt_takeoff = s.vtrcru.wt_takeoff;
+    st.vtrcru.wt_cruise0 = s.vtrcru.wt_cruise0;
+    st.vtrcru.jopt = s.vtrcru.jopt;
+    std::memcpy(to + kVupdwn, from + kVupdwn, kWindtd - kVupdwn);
+    std::memcpy(to + kAfterWindtd, from + kAfterWindtd, sizeof(RunBlocks) - kAfterWindtd);
+}
+
+// Whether the blocks a working restore leaves alone are the same, bit for
+// bit, in both (what a test checks after each flight that relies on it).
+inline bool same_fixed_blocks(const RunBlocks& a, const RunBlocks& b) {
+    if (std::memcmp(&a.boeing, &b.boeing, sizeof a.boeing) != 0) return false;
+    if (std::memcmp(&a.windtd, &b.windtd, sizeof a.windtd) != 0) return false;
+    blocks::vtrcru x = a.vtrcru, y = b.vtrcru;
+    x.wt_takeoff = y.wt_takeoff = 0.0f;
+    x.wt_cruise0 = y.wt_cruise0 = 0.0f;
+    x.jopt = y.jopt = {};
+    return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
 }  // namespace quorvel

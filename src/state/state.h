@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -352,6 +353,11 @@ struct State : RunBlocks {
     // Climb and descent profiles lent by the caller (state/profile_memo.h),
     // or null; like the memo, it outlives the run.
     ProfileMemo* profiles = nullptr;
+    // The profiles are known to be bound (ProfileMemo::bind) to the engine
+    // data and wind table now in `boeing` and `windtd`: set by the first
+    // climb or descent that asks them, cleared where a snapshot is restored.
+    // No step of a run after its first climb reads engine or wind data.
+    bool profiles_bound = false;
 
     // Calls of the engine model in this run (a measurement, not a result).
     int64_t engepr_calls = 0;
@@ -359,5 +365,12 @@ struct State : RunBlocks {
     // (for the benchmark that replays them).
     ModelCallLog model_calls;
 };
+
+// A new State, all zero at start. Every member has its initialiser (the
+// blocks' numbers and arrays their zeros), so the State is made by its
+// default constructor alone: std::make_unique<State>() would value-
+// initialise it, zeroing all of it (some 70 KB) before running those same
+// initialisers, a cost every case of a sweep paid.
+inline std::unique_ptr<State> new_state() { return std::unique_ptr<State>(new State); }
 
 }  // namespace quorvel

@@ -46,7 +46,7 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     EvaluationMemo* const memo = shared_flight || keep_trims ? &cx.memos.mine() : nullptr;
     const std::shared_ptr<const CruiseSeed> seed = cx.seeds.take(table, general, keep_trims ? memo : nullptr);
 
-    auto st = std::make_unique<State>();
+    auto st = new_state();
     RunRequest req;
     req.trim_memo = memo;
     // A flight's climbs and descents are kept too; only a case whose report

@@ -140,7 +140,7 @@ bool check_base(const SweepOptions& o, const std::string* given_text, std::strin
     }
     // Both read through as a case's run reads them, so that data every case
     // would fail on stop the sweep before its output is touched.
-    auto st = std::make_unique<State>();
+    auto st = new_state();
     std::ostringstream report;
     st->units.report.attach(report);
     st->units.report.count_only();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,13 +43,18 @@ struct ResultPart {
     const float rrange = 1.0f / trip_range;
     int32_t ipc = 1, more = 1, code = 0;
     bool outer = true;
-    StateSnapshot before{};
+    // Made only by the bracketed iteration: the fitted one would clear a
+    // whole snapshot for nothing on every run.
+    std::unique_ptr<StateSnapshot> before;
     ResultPart kept;
     for (;;) {
         // The bracketed iteration keeps the state each flight starts from,
         // to go on from there when the flight stops.
         if (bracketed && outer) {
-            before = take_snapshot(st);
+            if (before)
+                *before = static_cast<const RunBlocks&>(st);
+            else
+                before = std::make_unique<StateSnapshot>(static_cast<const RunBlocks&>(st));
             kept = ResultPart::of(st.result);
         }
         float dist = 0.0f;
@@ -58,7 +64,7 @@ struct ResultPart {
         } catch (const OrderlyStop& stop) {
             if (!bracketed || stop.status != exit_no_result || stop.ending != Ending::stopped) throw;
             const PccompPrivate now = st.pccomp;
-            restore_snapshot(st, before);
+            restore_snapshot(st, *before);
             st.pccomp = now;
             kept.restore(st.result);
             code = pccomp_not_flyable(st, pc, ipc, more, stop);

@@ -526,11 +526,17 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
         fly(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
         return;
     }
-    memo->bind(st.boeing, st.windtd);
-    auto key = std::make_unique<ProfileKey>();
-    key_of(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0, *key);
-    const uint64_t hash = profile_hash(key.get(), sizeof(ProfileKey));
-    if (const ProfileEntry* e = memo->find(*key, hash)) {
+    if (!st.profiles_bound) {
+        // Once a run: comparing the engine data and wind table on every
+        // profile was a quarter of the look-ups' cost (a refined sweep of
+        // 200 cases: 5.5 M of 20 M instructions).
+        memo->bind(st.boeing, st.windtd);
+        st.profiles_bound = true;
+    }
+    ProfileKey& key = memo->scratch_key();
+    key_of(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0, key);
+    const uint64_t hash = profile_key_hash(key);
+    if (const ProfileEntry* e = memo->find(key, hash)) {
         if (memo->verify)
             verify(st, *e, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
         else
@@ -539,9 +545,8 @@ void updown(State& st, float e_top, int32_t iprt, float w_takeoff, float w_land,
     }
     const int64_t rep0 = st.units.report.lines_written(), log0 = st.units.log.lines_written();
     fly(st, e_top, iprt, w_takeoff, w_land, e_cruise, w_cruise0);
-    ProfileEntry& e = memo->slot();
-    e.key = *key;
-    e.hash = hash;
+    ProfileEntry& e = memo->slot(hash);
+    e.key = key;
     e.after = blocks_of(st);
     keep_tables(st, e);
     e.rows = st.climb.phase == 1 ? st.result.climb_rows : st.result.descent_rows;

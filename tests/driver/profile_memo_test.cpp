@@ -170,6 +170,54 @@ INSTANTIATE_TEST_SUITE_P(ComputingMissions, ProfileMemoRuns,
                          ::testing::Combine(::testing::ValuesIn(computing_missions()), ::testing::ValuesIn(kVariants)),
                          [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
 
+// Each flight of the refinement goes back to its start by the working
+// blocks alone (state/snapshot.h): the runs end as those that put back the
+// whole snapshot end (every block, the JSON and the profile CSV), and no
+// flight changes the engine, wind or cruise tables it leaves alone, in runs
+// that keep their profiles or fly them all, at every trip range of every
+// computing example.
+TEST(RefinementRestores, TheWorkingBlocksPutBackWhatTheWholeSnapshotDoes) {
+    int32_t flights = 0;
+    for (const std::string& mission : computing_missions()) {
+        EvaluationMemo memo;
+        ProfileMemo profiles;
+        for (const std::string& c : cases_of(mission)) {
+            for (ProfileMemo* kept : {static_cast<ProfileMemo*>(nullptr), &profiles}) {
+                SCOPED_TRACE(mission + (kept != nullptr ? ", profiles kept" : ""));
+                Outcome o[2];
+                int32_t changed = 0;
+                for (const bool whole : {false, true}) {
+                    RunRequest req = case_request(c);
+                    req.refine = RefineMode::percentage;
+                    req.discard_outputs = true;
+                    req.profiles = kept;
+                    req.memo = kept != nullptr ? &memo : nullptr;
+                    req.check_fixed_blocks = true;
+                    req.whole_restores = whole;
+                    std::ostringstream errors, console;
+                    req.error_out = &errors;
+                    auto st = std::make_unique<State>();
+                    std::istringstream no_input;
+                    Outcome& out = o[whole ? 1 : 0];
+                    out.status = run_program(*st, req, no_input, console);
+                    out.blocks = take_snapshot(*st);
+                    out.json = result_json_text(st->result);
+                    out.profile = profile_csv(st->result);
+                    changed += st->result.refinement.fixed_blocks_changed;
+                    if (!whole) flights += st->result.refinement.flights;
+                }
+                EXPECT_EQ(changed, 0) << "a flight changed the engine, wind or cruise tables";
+                EXPECT_EQ(o[0].status, o[1].status);
+                EXPECT_EQ(std::memcmp(&o[0].blocks, &o[1].blocks, sizeof o[0].blocks), 0) << "the blocks differ";
+                EXPECT_EQ(o[0].json, o[1].json);
+                EXPECT_EQ(o[0].profile, o[1].profile);
+            }
+        }
+    }
+    // The refinement flew, or the test saw nothing.
+    EXPECT_GT(flights, 0);
+}
+
 // A case whose report keeps only its count of lines counts, line for line,
 // the report and log a run that writes them holds (the count-only report is
 // given counts in place of text in several places). Not so with the
@@ -226,16 +274,14 @@ TEST(ProfileMemo, FullItReplacesAProfileFoundFewestTimes) {
     }
     auto hash = [&](int i) { return profile_hash(keys[i].get(), sizeof(ProfileKey)); };
     for (int i = 0; i < 3; ++i) {
-        ProfileEntry& e = m.slot();
+        ProfileEntry& e = m.slot(hash(i));
         e.key = *keys[i];
-        e.hash = hash(i);
         m.made(e);
     }
     ASSERT_NE(m.find(*keys[0], hash(0)), nullptr);
     ASSERT_NE(m.find(*keys[2], hash(2)), nullptr);
-    ProfileEntry& e = m.slot();  // key 2 (index 1) was never found
+    ProfileEntry& e = m.slot(hash(3));  // key 2 (index 1) was never found
     e.key = *keys[3];
-    e.hash = hash(3);
     m.made(e);
     EXPECT_EQ(m.size(), 3u);
     EXPECT_NE(m.find(*keys[0], hash(0)), nullptr);
@@ -255,9 +301,8 @@ TEST(ProfileMemo, FullItReplacesTheProfileLeastRecentlyUsed) {
     }
     auto hash = [&](int i) { return profile_hash(keys[i].get(), sizeof(ProfileKey)); };
     auto add = [&](int i) {
-        ProfileEntry& e = m.slot();
+        ProfileEntry& e = m.slot(hash(i));
         e.key = *keys[i];
-        e.hash = hash(i);
         m.made(e);
     };
     add(0);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/reader.h"
 
@@ -132,6 +133,41 @@ TEST(RealFieldIdentity, EdgesOfThePlainPath) {
             expect_same(f, d, compared);
             if (::testing::Test::HasFatalFailure()) return;
         }
+}
+
+// The quick conversion of digits without an exponent (the digits an integer
+// of at most 2^24, at most 10 decimals): the field written with its point
+// and without it (the decimals implied), for the mantissas around its bounds
+// and random ones, with 0 to 12 decimals, so that the fields just past the
+// quick path are compared too.
+TEST(RealFieldIdentity, DigitsOfAFloatsMantissa) {
+    uint64_t s = 0x9E3779B9ull;
+    auto next = [&s] {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return s >> 33;
+    };
+    std::vector<uint32_t> mantissas;
+    for (uint32_t m = 0; m <= 1000; ++m) mantissas.push_back(m);
+    for (uint32_t m = 16777216u - 1000u; m <= 16777216u + 1000u; ++m) mantissas.push_back(m);
+    for (uint32_t m : {1677721u, 1677722u, 167772160u, 167772161u, 99999999u, 100000000u}) mantissas.push_back(m);
+    for (int k = 0; k < 20'000; ++k) mantissas.push_back(static_cast<uint32_t>(next() % 16777216u));
+    int64_t compared = 0;
+    for (uint32_t m : mantissas) {
+        const std::string digits = std::to_string(m);
+        for (int places = 0; places <= 12; ++places) {
+            std::string padded = digits;
+            if (static_cast<int>(padded.size()) <= places)
+                padded.insert(0, static_cast<size_t>(places + 1) - padded.size(), '0');
+            const std::string with_point = padded.substr(0, padded.size() - static_cast<size_t>(places)) + "." +
+                                           padded.substr(padded.size() - static_cast<size_t>(places));
+            for (const char* sign : {"", "-", "+"}) {
+                expect_same(std::string(" ") + sign + with_point, 0, compared);
+                expect_same(sign + digits + "  ", places, compared);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+    EXPECT_EQ(compared, static_cast<int64_t>(mantissas.size()) * 13 * 3 * 2);
 }
 
 }  // namespace

@@ -197,6 +197,33 @@ TEST(ResultJson, TextStaysValidWithNonNumbersAndBadBytes) {
     EXPECT_EQ(j["inputs"]["files"]["general"], j["read_error"]["file"]);
 }
 
+// The writer's layout is the library's indented dump (two blanks a level,
+// one member or element a line, {} and [] when empty) and its strings are
+// the library's escaping: the text read and dumped again by the library is
+// the same text, for a flight with its rows, warnings and texts that need
+// escaping and texts that do not (written as they are).
+TEST(ResultJson, LayoutAndStringsAreTheLibrarys) {
+    RunResult r = small_flight(0.5f, 0.25f);
+    r.warnings.push_back({"low_cost", "fuel_cost", true, 0.25f, "plain text, with / and ~"});
+    r.cruise_table.weights.resize(2);  // the deepest levels: a weight's rows
+    r.cruise_table.weights[0].rows.resize(2);
+    r.cruise_table.weights[0].rows[1].altitude = 35000.0f;
+    r.warnings.push_back({"odd", "", false, 0.0f, "tab\there \"quoted\" back\\slash \x01 \x7f caf\xc3\xa9 \xff"});
+    const std::string texts[] = {"", "plain ASCII: 0-9 a-z {}[]:,", "a \"quote\"", "back\\slash", "line\nend",
+                                 "\x1f\x20\x7e\x7f", "caf\xc3\xa9", "bad \xc3", "\xff\xfe"};
+    for (const std::string& t : texts) {
+        r.message = t;
+        r.inputs.engine = t;
+        const std::string text = result_json_text(r);
+        const auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << text;
+        EXPECT_EQ(j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", text) << t;
+        const std::string dumped = nlohmann::json(t).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        EXPECT_NE(text.find("\"message\": " + dumped + ",\n"), std::string::npos) << t;
+        EXPECT_NE(text.find("\"engine\": " + dumped + "\n"), std::string::npos) << t;
+    }
+}
+
 // The cost index is the quotient of the two costs as typed, in double: 1850
 // $/hr at 0.37 $/lb is 1850 / 37 = 50 exactly, where the single-precision
 // 0.37 (0.37000000476837158) would give 49.99999935...

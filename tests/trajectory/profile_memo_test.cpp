@@ -100,6 +100,7 @@ const std::vector<Change> kChanges = {
     {"climb: coarser tolerances", 1, [](State& s, Args&) { s.epsiln.tol_coarse *= 40.0f; s.epsiln.tol_fine *= 40.0f; }},
     {"climb: speed and power setting", 1, [](State& s, Args&) { s.io.vpi_flag = 1; }},
     {"climb: the last evaluation's Mach number", 1, [](State& s, Args&) { s.climb.mach = 0.85f; }},
+    {"climb: other engine data", 1, [](State& s, Args&) { for (auto& t : s.boeing.thrust_corr.v) t *= 0.9f; }},
     {"descent: cost parameter", 2, [](State& s, Args&) { s.energy.lambda *= 1.25f; }},
     {"descent: landing weight", 2, [](State&, Args& a) { a.w_land -= 8000.0f; }},
     {"descent: final altitude", 2, [](State& s, Args&) { s.io.h_final = 3000.0f; }},
@@ -107,6 +108,7 @@ const std::vector<Change> kChanges = {
     {"descent: the climb's cost by row", 2, [](State& s, Args&) { for (auto& c : s.updown.cost_up.v) c *= 2.0f; }},
     {"descent: the climb's energies", 2, [](State& s, Args&) { s.vupdwn.e_up(3) += 250.0f; }},
     {"descent: cruise energy", 2, [](State&, Args& a) { a.e_cruise = 20000.0f; }},
+    {"descent: other idle tables", 2, [](State& s, Args&) { for (auto& t : s.boeing.idle_ff.v) t *= 1.5f; }},
 };
 
 TEST(ProfileMemoKey, EveryInputChangedAloneIsFlownAgain) {
