@@ -148,7 +148,10 @@ private:
     // holds more (a refined case's flights) grows to its capacity.
     static std::vector<Entry> reserved() {
         std::vector<Entry> v;
-        v.reserve(std::min<uint32_t>(kCapacity, 1u << 14));
+        // A log that keeps what it found is meant to fill: all of it at
+        // once, which takes memory only as it fills and spares the copy of
+        // a growing one.
+        v.reserve(kKeepFound ? kCapacity : std::min<uint32_t>(kCapacity, 1u << 14));
         return v;
     }
 };
