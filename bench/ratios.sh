@@ -14,6 +14,7 @@
 #     unrefined, both the tree's:                              CPU time, refined / unrefined
 #     (and the 200-case one's callgrind instructions, refined / unrefined)
 #   a computing run's instructions (callgrind, when valgrind is there): tree / base
+#   the time-cost sweep's instructions (callgrind):                       base / tree
 #
 # When the tree's program has --iteration, its sweeps are run with
 # --iteration fitted, the iteration the base program has.
@@ -162,4 +163,16 @@ if command -v valgrind >/dev/null 2>&1; then
   ib=$(instructions "$base" base)
   it=$(instructions "$tree" tree)
   awk -v b="$ib" -v t="$it" 'BEGIN { printf "%-58s instructions %.1f / %.1f M  ratio %.3f\n", "computing run (mission_compute), callgrind", b / 1e6, t / 1e6, t / b }'
+  # The time-cost sweep's instructions: base / tree, as its cases/s ratio.
+  sweep_instructions() {  # program, side, iteration words
+    # shellcheck disable=SC2086  # the iteration is words
+    (cd "$work/$2" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$1" sweep \
+      --general mission_compute.inp --wind wind.dat --engine engine.dat -j 1 $3 -o "$work/cg.csv" \
+      --range 1500 --time-cost 500:5000:250 >/dev/null 2>&1) || true
+    awk '/^summary:/ { print $2 }' "$work/cg.out"
+    rm -f "$work/cg.out" "$work/cg.csv"
+  }
+  sb=$(sweep_instructions "$base" base "")
+  st=$(sweep_instructions "$tree" tree "$iteration")
+  awk -v b="$sb" -v t="$st" 'BEGIN { printf "%-58s instructions %.1f / %.1f M  base / tree %.3f\n", "sweep time cost, 19 cases, -j 1, callgrind", b / 1e6, t / 1e6, b / t }'
 fi

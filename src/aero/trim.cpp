@@ -47,7 +47,10 @@ constexpr int32_t kTsfcModel = 2;
     rite.mach = v / dm.sound_speed;
 
     rite.cl = clift(st, rite.mach, h);
-    engine::engepr(st, h, rite.mach, epr, irate, rite.thrust, fuel_flow, dm.fuel_model);
+    // Every engine call of the trim is at this condition: the secant's take
+    // what depends on the condition alone from the first.
+    engine::SameCondition condition;
+    engine::engepr(st, h, rite.mach, epr, irate, rite.thrust, fuel_flow, dm.fuel_model, condition);
 
     const float gam = gamma / kDegPerRad;
     const float cos_gam = std::cos(gam);
@@ -131,14 +134,14 @@ constexpr int32_t kTsfcModel = 2;
             }
             float e1 = e0 - (t0 - treq) / s;
             float t1 = 0.0f;
-            engine::engepr(st, h, rite.mach, e1, irate, t1, fuel_flow, dm.fuel_model);
+            engine::engepr_again(st, condition, e1, t1, fuel_flow);
             if (std::fabs(treq - t1) <= kForceTol) {
                 rite.thrust = t1;
                 epr = e1;
                 break;
             }
             if (e1 >= kEprCeiling) {
-                engine::engepr(st, h, rite.mach, e1, irate, t1, fuel_flow, dm.fuel_model);
+                engine::engepr_again(st, condition, e1, t1, fuel_flow);
                 if (t1 <= treq) {
                     st.units.report.line(
                         Line().A(" required thrust, max thrust=").F(15, 0, treq).F(15, 0, t1));
@@ -195,7 +198,8 @@ constexpr int32_t kTsfcModel = 2;
     key.passes = limits.passes;
     key.steps = limits.secant_steps;
     key.fuel_model = model;
-    if (const EvaluationMemo::TrimEntry* e = memo.trim.find(key)) {
+    uint64_t hash = 0;
+    if (const EvaluationMemo::TrimEntry* e = memo.trim.find(key, hash)) {
         ++memo.trim_hits;
         st.rite = e->rite;
         st.trim2 = e->trim2;
@@ -231,7 +235,7 @@ constexpr int32_t kTsfcModel = 2;
     key.trim_out = st.dragmn.trim_out;
     key.required_set = required_set ? 1u : 0u;
     key.thrust_req = st.ttrim1.thrust_req;
-    memo.trim.add(key);
+    memo.trim.add(key, hash);
 }
 
 }  // namespace

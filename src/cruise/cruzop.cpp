@@ -27,9 +27,6 @@ constexpr float kCapTolerance = 50.0f;       // ft beyond the cap still scanned 
 constexpr float kThrustMargin = 50.0f;       // lb of thrust above minimum drag for a flyable altitude
 constexpr int32_t kMostHalvings = 40;        // halvings of the step before the scan gives up
 constexpr int32_t kFlyableAfterCeiling = 5;  // flyable trials of the bisection towards the ceiling
-constexpr float kMachLow = 0.1f;
-constexpr float kMachHigh = 0.9f;
-constexpr float kEprCeiling = 2.4f;          // power setting of the thrust checks
 constexpr float kFirstEpr = 1.5f;            // starting power setting of the first trim
 constexpr float kCoarseInterval = 1000.0f;   // ft either side of the best scanned altitude
 constexpr float kFineInterval = 37.0f;       // ft either side of the coarse optimum
@@ -113,7 +110,6 @@ void cruzop(State& st) {
     auto& tab = st.units.table_out;
     auto& io = st.io;
     auto& t = st.vtrcru;
-    auto bound = [&](float& m) -> float { return fbound(st, m); };
     auto cost = [&](float& m) -> float { return fcost(st, m); };
     auto altitude = [&](float& h) -> float { return fopt(st, h); };
 
@@ -206,12 +202,11 @@ void cruzop(State& st) {
                          .r(io.atm(4)));
             set_atmosphere(st, h);
 
-            st.iii.ibound = 1;
-            st.dragmn.epr_max = kEprCeiling;
-            const float dmin = extra::minf(st.units.report, kMachLow, kMachHigh, bound, st.climb.mach, st.iii.itrace);
-            const float mmd = st.climb.mach;
-            float tmax = 0.0f;
-            engine::engepr(st, h, mmd, st.dragmn.epr_max, 1, tmax, st.energy.fuel_flow, st.dragmn.fuel_model);
+            SpeedBounds bounds;
+            scan_bounds(st, h, bounds);
+            const float dmin = bounds.dmin;
+            const float mmd = bounds.mmd;
+            const float tmax = bounds.tmax;
             const float margin = tmax - (dmin + kThrustMargin);
             // A margin that is not a number (an atmosphere without meaning,
             // such as a temperature deviation below absolute zero) cannot be
@@ -235,30 +230,8 @@ void cruzop(State& st) {
                 io.fvalc(2) = st.energy.fuel_flow;
                 break;
             }
-
-            float mlow = mmd - 0.1f;
-            {
-                float thrust = 0.0f;
-                float fuel_flow = 0.0f;
-                engine::engepr(st, h, mlow, st.dragmn.epr_max, 1, thrust, fuel_flow, st.dragmn.fuel_model);
-                const float drag = fbound(st, mlow);
-                if (thrust < drag) {
-                    st.iii.ibound = 2;
-                    extra::minf(st.units.report, kMachLow, mmd, bound, mlow, st.iii.itrace);
-                }
-            }
-            float mhigh = kMachHigh;
-            {
-                float thrust = 0.0f;
-                float fuel_flow = 0.0f;
-                engine::engepr(st, h, mhigh, st.dragmn.epr_max, 1, thrust, fuel_flow, st.dragmn.fuel_model);
-                st.iii.ibound = 1;
-                const float drag = fbound(st, mhigh);
-                if (thrust < drag) {
-                    st.iii.ibound = 2;
-                    extra::minf(st.units.report, mmd, kMachHigh, bound, mhigh, st.iii.itrace);
-                }
-            }
+            const float mlow = bounds.mlow;
+            const float mhigh = bounds.mhigh;
             kias_md = kias_of_mach(mmd, st.dragmn.pressure);
             kias_max = kias_of_mach(mhigh, st.dragmn.pressure);
             if (st.windy.wind_flag != 0) st.windy.wind_speed = wind(st, h, st.windy.heading);

@@ -1,5 +1,6 @@
 #include "cruise/objectives.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "engine/engine_performance.h"
 #include "numerics/constants.h"
 #include "numerics/minimise.h"
+#include "state/memo.h"
 #include "wind/wind.h"
 
 namespace quorvel {
@@ -32,12 +34,147 @@ float drag_at(State& st, float mach) {
 // the engine model lowers in place to the cruise limit of the condition.
 float max_cruise_thrust(State& st, float h, float mach) {
     float thrust = 0.0f;
-    float fuel_flow = 0.0f;
-    engine::engepr(st, h, mach, st.dragmn.epr_max, 1, thrust, fuel_flow, st.dragmn.fuel_model);
+    engine::engepr_thrust(st, h, mach, st.dragmn.epr_max, 1, thrust, st.dragmn.fuel_model);
     return thrust;
 }
 
+constexpr float kThrustMargin = 50.0f;  // lb of thrust above minimum drag for a flyable altitude
+
+// The kinds of bound search kept in the memo.
+constexpr uint32_t kScanBounds = 1;
+constexpr uint32_t kOptimumBoundsDistance = 2;  // fopt, cost per distance
+constexpr uint32_t kOptimumBoundsTime = 3;      // fopt, fuel per time
+
+// The search compute() of kind through the memo lent for trims: one made
+// before at the same bits is handed back with what it left in the blocks;
+// one made now is kept when it printed nothing. compute() returns whether
+// the altitude is flyable; one that is not always prints, so a hit is.
+template <class Compute>
+bool through_bounds_memo(State& st, uint32_t kind, float h, SpeedBounds& b, Compute compute) {
+    EvaluationMemo* const memo = st.trim_memo;
+    if (memo == nullptr || st.iii.itrace != 0 || st.model_calls.on) return compute();
+    if (!st.memo_engine_bound) {
+        memo->bind_engine(st.boeing);
+        st.memo_engine_bound = true;
+    }
+    const int32_t model = st.dragmn.fuel_model;
+    EvaluationMemo::BoundsEntry key;
+    key.kind = kind;
+    key.h = std::bit_cast<uint32_t>(h);
+    key.w = std::bit_cast<uint32_t>(st.cost.weight);
+    key.temp_dev = std::bit_cast<uint32_t>(st.cost.temp_dev);
+    key.rho = std::bit_cast<uint32_t>(st.dragmn.rho);
+    key.sound_speed = std::bit_cast<uint32_t>(st.dragmn.sound_speed);
+    // Only the scan hands energy.fuel_flow to the engine model, which keeps
+    // it under a fuel model other than 1 and 2.
+    key.fuel_in = (kind != kScanBounds || model == 1 || model == 2) ? 0u : std::bit_cast<uint32_t>(st.energy.fuel_flow);
+    key.fuel_model = model;
+    if (const EvaluationMemo::BoundsEntry* e = memo->bounds.find(key)) {
+        ++memo->bounds_hits;
+        b = SpeedBounds{e->dmin, e->mmd, e->tmax, e->mlow, e->mhigh};
+        if (kind == kScanBounds) {
+            st.climb.mach = e->mmd;
+            st.energy.fuel_flow = e->fuel_flow;
+        }
+        st.dragmn.epr_max = e->epr_max;
+        st.dragmn.cl = e->cl;
+        st.iii.ibound = e->ibound;
+        return true;
+    }
+    ++memo->bounds_misses;
+    const int64_t lines = st.units.report.lines_written();
+    const bool flyable = compute();
+    if (st.units.report.lines_written() != lines || !flyable) return flyable;
+    key.dmin = b.dmin;
+    key.mmd = b.mmd;
+    key.tmax = b.tmax;
+    key.mlow = b.mlow;
+    key.mhigh = b.mhigh;
+    key.fuel_flow = kind == kScanBounds ? st.energy.fuel_flow : 0.0f;
+    key.epr_max = st.dragmn.epr_max;
+    key.cl = st.dragmn.cl;
+    key.ibound = st.iii.ibound;
+    memo->bounds.add(key);
+    return true;
+}
+
 }  // namespace
+
+void scan_bounds(State& st, float h, SpeedBounds& b) {
+    auto bound = [&](float& m) -> float { return fbound(st, m); };
+    through_bounds_memo(st, kScanBounds, h, b, [&]() {
+        st.iii.ibound = 1;
+        st.dragmn.epr_max = kEprCeiling;
+        b.dmin = extra::minf(st.units.report, 0.1f, 0.9f, bound, st.climb.mach, st.iii.itrace);
+        b.mmd = st.climb.mach;
+        engine::engepr(st, h, b.mmd, st.dragmn.epr_max, 1, b.tmax, st.energy.fuel_flow, st.dragmn.fuel_model);
+        // A margin that is not a number cannot be flown either.
+        const float margin = b.tmax - (b.dmin + kThrustMargin);
+        if (!(margin > 0.0f)) return true;
+
+        b.mlow = b.mmd - 0.1f;
+        {
+            float thrust = 0.0f;
+            engine::engepr_thrust(st, h, b.mlow, st.dragmn.epr_max, 1, thrust, st.dragmn.fuel_model);
+            const float drag = fbound(st, b.mlow);
+            if (thrust < drag) {
+                st.iii.ibound = 2;
+                extra::minf(st.units.report, 0.1f, b.mmd, bound, b.mlow, st.iii.itrace);
+            }
+        }
+        b.mhigh = 0.9f;
+        {
+            float thrust = 0.0f;
+            engine::engepr_thrust(st, h, b.mhigh, st.dragmn.epr_max, 1, thrust, st.dragmn.fuel_model);
+            st.iii.ibound = 1;
+            const float drag = fbound(st, b.mhigh);
+            if (thrust < drag) {
+                st.iii.ibound = 2;
+                extra::minf(st.units.report, b.mmd, 0.9f, bound, b.mhigh, st.iii.itrace);
+            }
+        }
+        return true;
+    });
+}
+
+bool optimum_bounds(State& st, float h, SpeedBounds& b) {
+    auto bound = [&](float& m) -> float { return fbound(st, m); };
+    const uint32_t kind = st.cost.criterion == 1 ? kOptimumBoundsDistance : kOptimumBoundsTime;
+    return through_bounds_memo(st, kind, h, b, [&]() {
+        st.dragmn.epr_max = kEprCeiling;
+        st.iii.ibound = 1;
+        b.mmd = 0.0f;
+        b.dmin = extra::minf(st.units.report, 0.0f, 0.9f, bound, b.mmd, st.iii.itrace);
+        b.tmax = max_cruise_thrust(st, h, b.mmd);
+        if (b.dmin > b.tmax) {
+            st.units.report.line(Line().A(" DRAG EXCEEDS MAX THRUST").F(10, 0, b.dmin).F(10, 0, b.tmax));
+            return false;
+        }
+
+        // Lowest speed: the minimum-drag speed for cost per distance; for
+        // fuel per time 0.1 below it, or the low-speed thrust boundary.
+        b.mlow = b.mmd;
+        if (st.cost.criterion != 1) {
+            b.mlow = b.mmd - 0.1f;
+            const float d = drag_at(st, b.mlow);
+            const float t = max_cruise_thrust(st, h, b.mlow);
+            if (t < d) {
+                st.iii.ibound = 2;
+                extra::minf(st.units.report, 0.1f, b.mmd, bound, b.mlow, st.iii.itrace);
+            }
+        }
+
+        // Highest speed: Mach 0.9 or the high-speed thrust boundary.
+        b.mhigh = 0.9f;
+        const float t = max_cruise_thrust(st, h, b.mhigh);
+        const float d = drag_at(st, b.mhigh);
+        if (t < d) {
+            st.iii.ibound = 2;
+            extra::minf(st.units.report, b.mmd, 0.9f, bound, b.mhigh, st.iii.itrace);
+        }
+        return true;
+    });
+}
 
 float fbound(State& st, float& xmach) {
     const float d = drag_at(st, xmach);
@@ -84,43 +221,13 @@ float fopt(State& st, float& h) {
     st.dragmn.rho = st.dragmn.pressure / (st.dragmn.temp * kGasConstant);
     st.dragmn.sound_speed = kSoundFactor * std::sqrt(st.dragmn.temp);
 
-    st.dragmn.epr_max = kEprCeiling;
-    st.iii.ibound = 1;
-    auto bound = [&](float& m) -> float { return fbound(st, m); };
-    float mmd = 0.0f;
-    const float dmin = extra::minf(st.units.report, 0.0f, 0.9f, bound, mmd, st.iii.itrace);
-    const float tmax = max_cruise_thrust(st, h, mmd);
-    if (dmin > tmax) {
-        st.units.report.line(Line().A(" DRAG EXCEEDS MAX THRUST").F(10, 0, dmin).F(10, 0, tmax));
-        return 0.0f;
-    }
-
-    // Lowest speed: the minimum-drag speed for cost per distance; for fuel
-    // per time 0.1 below it, or the low-speed thrust boundary.
-    float mlow = mmd;
-    if (st.cost.criterion != 1) {
-        mlow = mmd - 0.1f;
-        const float d = drag_at(st, mlow);
-        const float t = max_cruise_thrust(st, h, mlow);
-        if (t < d) {
-            st.iii.ibound = 2;
-            extra::minf(st.units.report, 0.1f, mmd, bound, mlow, st.iii.itrace);
-        }
-    }
-
-    // Highest speed: Mach 0.9 or the high-speed thrust boundary.
-    float mhigh = 0.9f;
-    const float t = max_cruise_thrust(st, h, mhigh);
-    const float d = drag_at(st, mhigh);
-    if (t < d) {
-        st.iii.ibound = 2;
-        extra::minf(st.units.report, mmd, 0.9f, bound, mhigh, st.iii.itrace);
-    }
+    SpeedBounds b;
+    if (!optimum_bounds(st, h, b)) return 0.0f;
 
     if (st.windy.wind_flag != 0) st.windy.wind_speed = wind(st, st.dragmn.alt, st.windy.heading);
 
     auto cost = [&](float& m) -> float { return fcost(st, m); };
-    return extra::minf(st.units.report, mlow, mhigh, cost, st.opt.mach, st.iii.itrace);
+    return extra::minf(st.units.report, b.mlow, b.mhigh, cost, st.opt.mach, st.iii.itrace);
 }
 
 float fthrst(State& st, float& pi) {

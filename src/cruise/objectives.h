@@ -25,6 +25,33 @@ inline constexpr float kPenalty = 1.0e6f;
 // D, else |T - D| * 1e6; with iii.itrace set it prints a trace line.
 float fbound(State& st, float& xmach);
 
+// The flyable Mach range at altitude h (dragmn.alt, with the atmosphere of
+// h in dragmn) and weight cost.weight, as the cruise optimiser's bound
+// searches find it with fbound, starting from dragmn.epr_max = 2.4 and
+// iii.ibound = 1.
+struct SpeedBounds {
+    float dmin = 0;   // minimum drag, lb
+    float mmd = 0;    // its Mach number
+    float tmax = 0;   // thrust there at dragmn.epr_max, lb
+    float mlow = 0;   // lowest and highest Mach numbers of the range
+    float mhigh = 0;
+};
+// The altitude scan's: the minimum drag on Mach 0.1 to 0.9 (its Mach number
+// also into climb.mach), the thrust there with its fuel flow into
+// energy.fuel_flow; then, only when that thrust exceeds the minimum drag by
+// more than 50 lb, the range from mmd - 0.1 (or the low-speed thrust
+// boundary) to Mach 0.9 (or the high-speed one).
+void scan_bounds(State& st, float h, SpeedBounds& b);
+// fopt's for the criterion cost.criterion: the minimum drag on Mach 0 to 0.9
+// and the thrust there; false, after " DRAG EXCEEDS MAX THRUST", when the
+// drag exceeds it; else the range from mmd (cost per distance) or mmd - 0.1
+// or the low-speed thrust boundary (fuel per time) to Mach 0.9 or the
+// high-speed boundary.
+// Both leave dragmn.epr_max, dragmn.cl and iii.ibound as their searches do.
+// Neither depends on the costs, so with a memo lent for trims (trim_memo)
+// those made before at the same bits, with nothing printed, are handed back.
+bool optimum_bounds(State& st, float h, SpeedBounds& b);
+
 // Cruise cost at Mach number xmach at the current altitude: trims in level
 // flight starting from cost.epr (left holding the trimmed setting, with
 // cost.cruise_fuel_flow its fuel flow, lb/hr, and dragmn.trim_out the angle

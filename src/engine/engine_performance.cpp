@@ -96,8 +96,13 @@ float curve_fuel_flow(const InletCondition& c, float alt, float mach, float epr)
 namespace {
 
 // The evaluation itself.
+// keep, when given, gets what a call at the same condition can take again
+// (engepr_again); with_fuel false leaves fuel_flow as it was under the
+// makers' curves (which print nothing), for a caller that reads only the
+// thrust.
 [[gnu::always_inline]] inline void evaluate(State& st, float alt, float mach, float& epr, int32_t irate,
-                                            float& thrust, float& fuel_flow, int32_t ifuel) {
+                                            float& thrust, float& fuel_flow, int32_t ifuel,
+                                            SameCondition* keep = nullptr, bool with_fuel = true) {
     const auto& b = st.boeing;
     TableHints& hints = st.table_hints;
 
@@ -108,35 +113,69 @@ namespace {
     const uint32_t alt_bits = std::bit_cast<uint32_t>(alt);
     const uint32_t mach_bits = std::bit_cast<uint32_t>(mach);
     const uint32_t temp_bits = std::bit_cast<uint32_t>(st.cost.temp_dev);
-    EngineConditionCache::Entry& e = cache.slot[slot_of(alt_bits, mach_bits, temp_bits)];
     InletCondition c;
     float eprmax;
-    if (e.valid && e.alt_bits == alt_bits && e.mach_bits == mach_bits && e.temp_bits == temp_bits) {
-        ++cache.hits;
-        c = InletCondition{e.delta, e.delta_t, e.theta, e.ttc};
-        eprmax = e.eprmax;
-    } else {
-        ++cache.misses;
+    bool quiet = true;  // the condition's look-up printed nothing
+    if (keep != nullptr) {
+        // A trim's condition: its Mach number is new nearly every time, and
+        // the trim's other calls take the condition from keep, so the cache
+        // is neither searched nor filled.
         Arr1<float, 4> atm;
         air::at62(st, alt, atm);
         c = inlet_from_atmosphere(atm, mach, st.cost.temp_dev);
         const int64_t lines_before = st.units.report.lines_written();
         eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim,
                                hints.eprlim_tt, hints.eprlim_alt);
-        if (st.units.report.lines_written() == lines_before) {
-            e = EngineConditionCache::Entry{true, alt_bits, mach_bits, temp_bits, c.delta, c.delta_t, c.theta, c.ttc, eprmax};
+        quiet = st.units.report.lines_written() == lines_before;
+    } else {
+        EngineConditionCache::Entry& e = cache.slot[slot_of(alt_bits, mach_bits, temp_bits)];
+        if (e.valid && e.alt_bits == alt_bits && e.mach_bits == mach_bits && e.temp_bits == temp_bits) {
+            ++cache.hits;
+            c = InletCondition{e.delta, e.delta_t, e.theta, e.ttc};
+            eprmax = e.eprmax;
+        } else {
+            ++cache.misses;
+            Arr1<float, 4> atm;
+            air::at62(st, alt, atm);
+            c = inlet_from_atmosphere(atm, mach, st.cost.temp_dev);
+            const int64_t lines_before = st.units.report.lines_written();
+            eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt,
+                                   b.eprlim, hints.eprlim_tt, hints.eprlim_alt);
+            if (st.units.report.lines_written() == lines_before) {
+                e = EngineConditionCache::Entry{true,    alt_bits,  mach_bits, temp_bits, c.delta,
+                                                c.delta_t, c.theta, c.ttc,     eprmax};
+            }
         }
     }
     if (irate == 1) eprmax = eprmax - kCruiseRatingMargin;
     if (epr > eprmax) epr = eprmax;
 
-    const float fn_delta =
-        extra::value2(st.units.report, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr, hints.epr, hints.mach);
+    float fn_delta;
+    if (keep != nullptr) {
+        // The condition's part kept when nothing was printed up to here.
+        const int64_t lines_before = st.units.report.lines_written();
+        int32_t ly = 0;
+        float fy = 0.0f;
+        fn_delta = extra::value2_keeping_y(st.units.report, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr,
+                                           hints.epr, hints.mach, ly, fy);
+        keep->ready = ly != 0 && quiet && st.units.report.lines_written() == lines_before;
+        keep->alt = alt;
+        keep->mach = mach;
+        keep->irate = irate;
+        keep->ifuel = ifuel;
+        keep->c = c;
+        keep->eprmax = eprmax;
+        keep->ly = ly;
+        keep->fy = fy;
+    } else {
+        fn_delta = extra::value2(st.units.report, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr,
+                                 hints.epr, hints.mach);
+    }
     const float thr_corr = kEngines * fn_delta;
     thrust = thr_corr * c.delta;
 
     if (ifuel == 1) {
-        fuel_flow = curve_fuel_flow(c, alt, mach, epr);
+        if (with_fuel) fuel_flow = curve_fuel_flow(c, alt, mach, epr);
     } else if (ifuel == 2) {
         // Page bracket by altitude; outside the pages the search reports it
         // and the edge page is used alone.
@@ -208,6 +247,54 @@ void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& 
         return;
     }
     evaluate(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel);
+}
+
+void engepr(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust, float& fuel_flow,
+            int32_t ifuel, SameCondition& keep) {
+    keep.ready = false;
+    keep.alt = alt;
+    keep.mach = mach;
+    keep.irate = irate;
+    keep.ifuel = ifuel;
+    ++st.engepr_calls;
+    st.model_calls.add(ModelCallLog::Kind::engepr, {alt, mach, epr}, irate, ifuel, st.cost.temp_dev, 0);
+    if (st.memo != nullptr) {
+        through_memo(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel);
+        return;
+    }
+    evaluate(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel, &keep);
+}
+
+void engepr_again(State& st, const SameCondition& keep, float& epr, float& thrust, float& fuel_flow) {
+    // Only the makers' curves are taken here: the tabulated TSFC's look-ups
+    // depend on the thrust and may print.
+    if (!keep.ready || keep.ifuel != 1 || st.memo != nullptr || st.model_calls.on) {
+        engepr(st, keep.alt, keep.mach, epr, keep.irate, thrust, fuel_flow, keep.ifuel);
+        return;
+    }
+    const auto& b = st.boeing;
+    float e = epr;
+    if (e > keep.eprmax) e = keep.eprmax;
+    float fn_delta = 0.0f;
+    if (!extra::value2_at_y(b.epr, kEprRows, e, b.thrust_corr, keep.ly, keep.fy, st.table_hints.epr, fn_delta)) {
+        engepr(st, keep.alt, keep.mach, epr, keep.irate, thrust, fuel_flow, keep.ifuel);
+        return;
+    }
+    ++st.engepr_calls;
+    epr = e;
+    const float thr_corr = kEngines * fn_delta;
+    thrust = thr_corr * keep.c.delta;
+    fuel_flow = curve_fuel_flow(keep.c, keep.alt, keep.mach, e);
+}
+
+void engepr_thrust(State& st, float alt, float mach, float& epr, int32_t irate, float& thrust, int32_t ifuel) {
+    float fuel_flow = 0.0f;
+    if (ifuel != 1 || st.memo != nullptr || st.model_calls.on) {
+        engepr(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel);
+        return;
+    }
+    ++st.engepr_calls;
+    evaluate(st, alt, mach, epr, irate, thrust, fuel_flow, ifuel, nullptr, false);
 }
 
 }  // namespace quorvel::engine

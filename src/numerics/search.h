@@ -170,6 +170,38 @@ namespace detail {
 
 }  // namespace detail
 
+// value2 with hints, which also leaves in ly and fy the bracket and fraction
+// of y when the look-up found both brackets inline (ly = 0 otherwise), so
+// that a look-up at the same y on the same tables can be made by
+// value2_at_y.
+inline float value2_keeping_y(OutChannel& report, View1<const float> tx, int32_t nx, float x, View1<const float> ty,
+                              int32_t ny, float y, View2<const float> tz, TableHint& hx, TableHint& hy, int32_t& ly,
+                              float& fy) {
+    ly = 0;
+    if (nx <= tx.n && ny <= ty.n && nx <= tz.n1 && ny <= tz.n2) {
+        const int32_t by = detail::hunted_bracket(hy, ty.p, ny, y);
+        const int32_t lx = by != 0 ? detail::hunted_bracket(hx, tx.p, nx, x) : 0;
+        if (lx != 0) {
+            ly = by;
+            fy = detail::fraction(ty.p, by, y);
+            return detail::grid_value(tz, lx, detail::fraction(tx.p, lx, x), by, fy);
+        }
+    }
+    return detail::value2_hunt(report, tx, nx, x, ty, ny, y, tz, hx, hy);
+}
+
+// The value value2 gives at (x, y) into z, from the bracket ly and fraction
+// fy of y that value2_keeping_y left on these tables: the same value, as
+// value2 finds the same bracket and fraction of y again. False, with z as it
+// was, when x is not found inline (the caller then makes the whole look-up).
+[[gnu::always_inline]] inline bool value2_at_y(View1<const float> tx, int32_t nx, float x, View2<const float> tz,
+                                               int32_t ly, float fy, TableHint& hx, float& z) {
+    const int32_t lx = detail::hunted_bracket(hx, tx.p, nx, x);
+    if (lx == 0) return false;
+    z = detail::grid_value(tz, lx, detail::fraction(tx.p, lx, x), ly, fy);
+    return true;
+}
+
 inline void serch1(OutChannel& report, View1<const float> tx, float x, int32_t nx, float& frac, int32_t& l,
                    int32_t& ierr, TableHint& hint) {
     const int32_t k = nx <= tx.n ? detail::hunted_bracket(hint, tx.p, nx, x) : 0;

@@ -4,6 +4,7 @@
 // in place of an evaluation that has a message to print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -215,6 +216,66 @@ TEST(EvaluationLog, FindsEveryKeyItHoldsInOrderOrNot) {
     EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(log.find(Pair{1}), nullptr);
     ASSERT_NE(log.find(Pair{65}), nullptr);
+}
+
+
+// Keys that fill the 16 sets of a 64-entry log evenly (set key mod 16, tag
+// the key), so that every key held can be found by the index.
+struct Even {
+    uint32_t key = 0;
+    int32_t value = 0;
+    uint64_t hash() const { return static_cast<uint64_t>(key) << 32 | (key % 16); }
+    bool same(const Even& o) const { return key == o.key; }
+};
+
+// Every key of keys found in this order from the log's start, each the
+// next in order, and nothing else held.
+void expect_holds_in_order(EvaluationLog<Even, 64, true>& log, const std::vector<uint32_t>& keys) {
+    EXPECT_EQ(log.size(), keys.size());
+    log.rewind();
+    const int64_t before = log.in_order;
+    for (uint32_t k : keys) {
+        const Even* e = log.find(Even{k});
+        ASSERT_NE(e, nullptr) << k;
+        EXPECT_EQ(e->value, static_cast<int32_t>(10 * k)) << k;
+    }
+    EXPECT_EQ(log.in_order - before, static_cast<int64_t>(keys.size()));
+}
+
+// The trims' log, full, keeps the entries found since it was last full (at
+// most half of it, the newest of them) with their values, in their order,
+// and forgets the rest; the next time it is full only those found since
+// then are kept.
+TEST(EvaluationLog, KeepsTheEntriesFoundWhenFull) {
+    EvaluationLog<Even, 64, true> log;
+    for (uint32_t k = 1; k <= 64; ++k) log.add(Even{k, static_cast<int32_t>(10 * k)});
+    for (uint32_t k : {40u, 3u, 64u, 17u, 18u}) ASSERT_NE(log.find(Even{k}), nullptr) << k;
+    log.add(Even{65, 650});
+    expect_holds_in_order(log, {3, 17, 18, 40, 64, 65});
+
+    // Full again, every entry found since (in order): the newest half is kept.
+    std::vector<uint32_t> held = {3, 17, 18, 40, 64, 65};
+    for (uint32_t k = 66; held.size() < 64; ++k) {
+        log.add(Even{k, static_cast<int32_t>(10 * k)});
+        held.push_back(k);
+    }
+    expect_holds_in_order(log, held);
+    log.add(Even{500, 5000});
+    std::vector<uint32_t> newer(held.begin() + 32, held.end());
+    newer.push_back(500);
+    expect_holds_in_order(log, newer);
+
+    // Full again: of the entries found since (the 33 the check just
+    // found), the newest 32; the 31 added after them, never found, go.
+    for (uint32_t k = 600; log.size() < 64; ++k) log.add(Even{k, 0});
+    log.add(Even{900, 9000});
+    std::vector<uint32_t> last(newer.begin() + 1, newer.end());
+    last.push_back(900);
+    expect_holds_in_order(log, last);
+    // A log cleared forgets what it found.
+    log.clear();
+    for (uint32_t k = 1; k <= 65; ++k) log.add(Even{k, static_cast<int32_t>(10 * k)});
+    expect_holds_in_order(log, {65});
 }
 
 }  // namespace
