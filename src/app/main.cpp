@@ -19,7 +19,7 @@
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1) return quorvel::cli::run_command_line(argc, argv, std::cout, std::cerr);
-    auto st = std::make_unique<quorvel::State>();
+    auto st = quorvel::new_state();
     quorvel::RunRequest req;
     // The checker's warnings on the general input the run read go first into
     // its result files; the console of the prompted run stays as it is.

@@ -43,7 +43,7 @@ void list_field(std::ostream& out, const GeneralField& f) {
 // thrown away; ReadError as in a run.
 template <typename Read>
 int32_t read_input(const std::string& name, const char* role, InChannel Units::*channel, Read read) {
-    auto st = std::make_unique<State>();
+    auto st = new_state();
     std::ostringstream discard;
     st->units.report.attach(discard);
     st->units.log.attach(discard);

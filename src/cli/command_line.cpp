@@ -134,7 +134,7 @@ int run_command_line(int argc, const char* const* argv, std::ostream& out, std::
         check = {};
     }
     if (!take_input_warnings(check, strict, req, err)) return exit_read_error;
-    auto st = std::make_unique<State>();
+    auto st = new_state();
     std::istringstream no_console_input;
     // The console of argument mode carries only the messages of a stop: they
     // go to standard error, so standard output holds nothing but the summary.

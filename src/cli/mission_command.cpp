@@ -88,7 +88,7 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.on_end = write_result_files;
     if (!take_input_warnings(mission::check_mission(m, general), o.strict || m.strict(), req, err))
         return exit_read_error;
-    auto st = std::make_unique<State>();
+    auto st = new_state();
     std::istringstream no_console_input;
     const int status = run_program(*st, req, no_console_input, err);
     if (!o.quiet) out << summary_line(*st, status) << '\n';

@@ -95,7 +95,9 @@ private:
     bool drain();
     int fd_;
     int error_ = 0;
-    std::array<char, 65536> buf_{};
+    // Left uninitialised as the input buffer is: only what has been put
+    // is written out, and an output of a few lines need not clear 64 KiB.
+    std::array<char, 65536> buf_;
 };
 
 // The system's text for an errno value.

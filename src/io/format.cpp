@@ -362,6 +362,14 @@ Line& Line::I(int w, int64_t v) {
 Line& Line::right(int w, const char* text, size_t n) {
     const size_t width = static_cast<size_t>(w);
     char* dst = room(width);
+    if (width <= 32 && n <= width) {
+        // The usual field: 32 blanks in one move (the slack beyond the end
+        // takes what is past the field), then the text over its end.
+        std::memcpy(dst, kBlanks, 32);
+        copy_short(dst + width - n, text, n);
+        size_ += width;
+        return *this;
+    }
     if (n > width) {
         std::memset(dst, '*', width);
     } else {
