@@ -160,6 +160,7 @@ Line cost_line(const State& st) {
 }
 
 Line altitude_line(const State& st, float h, float kias_md, float kias_max, float e) {
+    if (!st.units.report.text_wanted()) return Line();
     const auto& io = st.io;
     return Line()
         .X(1)

@@ -53,7 +53,8 @@ void insert_cruise_row(State& st, int32_t iw, int32_t ins, float h, float ff, fl
 Line cost_line(const State& st);
 // Altitude line of the cruise table: altitude h (ft), minimum-drag and
 // maximum-speed KIAS, the per-criterion values io.kiasc .. io.fvalc, energy e
-// (ft).
+// (ft). A line of the report: empty when the report keeps no text (a sweep
+// case's, which counts its lines only), as nobody reads it there.
 Line altitude_line(const State& st, float h, float kias_md, float kias_max, float e);
 // The three heading lines of the altitude table; the reader's last line sets
 // its units a little differently from the optimiser's.

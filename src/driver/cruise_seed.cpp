@@ -55,16 +55,14 @@ int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& mes
     seed.has_text = in.keep_text;
     st->trim_memo = in.trim_memo;
     if (st->trim_memo != nullptr) st->trim_memo->rewind();
-    std::istringstream wind_text(in.wind_text != nullptr ? *in.wind_text : std::string());
-    std::istringstream engine_text(in.engine_text != nullptr ? *in.engine_text : std::string());
     if (in.wind_text != nullptr) {
-        st->units.wind.attach(wind_text, in.wind);
+        st->units.wind.attach_text(*in.wind_text, in.wind);
     } else if (!st->units.wind.open(in.wind, in.wind)) {
         message = "cannot open the wind data file " + in.wind;
         return exit_read_error;
     }
     if (in.engine_text != nullptr) {
-        st->units.engine.attach(engine_text, in.engine);
+        st->units.engine.attach_text(*in.engine_text, in.engine);
     } else if (!st->units.engine.open(in.engine, in.engine)) {
         message = "cannot open the engine data file " + in.engine;
         return exit_read_error;

@@ -71,7 +71,7 @@ struct RunState {
 
     // Streams the run reads or writes in place of files: the general input
     // given as text, the sink of outputs that are discarded.
-    std::shared_ptr<std::istream> general_text, wind_text, engine_text;
+    std::shared_ptr<std::istream> general_text;
     std::shared_ptr<std::ostream> discarded;
 };
 

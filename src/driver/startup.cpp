@@ -169,15 +169,13 @@ void open_given(State& st, RunState& rs, const RunRequest& req) {
         open_or_stop(rs.general, req.general, "general input file", open_read_only(st.units.general, req.general));
     }
     // A file given as text is named as given and read from the text.
-    const auto from_text = [&](InputFile& file, InChannel& ch, std::shared_ptr<std::istream>& stream,
-                               const std::string& name, const std::string& text) {
-        stream = std::make_shared<std::istringstream>(text);
-        ch.attach(*stream, name);
+    const auto from_text = [&](InputFile& file, InChannel& ch, const std::string& name, const std::string& text) {
+        ch.attach_text(text, name);
         file.name = name;
         file.id = identity(name);
     };
     if (req.wind_text != nullptr)
-        from_text(rs.wind, st.units.wind, rs.wind_text, req.wind, *req.wind_text);
+        from_text(rs.wind, st.units.wind, req.wind, *req.wind_text);
     else
         open_or_stop(rs.wind, req.wind, "wind data file", open_read_only(st.units.wind, req.wind));
     std::error_code ec;
@@ -199,7 +197,7 @@ void open_given(State& st, RunState& rs, const RunRequest& req) {
         rs.table_unwritable = err;
     }
     if (req.engine_text != nullptr)
-        from_text(rs.engine, st.units.engine, rs.engine_text, req.engine, *req.engine_text);
+        from_text(rs.engine, st.units.engine, req.engine, *req.engine_text);
     else
         open_or_stop(rs.engine, req.engine, "engine data file", open_read_only(st.units.engine, req.engine));
 }

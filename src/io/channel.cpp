@@ -1,6 +1,7 @@
 #include "io/channel.h"
 
 #include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -24,6 +25,48 @@ LineRead read_line(std::streambuf& in, std::string& text) {
         text.push_back(traits::to_char_type(c));
     }
     // Files written on other systems may end their lines with a carriage return.
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text.size() > kMaxRecordLength ? LineRead::too_long : got;
+}
+
+LineRead read_line(ScanBuf& in, std::string& text) {
+    using traits = std::streambuf::traits_type;
+    text.clear();
+    LineRead got = LineRead::ended;
+    for (;;) {
+        const std::string_view a = in.ahead();
+        if (a.empty()) {
+            if (traits::eq_int_type(in.sgetc(), traits::eof())) {
+                if (text.empty()) return LineRead::none;
+                got = LineRead::unended;
+                break;
+            }
+            continue;
+        }
+        // As the loop above: up to kMaxRecordLength + 1 characters are kept
+        // while no line end comes; the next one ends the line or, any other,
+        // is read and makes it too long.
+        const size_t room = kMaxRecordLength + 1 - text.size();
+        const size_t look = a.size() < room ? a.size() : room;
+        const void* nl = std::memchr(a.data(), '\n', look);
+        if (nl != nullptr) {
+            const size_t i = static_cast<size_t>(static_cast<const char*>(nl) - a.data());
+            text.append(a.data(), i);
+            in.take(i + 1);
+            break;
+        }
+        text.append(a.data(), look);
+        in.take(look);
+        if (look == room) {
+            const auto c = in.sbumpc();
+            if (traits::eq_int_type(c, traits::eof())) {
+                got = LineRead::unended;
+                break;
+            }
+            if (c == '\n') break;
+            return LineRead::too_long;
+        }
+    }
     if (!text.empty() && text.back() == '\r') text.pop_back();
     return text.size() > kMaxRecordLength ? LineRead::too_long : got;
 }
@@ -164,6 +207,7 @@ bool InChannel::open(const std::string& path, const std::string& name, Access ac
     file_ = std::make_unique<InFileBuf>(fd);
     owned_ = std::make_unique<std::istream>(file_.get());
     is_ = owned_.get();
+    scan_ = file_.get();
     name_ = name;
     recno_ = 0;
     return true;
@@ -176,9 +220,21 @@ void InChannel::attach(std::istream& is, const std::string& name) {
     recno_ = 0;
 }
 
+void InChannel::attach_text(std::string text, const std::string& name) {
+    close();
+    text_ = std::make_unique<InTextBuf>(std::move(text));
+    owned_ = std::make_unique<std::istream>(text_.get());
+    is_ = owned_.get();
+    scan_ = text_.get();
+    name_ = name;
+    recno_ = 0;
+}
+
 Record InChannel::next() {
     std::string text;
-    const LineRead got = is_ == nullptr ? LineRead::none : read_line(*is_->rdbuf(), text);
+    const LineRead got = is_ == nullptr  ? LineRead::none
+                         : scan_ != nullptr ? read_line(*scan_, text)
+                                            : read_line(*is_->rdbuf(), text);
     if (got != LineRead::ended && file_ && file_->error() != 0)
         throw ReadError(name_, recno_ + 1, 0, 0, "", "cannot read the file: " + system_reason(file_->error()));
     if (got == LineRead::none)
@@ -198,7 +254,9 @@ bool InChannel::at_end() {
 void InChannel::close() {
     owned_.reset();
     file_.reset();
+    text_.reset();
     is_ = nullptr;
+    scan_ = nullptr;
 }
 
 }  // namespace quorvel

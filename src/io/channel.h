@@ -37,6 +37,9 @@ enum class LineRead {
 // Reads one line into `text`, without its line end and a carriage return
 // before it, reading at most kMaxRecordLength + 2 characters.
 LineRead read_line(std::streambuf& in, std::string& text);
+// The same from a buffer whose characters are taken in runs up to the line
+// end: the same lines, the same characters read.
+LineRead read_line(ScanBuf& in, std::string& text);
 
 class OutChannel {
 public:
@@ -142,6 +145,8 @@ public:
     // character device.
     bool open(const std::string& path, const std::string& name, Access access = Access::read);
     void attach(std::istream& is, const std::string& name);
+    // Reads the text given, as a file holding it would be read.
+    void attach_text(std::string text, const std::string& name);
     bool is_open() const { return is_ != nullptr; }
     // The next record; ReadError at end of file.
     Record next();
@@ -153,8 +158,10 @@ public:
 
 private:
     std::unique_ptr<InFileBuf> file_;
+    std::unique_ptr<InTextBuf> text_;
     std::unique_ptr<std::istream> owned_;
     std::istream* is_ = nullptr;
+    ScanBuf* scan_ = nullptr;  // file_ or text_ when the channel reads one
     std::string name_;
     int32_t recno_ = 0;
 };

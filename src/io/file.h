@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace quorvel {
 
@@ -28,8 +30,30 @@ int open_input(const std::string& path, Access access);
 // Creates or replaces an output file; -1 (errno set) when it cannot be.
 int open_output(const std::string& path);
 
+// A reading stream buffer whose buffered characters a reader may look at
+// and take in runs (read_line of io/channel.h), rather than one at a time.
+class ScanBuf : public std::streambuf {
+public:
+    // The characters buffered from the next one on (empty when none is,
+    // which is not yet the end: sgetc() then fills the buffer or says so).
+    std::string_view ahead() const { return {gptr(), static_cast<size_t>(egptr() - gptr())}; }
+    // Takes n <= ahead().size() of them.
+    void take(size_t n) { setg(eback(), gptr() + n, egptr()); }
+};
+
+// Reading stream buffer over a text it holds (an input given as text).
+class InTextBuf : public ScanBuf {
+public:
+    explicit InTextBuf(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+private:
+    std::string text_;
+};
+
 // Reading stream buffer over a descriptor it owns.
-class InFileBuf : public std::streambuf {
+class InFileBuf : public ScanBuf {
 public:
     explicit InFileBuf(int fd) : fd_(fd) {}
     ~InFileBuf() override;

@@ -257,27 +257,39 @@ void put_free_real(std::string& out, float x) {
         place_exact_digits(dig, static_cast<uint32_t>(q), 7);
         int keep = 7;
         while (keep > 1 && dig[keep - 1] == '0') --keep;
-        if (x < 0) out += '-';
+        // Built in place (at most "-0.000" and 7 digits, or "-D.DDDDDDE-10")
+        // and appended at once.
+        char text[24];
+        size_t n = 0;
+        if (x < 0) text[n++] = '-';
         if (k < -4 || k >= 7) {
-            out += dig[0];
-            out += '.';
-            out.append(dig + 1, static_cast<size_t>(keep - 1));
-            out += 'E';
-            out += k < 0 ? '-' : '+';
+            text[n++] = dig[0];
+            text[n++] = '.';
+            std::memcpy(text + n, dig + 1, static_cast<size_t>(keep - 1));
+            n += static_cast<size_t>(keep - 1);
+            text[n++] = 'E';
+            text[n++] = k < 0 ? '-' : '+';
             const int ak = k < 0 ? -k : k;
-            out += static_cast<char>('0' + ak / 10);
-            out += static_cast<char>('0' + ak % 10);
+            text[n++] = static_cast<char>('0' + ak / 10);
+            text[n++] = static_cast<char>('0' + ak % 10);
         } else if (k >= 0) {
             // k + 1 digits before the point, the rest after it.
             const int before = k + 1;
-            out.append(dig, static_cast<size_t>(before));
-            out += '.';
-            if (keep > before) out.append(dig + before, static_cast<size_t>(keep - before));
+            std::memcpy(text + n, dig, static_cast<size_t>(before));
+            n += static_cast<size_t>(before);
+            text[n++] = '.';
+            if (keep > before) {
+                std::memcpy(text + n, dig + before, static_cast<size_t>(keep - before));
+                n += static_cast<size_t>(keep - before);
+            }
         } else {
-            out += "0.";
-            out.append(static_cast<size_t>(-k - 1), '0');
-            out.append(dig, static_cast<size_t>(keep));
+            text[n++] = '0';
+            text[n++] = '.';
+            for (int z = 0; z < -k - 1; ++z) text[n++] = '0';
+            std::memcpy(text + n, dig, static_cast<size_t>(keep));
+            n += static_cast<size_t>(keep);
         }
+        out.append(text, n);
         return;
     }
     char buf[32];

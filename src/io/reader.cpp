@@ -198,35 +198,30 @@ bool parse_real_plain(std::string_view text, int implied_decimals, float& out) {
     bool neg = false;
     if (*p == '+' || *p == '-') neg = *p++ == '-';
     const char* const body = p;
-    bool point = false, digit = false;
-    // The digits as an integer while it stays at most 2^24, and the count of
-    // those after the point.
-    uint32_t mantissa = 0;
-    int32_t decimals = 0;
-    bool exact = true;
+    // The digits (before the point, then after it) as one integer while
+    // there are at most 18 of them, and the count of those after the point.
+    uint64_t mantissa = 0;
+    int32_t count = 0;
     const char* q = body;
-    for (; q < end && *q != 'E' && *q != 'e'; ++q) {
-        if (is_digit(*q)) {
-            digit = true;
-            const uint32_t next = mantissa * 10u + static_cast<uint32_t>(*q - '0');
-            if (mantissa > kExactMantissa / 10u || next > kExactMantissa) exact = false;
-            else mantissa = next;
-            decimals += point ? 1 : 0;
-        } else if (*q == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    for (; q < end && is_digit(*q); ++q, ++count) mantissa = mantissa * 10u + static_cast<uint32_t>(*q - '0');
+    const bool point = q < end && *q == '.';
+    int32_t decimals = 0;
+    if (point) {
+        const char* const first_decimal = ++q;
+        for (; q < end && is_digit(*q); ++q) mantissa = mantissa * 10u + static_cast<uint32_t>(*q - '0');
+        decimals = static_cast<int32_t>(q - first_decimal);
+        count += decimals;
     }
-    if (!digit) return false;
+    if (count == 0) return false;
+    if (q < end && *q != 'E' && *q != 'e') return false;
     // Without an exponent, digits of a float's own mantissa (at most 2^24)
     // and a power of ten a float holds exactly (10^10 at most): one
     // multiplication or division of two exact floats, correctly rounded,
     // gives the nearest float, as the library's conversion does.
-    if (q == end && exact) {
+    if (q == end && count <= 18 && mantissa <= kExactMantissa) {
         const int32_t places = point ? decimals : implied_decimals;
         if (places >= 0 && places <= 10) {
-            const float v = static_cast<float>(mantissa) / kPow10f[places];
+            const float v = static_cast<float>(static_cast<uint32_t>(mantissa)) / kPow10f[places];
             out = neg ? -v : v;
             return true;
         }

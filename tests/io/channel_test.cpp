@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,66 @@ TEST(ReadLine, BoundedAtTheRecordLengthWithCarriageReturnAndLastLineKnown) {
     std::string text;
     EXPECT_EQ(read_line(endless, text), LineRead::too_long);
     EXPECT_LE(endless.pubseekoff(0, std::ios::cur, std::ios::in), static_cast<std::streamoff>(kMaxRecordLength + 2));
+}
+
+// A buffer that hands its text out `chunk` characters at a time, so that
+// lines and the record bound fall across its refills.
+class ChunkBuf : public ScanBuf {
+public:
+    ChunkBuf(std::string text, size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+
+protected:
+    int_type underflow() override {
+        if (next_ >= text_.size()) return traits_type::eof();
+        const size_t n = std::min(chunk_, text_.size() - next_);
+        setg(text_.data() + next_, text_.data() + next_, text_.data() + next_ + n);
+        next_ += n;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string text_;
+    size_t chunk_, next_ = 0;
+};
+
+// Every line of `text` as the character-by-character reader reads it, then
+// the characters it left unread: "(status)text|...|rest".
+template <class Buf>
+std::string lines_of(Buf& in) {
+    std::string out, text;
+    for (;;) {
+        const LineRead r = read_line(in, text);
+        out += "(" + std::to_string(static_cast<int>(r)) + ")" + text + "|";
+        if (r == LineRead::none || r == LineRead::too_long) break;
+    }
+    for (auto c = in.sbumpc(); c != std::streambuf::traits_type::eof(); c = in.sbumpc()) out += static_cast<char>(c);
+    return out;
+}
+
+// The reader that takes the buffered characters in runs reads the same
+// lines, with the same statuses, and leaves the same characters unread as
+// the one that reads a character at a time: lines ending in \n or \r\n or
+// the input, a \r alone, records at and around the bound (a \r one past
+// it), an input without line ends, each from one buffer and from buffers
+// refilled every 1, 7 and 4096 characters.
+TEST(ReadLine, RunsOfTheBufferReadAsCharacterByCharacter) {
+    const size_t n = kMaxRecordLength;
+    const std::string texts[] = {"", "a", "a\n", "a\r\n", "\r", "\r\r\n", "\n\n", "one\ntwo\r\nthree", "x\n\n\ny",
+                                 std::string(n, 'x') + "\nnext\n", std::string(n, 'x') + "\r\nnext",
+                                 std::string(n + 1, 'x') + "\nnext", std::string(n, 'x') + "\r",
+                                 std::string(n - 1, 'x') + "\r\n" + std::string(n + 2, 'y') + "\nrest",
+                                 std::string(n + 1, 'x') + "\r\nrest", std::string(n + 5, 'z'),
+                                 std::string(n + 1, 'x'), std::string(3 * n, '0')};
+    for (const std::string& t : texts) {
+        std::stringbuf one(t);
+        const std::string want = lines_of<std::streambuf>(one);
+        InTextBuf whole(t);
+        EXPECT_EQ(lines_of<ScanBuf>(whole), want) << t.size() << " characters";
+        for (size_t chunk : {1u, 7u, 4096u}) {
+            ChunkBuf parts(t, chunk);
+            EXPECT_EQ(lines_of<ScanBuf>(parts), want) << t.size() << " characters, refilled every " << chunk;
+        }
+    }
 }
 
 TEST(InChannel, RecordPastTheBoundIsAReadErrorNamingFileAndRecord) {

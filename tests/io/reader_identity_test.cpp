@@ -150,6 +150,13 @@ TEST(RealFieldIdentity, DigitsOfAFloatsMantissa) {
     for (uint32_t m = 0; m <= 1000; ++m) mantissas.push_back(m);
     for (uint32_t m = 16777216u - 1000u; m <= 16777216u + 1000u; ++m) mantissas.push_back(m);
     for (uint32_t m : {1677721u, 1677722u, 167772160u, 167772161u, 99999999u, 100000000u}) mantissas.push_back(m);
+    // More digits than 64 bits hold, whose integer would wrap round to a
+    // small one: 2^64 and 2^64 + 1 wrap to 0 and 1.
+    int64_t long_ones = 0;
+    for (const char* f : {"18446744073709551616", "18446744073709551617.", "-1844674407370955161.6",
+                          "0.18446744073709551617", "000000000000000000001"})
+        for (int d = 0; d <= 2; ++d) expect_same(f, d, long_ones);
+    if (::testing::Test::HasFatalFailure()) return;
     for (int k = 0; k < 20'000; ++k) mantissas.push_back(static_cast<uint32_t>(next() % 16777216u));
     int64_t compared = 0;
     for (uint32_t m : mantissas) {
