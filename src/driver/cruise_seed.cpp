@@ -67,6 +67,7 @@ int capture_cruise_seed(const SeedInputs& in, CruiseSeed& seed, std::string& mes
         message = "cannot open the engine data file " + in.engine;
         return exit_read_error;
     }
+    rs.engine_data = in.keep_text ? nullptr : in.engine_data;
     try {
         read_options(*st, rs);
         if (rs.itable != 0) {

@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "state/snapshot.h"
@@ -46,6 +48,24 @@ struct CruiseSeed {
     int64_t engepr_calls = 0;
 };
 
+// The engine data as one reading of them leaves a run: its engine tables
+// and the count of lines it added to the report and the log. A holder lent
+// to the seeds of a sweep (SeedInputs::engine_data, one engine data file or
+// text) is filled by the first seed that reads them and handed to the
+// others, which then skip the reading: only to runs whose report and log
+// keep their count of lines alone (nothing else of them is read) and that
+// read with the same print code; a reading that fails fills nothing. The
+// sweep's seeds thus see the engine data as the first of them read them.
+struct EngineDataRead {
+    int32_t iprint = 0;
+    blocks::boeing boeing;
+    int64_t report_lines = 0, log_lines = 0;
+};
+struct SharedEngineData {
+    std::mutex m;
+    std::optional<EngineDataRead> read;
+};
+
 // Where the inputs of a seed come from: the general input as text (named
 // general_name in messages), and the wind and engine data files, or their
 // texts when given (the names then only name them).
@@ -62,6 +82,9 @@ struct SeedInputs {
     bool keep_text = true;
     // A memo whose trims the run may use and add to (state/memo.h), or null.
     EvaluationMemo* trim_memo = nullptr;
+    // The engine data as read for another seed of the same engine text, or
+    // null (see EngineDataRead).
+    SharedEngineData* engine_data = nullptr;
 };
 
 // Runs a computing run on `in`, in memory (no file is written), from record 1

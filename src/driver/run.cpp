@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,43 @@ std::string ending_message(RunStatus s) {
 
 }  // namespace
 
-void engine_and_optimiser(State& st, RunState& rs) {
+namespace {
+
+// The engine data read, or taken as another seed's run read them (the same
+// text, the same print code, a report and log that keep only their count of
+// lines): the tables, the caches emptied as a reading empties them and the
+// lines counted.
+void read_engine_data(State& st, RunState& rs) {
+    SharedEngineData* const shared = rs.engine_data;
+    const bool counts = shared != nullptr && st.units.report.counts_only() && st.units.log.counts_only();
+    if (counts) {
+        std::lock_guard<std::mutex> lock(shared->m);
+        if (shared->read && shared->read->iprint == rs.iprint) {
+            const EngineDataRead& d = *shared->read;
+            st.boeing = d.boeing;
+            st.engepr_cache.clear();
+            st.memo_engine_bound = false;
+            st.table_hints.reset();
+            st.units.report.count_lines(d.report_lines);
+            st.units.log.count_lines(d.log_lines);
+            return;
+        }
+    }
+    const int64_t report_from = st.units.report.lines_written();
+    const int64_t log_from = st.units.log.lines_written();
     engine::cpmep1(st, rs.iprint);
+    if (counts) {
+        std::lock_guard<std::mutex> lock(shared->m);
+        if (!shared->read)
+            shared->read = EngineDataRead{rs.iprint, st.boeing, st.units.report.lines_written() - report_from,
+                                          st.units.log.lines_written() - log_from};
+    }
+}
+
+}  // namespace
+
+void engine_and_optimiser(State& st, RunState& rs) {
+    read_engine_data(st, rs);
     st.units.log.line(Free().a("back from cpmep1"));
 
     st.units.report.line(st.io.vpi_flag == 0 ? " OPTIMIZING OVER V ONLY" : " OPTIMIZING OVER BOTH V AND PI");

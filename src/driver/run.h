@@ -34,10 +34,13 @@ struct InputFile {
 };
 
 // The run state that the driver carries for the whole run.
+struct SharedEngineData;
+
 struct RunState {
     std::string file_name;    // the last answer to a file prompt (at most 132 characters)
     int32_t itable = 0;       // 0 = compute the cruise table; nonzero = read it back
     int32_t iprint = 0;       // print code of the engine data echo
+    SharedEngineData* engine_data = nullptr;  // engine data read once for several seeds (driver/cruise_seed.h), or null
     float trip_range = 0;     // NM
     float rrange = 0;         // 1/NM
     float pc = 0;             // per cent over lambda

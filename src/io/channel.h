@@ -89,6 +89,7 @@ public:
     // ask whether the text is wanted and count the line instead.
     void count_only() { count_only_ = true; }
     bool text_wanted() const { return !count_only_ && !(diverted_ && sink_ == nullptr); }
+    bool counts_only() const { return count_only_; }
     // Lines written from now on go to the end of *sink (a null sink drops
     // them) in place of the channel's output, and are counted as every line
     // is, until undivert(). A channel that keeps only its count adds

@@ -75,6 +75,13 @@ int32_t group_cases(const GeneralText& base, int64_t cases, const std::function<
 // worth keeping for one another: the first case of a flight on a thread
 // pays for keeping them, and the cases after it gain.
 constexpr int64_t kFlightToShare = 4;
+// The fewest cases of a flight whose climb and descent profiles are worth
+// keeping: a profile kept is handed whole to the second case, and a profile
+// flown that no case asks for again costs only its copy (a sweep of 3
+// ranges at 25 time costs, one thread: 0.071 s of CPU with them kept,
+// 0.098 s without; refined, 0.115 s against 0.196 s; 2 ranges: 0.067 s
+// against 0.080 s, refined 0.108 s against 0.146 s).
+constexpr int64_t kFlightToKeepProfiles = 2;
 
 // By case: whether its cruise table is one of several that differ only in
 // the time cost.
@@ -168,8 +175,11 @@ Plan plan_cases(const GeneralText& base, int64_t cases, const std::function<Case
     std::vector<int64_t> flights(static_cast<size_t>(flight_count), 0);  // cases of each flight
     for (int32_t f : flight_of) ++flights[static_cast<size_t>(f)];
     p.shared_flight.resize(flight_of.size());
-    for (size_t i = 0; i < flight_of.size(); ++i)
+    p.shared_profiles.resize(flight_of.size());
+    for (size_t i = 0; i < flight_of.size(); ++i) {
         p.shared_flight[i] = flights[static_cast<size_t>(flight_of[i])] >= kFlightToShare;
+        p.shared_profiles[i] = flights[static_cast<size_t>(flight_of[i])] >= kFlightToKeepProfiles;
+    }
     p.shares_trims = tables_sharing_trims(base, cases, case_at, p.table_of);
     p.tables_to_share = p.tables >= 2 * window;
     p.chunks = run_chunks(p.table_of, p.tables, flight_of, window);

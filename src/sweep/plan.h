@@ -16,6 +16,7 @@ struct Plan {
     std::vector<int32_t> table_of;
     int32_t tables = 0;
     std::vector<bool> shared_flight;  // by case: its flight is worth a memo
+    std::vector<bool> shared_profiles;  // by case: its flight is worth keeping climb and descent profiles for
     std::vector<bool> shares_trims;   // by case: its table is one of several that differ only in the time cost
     bool tables_to_share = false;     // twice as many tables as threads or more: a thread computes several
     std::vector<std::vector<int64_t>> chunks;

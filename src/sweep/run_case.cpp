@@ -49,15 +49,16 @@ SweepRow run_case(const Context& cx, const Case& c, size_t i) {
     auto st = new_state();
     RunRequest req;
     req.trim_memo = memo;
-    // A flight's climbs and descents are kept too; only a case whose report
-    // keeps its count of lines alone can use them. With them, the profiles
+    // A flight's climbs and descents are kept too, from a flight of two
+    // cases on (sweep/plan.cpp); only a case whose report keeps its count of
+    // lines alone can use them. With them, the profiles
     // a case still flies are mostly new ones, whose engine and atmosphere
     // evaluations the memo seldom holds (the 981 cases of a range x take-off
     // weight sweep: 2.80 G instructions with it, 2.20 G without), refined
     // cases too: once the kept profiles give up the least recently used,
     // a refined grid of 525 cases (21 ranges x 25 time costs, one thread)
     // takes 0.27 s of CPU without the memo against 0.43 s with it.
-    req.profiles = shared_flight && cx.keep_reports.empty() ? &cx.memos.profiles() : nullptr;
+    req.profiles = cx.plan.shared_profiles[i] && cx.keep_reports.empty() ? &cx.memos.profiles() : nullptr;
     req.memo = shared_flight && req.profiles == nullptr ? memo : nullptr;
     req.given = true;
     req.general = cx.in.general;

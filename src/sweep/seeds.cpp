@@ -21,7 +21,7 @@ std::shared_ptr<const CruiseSeed> SeedCache::take(int32_t group, const std::stri
         auto seed = std::make_shared<CruiseSeed>();
         std::string message;
         const int status = capture_cruise_seed(
-            {general_name_, general_text, wind_, engine_, wind_text_, engine_text_, keep_text_, trim_memo}, *seed, message);
+            {general_name_, general_text, wind_, engine_, wind_text_, engine_text_, keep_text_, trim_memo, &engine_data_}, *seed, message);
         if (status == 0) e->seed = std::move(seed);
         std::lock_guard<std::mutex> lock(m_);
         ++computed_;

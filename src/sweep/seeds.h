@@ -54,6 +54,9 @@ private:
     const std::string* wind_text_;
     const std::string* engine_text_;
     bool keep_text_ = true;
+    // The engine data read once for every seed (count-only seeds of an
+    // engine text).
+    SharedEngineData engine_data_;
     mutable std::mutex m_;
     std::vector<int32_t> waiting_;  // by group: cases still to take its seed
     std::unordered_map<int32_t, std::shared_ptr<Entry>> live_;  // groups asked for and still awaited

@@ -420,6 +420,12 @@ void key_of(const State& st, float e_top, int32_t iprt, float w_takeoff, float w
     k.e_init = bits(st.io.e_init);
     k.vpi_flag = st.io.vpi_flag;
     k.before = blocks_of(st);
+    // A wind run's profile asks the along-track wind at its start before it
+    // reads it: the wind the state holds before it (at the last altitude
+    // asked by whatever came before, which in a sweep differs from range to
+    // range) is no input. Without it, a refined sweep of the wind example
+    // flew nearly every final pass's climb again.
+    if (st.windy.wind_flag != 0) k.before.windy.wind_speed = 0.0f;
     if (!climbing) {
         const int32_t n = st.vupdwn.n_up;
         k.n_up = n;

@@ -141,6 +141,57 @@ TEST_P(SeededRun, WithoutTextCountsTheLinesOfTheTextSeed) {
 INSTANTIATE_TEST_SUITE_P(Examples, SeededRun, ::testing::ValuesIn(computing_missions()),
                          [](const auto& p) { return p.param; });
 
+// The seeds of a sweep that keep only their count of lines read the engine
+// data once: a seed given the engine data another seed read (with the same
+// print code) leaves the State bit for bit and the same counts of lines as
+// the seed that reads them itself; one that keeps its text, or reads with
+// another print code, reads them itself (and the holder keeps the first
+// reading's).
+TEST(CruiseSeed, EngineDataReadOnceServeTheSeedsThatCountTheirLines) {
+    const std::string base = read_file(source_path("examples/mission_compute.inp"));
+    const auto capture_with = [](const std::string& general, SharedEngineData* shared, bool keep_text) {
+        CruiseSeed seed;
+        std::string message;
+        SeedInputs in{"general.inp", general, source_path("examples/wind.dat"), source_path("examples/engine.dat")};
+        in.keep_text = keep_text;
+        in.engine_data = shared;
+        EXPECT_EQ(capture_cruise_seed(in, seed, message), exit_orderly) << message;
+        return seed;
+    };
+    const auto same_seed = [](const CruiseSeed& a, const CruiseSeed& b) {
+        EXPECT_EQ(std::memcmp(&a.state, &b.state, sizeof a.state), 0);
+        EXPECT_EQ(a.report_lines, b.report_lines);
+        EXPECT_EQ(a.log_lines, b.log_lines);
+        EXPECT_EQ(a.table_lines, b.table_lines);
+        EXPECT_EQ(a.engepr_calls, b.engepr_calls);
+    };
+    // The time cost (record 2) changed, as a time-cost sweep changes it.
+    auto lines = lines_of(base);
+    ASSERT_EQ(lines.size(), 5u);
+    std::string other = base;
+    other.replace(other.find(lines[1]), lines[1].size(), lines[1].substr(0, 10) + "     1800." + lines[1].substr(20));
+    ASSERT_NE(other, base);
+
+    SharedEngineData shared;
+    const CruiseSeed first = capture_with(base, &shared, false);
+    ASSERT_TRUE(shared.read.has_value());
+    EXPECT_GT(shared.read->report_lines + shared.read->log_lines, 0);
+    same_seed(first, capture_with(base, nullptr, false));
+    for (const std::string& g : {base, other}) same_seed(capture_with(g, &shared, false), capture_with(g, nullptr, false));
+
+    // Text kept: read as always, the holder untouched.
+    SharedEngineData unused;
+    const CruiseSeed with_text = capture_with(base, &unused, true);
+    EXPECT_FALSE(unused.read.has_value());
+    EXPECT_EQ(with_text.report, capture_with(base, nullptr, true).report);
+
+    // A holder filled with other engine tables and another print code is
+    // not used.
+    SharedEngineData odd;
+    odd.read = EngineDataRead{shared.read->iprint + 1, {}, 0, 0};
+    same_seed(capture_with(base, &odd, false), first);
+}
+
 // Records 4 and 5 are not part of the seed: one seed serves missions of other
 // take-off weights, ranges and end conditions.
 TEST(CruiseSeed, ServesAnotherTakeOffWeightRangeAndEndConditions) {

@@ -273,6 +273,33 @@ TEST(Sweep, RowsAreTheSingleRunsResultsWhateverTheThreadsAndReportsAreTheirs) {
                 }
 }
 
+// The flights of two and of three cases (the ranges of one time cost) keep
+// their climb and descent profiles for one another: their rows, refined or
+// not, are those of the same sweep with kept reports, which flies every
+// profile itself.
+TEST(Sweep, FlightsOfTwoOrThreeCasesGiveTheRowsOfTheFlightsFlownWhole) {
+    for (const char* ranges : {"1000:1500:500", "1000:2000:500"}) {
+        for (const RefineMode refine : {RefineMode::off, RefineMode::percentage}) {
+            SCOPED_TRACE(std::string(ranges) + (refine == RefineMode::off ? "" : ", refined"));
+            Folder f;
+            SweepOptions o = f.options();
+            o.grids[static_cast<size_t>(Input::range)] = ranges;
+            o.grids[static_cast<size_t>(Input::time_cost)] = "1500:3500:1000";
+            o.refine = refine;
+            o.threads = 1;
+            std::string err;
+            o.out = f.p("kept.csv");
+            ASSERT_EQ(f.sweep(o, &err), exit_orderly) << err;
+            o.out = f.p("flown.csv");
+            o.keep_reports = f.p("reports");
+            ASSERT_EQ(f.sweep(o, &err), exit_orderly) << err;
+            const std::string kept = f.d.read("kept.csv");
+            EXPECT_EQ(kept, f.d.read("flown.csv"));
+            EXPECT_GE(rows_of(kept).size(), 6u);
+        }
+    }
+}
+
 TEST(Sweep, CostIndexRowsAreTheSingleRunsOfTheMissionsWithThatIndex) {
     // The main example as a mission file; each case is the mission with
     // cost_index = N in place of its time cost, whose field then holds

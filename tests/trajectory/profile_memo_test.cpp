@@ -100,6 +100,7 @@ const std::vector<Change> kChanges = {
     {"climb: coarser tolerances", 1, [](State& s, Args&) { s.epsiln.tol_coarse *= 40.0f; s.epsiln.tol_fine *= 40.0f; }},
     {"climb: speed and power setting", 1, [](State& s, Args&) { s.io.vpi_flag = 1; }},
     {"climb: the last evaluation's Mach number", 1, [](State& s, Args&) { s.climb.mach = 0.85f; }},
+    {"climb: the along-track wind of a run without wind", 1, [](State& s, Args&) { s.windy.wind_speed = 30.0f; }},
     {"climb: other engine data", 1, [](State& s, Args&) { for (auto& t : s.boeing.thrust_corr.v) t *= 0.9f; }},
     {"descent: cost parameter", 2, [](State& s, Args&) { s.energy.lambda *= 1.25f; }},
     {"descent: landing weight", 2, [](State&, Args& a) { a.w_land -= 8000.0f; }},
@@ -130,6 +131,36 @@ TEST(ProfileMemoKey, EveryInputChangedAloneIsFlownAgain) {
         const Flown given = fly(memo_h, changed, &memo);
         EXPECT_TRUE(same(given, truth)) << "the memo handed back the profile of another state";
         EXPECT_EQ(memo.hits, 0);
+    }
+}
+
+// A wind run's profile asks the wind at its start before it reads it: the
+// along-track wind the state holds before it (another range's leftover in a
+// sweep) changes nothing, and the profile kept is given.
+TEST(ProfileMemoKey, AWindRunsLeftoverWindIsNoInput) {
+    for (int32_t phase : {1, 2}) {
+        SCOPED_TRACE(phase == 1 ? "climb" : "descent");
+        ProfileMemo memo;
+        testing::Harness first, second, plain;
+        for (testing::Harness* h : {&first, &second, &plain}) {
+            State& s = h->s();
+            for (int32_t k = 1; k <= 24; ++k) {
+                s.windtd.alt(k) = 2000.0f * static_cast<float>(k - 1);
+                s.windtd.vw(k) = 20.0f + 3.0f * static_cast<float>(k);
+                s.windtd.psiw(k) = 250.0f;
+            }
+            s.windy.wind_flag = 1;
+            s.windy.heading = 90.0f;
+            prepare(s, phase);
+        }
+        second.s().windy.wind_speed += 17.0f;
+        plain.s().windy.wind_speed += 17.0f;
+        const Args a;
+        fly(first, a, &memo);
+        const Flown given = fly(second, a, &memo);
+        const Flown truth = fly(plain, a, nullptr);
+        EXPECT_EQ(memo.hits, 1);
+        EXPECT_TRUE(same(given, truth));
     }
 }
 
