@@ -174,6 +174,10 @@ constexpr int32_t kTsfcModel = 2;
     gamma = kDegPerRad * gam;
 }
 
+// The memo keeps rite but for qbar and mach, which the trim makes from its
+// arguments: a member added to rite must be kept there too.
+static_assert(sizeof(blocks::rite) == 7 * sizeof(float));
+
 // The trim through the memo lent to the run: one made before, with these
 // engine data, is handed back with every value it leaves in the blocks; one
 // made now is kept when it printed nothing (it then always balanced).
@@ -201,11 +205,20 @@ constexpr int32_t kTsfcModel = 2;
     uint64_t hash = 0;
     if (const EvaluationMemo::TrimEntry* e = memo.trim.find(key, hash)) {
         ++memo.trim_hits;
-        st.rite = e->rite;
-        st.trim2 = e->trim2;
+        // As the trim makes them: the angle from the one handed in, the
+        // dynamic pressure and Mach number from v and the atmosphere.
+        const float gam = gamma / kDegPerRad;
         st.dragmn.temp = e->temp;
         st.dragmn.rho = e->rho;
         st.dragmn.sound_speed = e->sound_speed;
+        st.rite.qbar = v * st.dragmn.rho * v / 2.0f;
+        st.rite.mach = v / st.dragmn.sound_speed;
+        st.rite.fnet = e->fnet;
+        st.rite.drag = e->drag;
+        st.rite.thrust = e->thrust;
+        st.rite.cl = e->cl;
+        st.rite.cd = e->cd;
+        st.trim2 = e->trim2;
         st.dragmn.trim_out = e->trim_out;
         if (e->required_set != 0) st.ttrim1.thrust_req = e->thrust_req;
         // The arguments last, in the order the trim leaves them, as one of
@@ -213,7 +226,7 @@ constexpr int32_t kTsfcModel = 2;
         epr = e->epr_out;
         fuel_flow = e->fuel_flow;
         alpha = e->alpha;
-        gamma = e->gamma_out;
+        gamma = kDegPerRad * gam;
         ierr = e->ierr;
         return;
     }
@@ -223,11 +236,14 @@ constexpr int32_t kTsfcModel = 2;
     evaluate(st, epr, v, h, w, irate, gamma, alpha, fuel_flow, ierr, limits, required_set);
     if (st.units.report.lines_written() != lines) return;
     key.epr_out = epr;
-    key.gamma_out = gamma;
     key.alpha = alpha;
     key.fuel_flow = fuel_flow;
-    key.ierr = ierr;
-    key.rite = st.rite;
+    key.ierr = static_cast<uint8_t>(ierr);
+    key.fnet = st.rite.fnet;
+    key.drag = st.rite.drag;
+    key.thrust = st.rite.thrust;
+    key.cl = st.rite.cl;
+    key.cd = st.rite.cd;
     key.trim2 = st.trim2;
     key.temp = st.dragmn.temp;
     key.rho = st.dragmn.rho;

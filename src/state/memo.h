@@ -52,6 +52,10 @@ public:
     // find, leaving in h the key's hash when it was computed (0 when an
     // entry was found in order), for add(e, h) after a miss.
     const Entry* find(const Entry& key, uint64_t& h) {
+        if (entries_.empty()) {
+            h = key.hash();
+            return nullptr;
+        }
         const size_t ahead = std::min(entries_.size(), next_ + kAhead);
         for (size_t k = next_; k < ahead; ++k) {
             if (entries_[k].same(key)) {
@@ -84,6 +88,7 @@ public:
                 clear();
             }
         }
+        if (index_.empty()) index_.assign(kCapacity, Slot{});
         entries_.push_back(e);
         index(h, static_cast<uint32_t>(entries_.size()));
         next_ = entries_.size();
@@ -105,7 +110,7 @@ private:
         uint32_t at = 0;  // the entry's place plus one, 0 for none
     };
     std::vector<Entry> entries_ = reserved();
-    std::vector<Slot> index_ = std::vector<Slot>(kCapacity);
+    std::vector<Slot> index_;  // made with the first entry: a log a sweep never uses takes no memory
     size_t next_ = 0;
 
     // The entry at place at (its place plus one) in the set of hash h, as
@@ -116,7 +121,7 @@ private:
         set[0] = Slot{static_cast<uint32_t>(h >> 32), at};
     }
     // Whether each entry was found since the log was last full.
-    std::vector<uint8_t> found_ = std::vector<uint8_t>(kKeepFound ? kCapacity : 0);
+    std::vector<uint8_t> found_ = std::vector<uint8_t>(kKeepFound ? kCapacity : 0);  // zero pages until written
     // The entries found (the newest half of the log at most) moved to the
     // front in their order, indexed again from the oldest kept to the newest.
     void keep_found() {
@@ -202,12 +207,15 @@ struct EvaluationMemo {
     struct TrimEntry {
         uint32_t epr = 0, v = 0, h = 0, w = 0, gamma = 0, temp_dev = 0, fuel_in = 0;
         int32_t irate = 0, passes = 0, steps = 0, fuel_model = 0;
-        float epr_out = 0, gamma_out = 0, alpha = 0, fuel_flow = 0;
-        int32_t ierr = 0;
-        blocks::rite rite{};
+        // Not kept, as the trim makes them from what is: the angle gamma it
+        // hands back (from gamma alone), rite's qbar and mach (from v and the
+        // atmosphere, rho and sound_speed).
+        float epr_out = 0, alpha = 0, fuel_flow = 0;
+        float fnet = 0, drag = 0, thrust = 0, cl = 0, cd = 0;  // rite
         blocks::trim2 trim2{};
         float temp = 0, rho = 0, sound_speed = 0, trim_out = 0;  // dragmn
-        uint32_t required_set = 0;                                // ttrim1 set, to this:
+        uint8_t ierr = 0;
+        uint8_t required_set = 0;  // ttrim1 set, to this:
         float thrust_req = 0;
         // Each pair of words times its own odd constant, then one mix.
         uint64_t hash() const {

@@ -64,6 +64,11 @@ std::vector<Call> calls() {
         for (float h : {31000.0f, 37000.0f})
             for (float w : {150000.0f, 175000.0f})
                 for (float gamma : {0.0f, 2.0f, 0.23f}) v.push_back({1.5f, 0.80f, h, w, gamma, model, 0.0f, model == 2});
+    // Speeds across the cruise range at one altitude and weight, so that
+    // the values a hit makes again (dynamic pressure, Mach number) are made
+    // from many speeds.
+    for (float mach : {0.70f, 0.7234f, 0.74f, 0.7561f, 0.77f, 0.7893f, 0.81f, 0.8217f, 0.83f, 0.8412f})
+        v.push_back({1.5f, mach, 33000.0f, 165000.0f, 0.0f, 1, 0.0f, true});
     // Asked twice in a row, then with another fuel flow: the memo's next
     // entry in order is then the other one, which must not be taken for it.
     v.push_back({1.5f, 0.78f, 35000.0f, 160000.0f, 0.0f, 0, 1234.5f, false});
