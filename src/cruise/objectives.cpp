@@ -49,10 +49,17 @@ constexpr uint32_t kOptimumBoundsTime = 3;      // fopt, fuel per time
 // before at the same bits is handed back with what it left in the blocks;
 // one made now is kept when it printed nothing. compute() returns whether
 // the altitude is flyable; one that is not always prints, so a hit is.
+// The searches read, besides the key's arguments and blocks, only the
+// engine data (the memo is bound to them), the trace switch (a traced
+// search prints, and is not kept), the fixed drag polar and
+// dragmn.alt, the thrust boundary's altitude: both callers set it to h
+// (the scan's h is dragmn.alt itself), and a call where it is not h is
+// made without the memo rather than keyed on it.
 template <class Compute>
 bool through_bounds_memo(State& st, uint32_t kind, float h, SpeedBounds& b, Compute compute) {
     EvaluationMemo* const memo = st.trim_memo;
     if (memo == nullptr || st.iii.itrace != 0 || st.model_calls.on) return compute();
+    if (std::bit_cast<uint32_t>(st.dragmn.alt) != std::bit_cast<uint32_t>(h)) return compute();
     if (!st.memo_engine_bound) {
         memo->bind_engine(st.boeing);
         st.memo_engine_bound = true;

@@ -4,8 +4,6 @@
 // never more memos than threads that ran a case.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +25,6 @@ private:
     struct Memos {
         EvaluationMemo evaluations;
         ProfileMemo profiles;
-        ~Memos() { if (getenv("H38DBG")) fprintf(stderr, "profiles hits %ld misses %ld mism %ld size %zu trim %ld/%ld inorder %ld byindex %ld\n", (long)profiles.hits, (long)profiles.misses, (long)profiles.mismatches, profiles.size(), (long)evaluations.trim_hits, (long)evaluations.trim_misses, (long)evaluations.trim.in_order, (long)evaluations.trim.by_index); }
     };
     Memos& thread_memos() {
         std::lock_guard<std::mutex> lock(m_);
