@@ -7,7 +7,8 @@
 //
 // Left out, as they are not in the copyable part: the channels, the
 // structured result (st.result; the cruise seed copies it on its own), the
-// caches (a restored run computes the same without them) and the
+// caches (a restored run computes the same without them; those of the engine
+// model are emptied when the engine data change, below) and the
 // measurements (engepr_calls, the call log), which count the work of the run
 // they belong to.
 #pragma once
@@ -23,8 +24,19 @@ using StateSnapshot = RunBlocks;
 
 inline StateSnapshot take_snapshot(const State& st) { return static_cast<const RunBlocks&>(st); }
 
+// The engine condition cache and the table hints hold what was found in the
+// engine data the State held: a restore that puts other data in empties them
+// as a reading of engine data does. (No caller does so into a State that has
+// evaluated anything: a cruise seed is restored in place of the engine data's
+// reading, into a fresh State, and every other restore goes back within one
+// run, to the data it read. The check keeps it so for any caller.)
 inline void restore_snapshot(State& st, const StateSnapshot& s) {
+    const bool same_engine = std::memcmp(&st.boeing, &s.boeing, sizeof s.boeing) == 0;
     static_cast<RunBlocks&>(st) = s;
+    if (!same_engine) {
+        st.engepr_cache.clear();
+        st.table_hints.reset();
+    }
     st.memo_engine_bound = false;  // the engine data may be others now
     st.profiles_bound = false;
 }

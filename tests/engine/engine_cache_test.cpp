@@ -16,6 +16,7 @@
 #include "engine/engine_data.h"
 #include "engine/engine_performance.h"
 #include "numerics/atmosphere.h"
+#include "state/snapshot.h"
 #include "tests/support/example_engine.h"
 
 namespace quorvel {
@@ -106,6 +107,33 @@ TEST(EngineConditionCache, ReadingEngineDataEmptiesIt) {
     engine::cpmep1(fresh.s(), 0);
     const Result want = call(fresh.s(), c);
     ASSERT_NE(want.epr, synthetic.epr);
+    EXPECT_TRUE(call(h.s(), c) == want);
+}
+
+TEST(EngineConditionCache, RestoringOtherEngineDataEmptiesIt) {
+    // The same with the hand-made engine put back by a snapshot of a State
+    // that has it: the cache must not give the example's maximum EPR for it.
+    // A snapshot of the same data keeps the cache (its conditions still hold).
+    const Call c{30000.0f, 0.7f, 9.0f, 0, 1};
+    testing::Harness hand;
+    testing::synthetic_engine(hand.s());
+    const StateSnapshot other = take_snapshot(hand.s());
+    const Result want = call(hand.s(), c);
+    EXPECT_FLOAT_EQ(want.epr, 2.2f);
+
+    testing::Harness h;
+    const std::string text = testing::read_file(testing::source_path("examples/engine.dat"));
+    ASSERT_FALSE(text.empty());
+    h.set_engine(text);
+    engine::cpmep1(h.s(), 0);
+    const StateSnapshot same = take_snapshot(h.s());
+    const Result example = call(h.s(), c);
+    ASSERT_NE(example.epr, want.epr);
+    const int64_t hits = h.s().engepr_cache.hits;
+    restore_snapshot(h.s(), same);
+    EXPECT_TRUE(call(h.s(), c) == example);
+    EXPECT_EQ(h.s().engepr_cache.hits, hits + 1) << "a restore of the same engine data emptied the cache";
+    restore_snapshot(h.s(), other);
     EXPECT_TRUE(call(h.s(), c) == want);
 }
 
