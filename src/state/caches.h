@@ -24,7 +24,8 @@ struct AtmosphereCache {
 // deviation. Direct-mapped: a new condition replaces the one in its slot.
 // Only conditions whose look-up printed nothing are kept, so a condition
 // outside the engine tables is looked up (and reported) every time. Emptied
-// whenever engine data are read.
+// whenever engine data are read, and when a snapshot with other engine data
+// is restored (state/snapshot.h).
 struct EngineConditionCache {
     struct Entry {
         bool valid = false;
