@@ -25,8 +25,9 @@ def interrupt(start):
     sent["at"] = time.monotonic()
     os.kill(os.getpid(), signal.SIGINT)
 
-# 5,401 ranges of one flight: one cruise table, then cases of about a ms each.
-grid = {"range_nm": "300:3000:0.5"}
+# 10,801 ranges of one flight: one cruise table, then cases of a fraction of
+# a ms each, some 2.5 s of CPU in all, well past the 0.5 s the signal waits for.
+grid = {"range_nm": "300:3000:0.25"}
 threading.Thread(target=interrupt, args=(time.process_time(),), daemon=True).start()
 out = {}
 try:
@@ -56,6 +57,6 @@ def test_sigint_stops_a_local_sweep_with_the_rows_so_far(tmp_path):
     assert out["stopped_after_s"] < 2.0, out["stopped_after_s"]
     # The first cases in order, none missing, and not the whole sweep.
     cases = out["cases"]
-    assert cases == list(range(1, len(cases) + 1)) and 0 < len(cases) < 5401, cases[-5:]
+    assert cases == list(range(1, len(cases) + 1)) and 0 < len(cases) < 10801, cases[-5:]
     assert out["same_rows"]
     assert out["after"] == "final_pass"
