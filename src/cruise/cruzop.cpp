@@ -24,7 +24,6 @@ namespace {
 constexpr float kFirstStep = 1000.0f;        // ft, altitude step of the scan
 constexpr float kAltitudeCap = 39999.0f;     // ft, highest altitude scanned
 constexpr float kCapTolerance = 50.0f;       // ft beyond the cap still scanned at the cap
-constexpr float kThrustMargin = 50.0f;       // lb of thrust above minimum drag for a flyable altitude
 constexpr int32_t kMostHalvings = 40;        // halvings of the step before the scan gives up
 constexpr int32_t kFlyableAfterCeiling = 5;  // flyable trials of the bisection towards the ceiling
 constexpr float kFirstEpr = 1.5f;            // starting power setting of the first trim

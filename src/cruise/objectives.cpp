@@ -38,8 +38,6 @@ float max_cruise_thrust(State& st, float h, float mach) {
     return thrust;
 }
 
-constexpr float kThrustMargin = 50.0f;  // lb of thrust above minimum drag for a flyable altitude
-
 // The kinds of bound search kept in the memo.
 constexpr uint32_t kScanBounds = 1;
 constexpr uint32_t kOptimumBoundsDistance = 2;  // fopt, cost per distance
@@ -76,7 +74,8 @@ bool through_bounds_memo(State& st, uint32_t kind, float h, SpeedBounds& b, Comp
     // it under a fuel model other than 1 and 2.
     key.fuel_in = (kind != kScanBounds || model == 1 || model == 2) ? 0u : std::bit_cast<uint32_t>(st.energy.fuel_flow);
     key.fuel_model = model;
-    if (const EvaluationMemo::BoundsEntry* e = memo->bounds.find(key)) {
+    uint64_t hash = 0;
+    if (const EvaluationMemo::BoundsEntry* e = memo->bounds.find(key, hash)) {
         ++memo->bounds_hits;
         b = SpeedBounds{e->dmin, e->mmd, e->tmax, e->mlow, e->mhigh};
         if (kind == kScanBounds) {
@@ -101,7 +100,7 @@ bool through_bounds_memo(State& st, uint32_t kind, float h, SpeedBounds& b, Comp
     key.epr_max = st.dragmn.epr_max;
     key.cl = st.dragmn.cl;
     key.ibound = st.iii.ibound;
-    memo->bounds.add(key);
+    memo->bounds.add(key, hash);
     return true;
 }
 

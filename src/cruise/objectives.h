@@ -16,6 +16,8 @@ namespace quorvel {
 
 // Penalty factor that steers the minimisers away from infeasible points.
 inline constexpr float kPenalty = 1.0e6f;
+// Thrust (lb) above minimum drag an altitude needs to be flyable in cruise.
+inline constexpr float kThrustMargin = 50.0f;
 
 // Drag, or the thrust limit, at Mach number xmach at the current altitude
 // (dragmn.rho, dragmn.sound_speed, dragmn.alt) and weight cost.weight.

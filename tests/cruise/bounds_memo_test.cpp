@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cruise/objectives.h"
@@ -54,70 +55,46 @@ std::vector<Call> calls() {
     const Call base{"base", Search::scan, 33000.0f, 33000.0f, 160000.0f, 0.0f, rho, a, 1, 0.0f, false};
     std::vector<Call> v;
     for (Search s : {Search::scan, Search::per_distance, Search::per_time}) {
-        Call c = base;
-        c.search = s;
-        v.push_back(c);
+        // The base with what, then one change made by set.
+        auto from_base = [&](const char* what, auto set) {
+            Call c = base;
+            c.search = s;
+            c.what = what;
+            set(c);
+            v.push_back(c);
+        };
+        from_base("base", [](Call&) {});
         // Each key field alone changed from the base.
-        c.what = "altitude";
-        c.h = c.alt = 35000.0f;
-        v.push_back(c);
-        c = base;
-        c.search = s;
-        c.what = "weight";
-        c.w = 175000.0f;
-        v.push_back(c);
-        c = base;
-        c.search = s;
-        c.what = "temperature deviation";
-        c.temp_dev = 12.0f;
-        v.push_back(c);
-        c = base;
-        c.search = s;
-        c.what = "density";
-        c.rho = base.rho * 1.05f;
-        v.push_back(c);
-        c = base;
-        c.search = s;
-        c.what = "speed of sound";
-        c.sound_speed = base.sound_speed + 6.0f;
-        v.push_back(c);
-        c = base;
-        c.search = s;
-        c.what = "fuel model 2";
-        c.fuel_model = 2;
-        v.push_back(c);
+        from_base("altitude", [](Call& c) { c.h = c.alt = 35000.0f; });
+        from_base("weight", [](Call& c) { c.w = 175000.0f; });
+        from_base("temperature deviation", [](Call& c) { c.temp_dev = 12.0f; });
+        from_base("density", [&](Call& c) { c.rho = base.rho * 1.05f; });
+        from_base("speed of sound", [&](Call& c) { c.sound_speed = base.sound_speed + 6.0f; });
+        from_base("fuel model 2", [](Call& c) { c.fuel_model = 2; });
         // With no fuel model the engine leaves the fuel flow handed in.
-        c.what = "no fuel model";
-        c.fuel_model = 0;
-        c.fuel_flow = 1234.5f;
-        v.push_back(c);
-        c.what = "no fuel model, another fuel flow";
-        c.fuel_flow = 987.25f;
-        v.push_back(c);
+        for (auto [what, fuel_flow] : {std::pair{"no fuel model", 1234.5f},
+                                       std::pair{"no fuel model, another fuel flow", 987.25f}}) {
+            from_base(what, [&](Call& c) {
+                c.fuel_model = 0;
+                c.fuel_flow = fuel_flow;
+            });
+        }
         // The thrust boundary's altitude (dragmn.alt) other than h.
-        c = base;
-        c.search = s;
-        c.what = "thrust boundary at another altitude";
-        c.alt = 29000.0f;
-        v.push_back(c);
+        from_base("thrust boundary at another altitude", [](Call& c) { c.alt = 29000.0f; });
         // Not flyable: the drag exceeds the thrust (fopt's searches say so;
         // the scan hands back the margin, printing nothing).
-        c = base;
-        c.search = s;
-        c.what = "not flyable";
-        c.w = 3.0e6f;
-        c.prints = s != Search::scan;
-        v.push_back(c);
+        from_base("not flyable", [&](Call& c) {
+            c.w = 3.0e6f;
+            c.prints = s != Search::scan;
+        });
         // Hot enough for the maximum power setting's table to be left:
         // its look-up reports it, and the altitude is still flown.
-        c = base;
-        c.search = s;
-        c.what = "outside the power setting table";
-        c.h = c.alt = 1000.0f;
-        c.temp_dev = 60.0f;
-        standard(c.h, c.temp_dev, c.rho, c.sound_speed);
-        c.prints = true;
-        v.push_back(c);
+        from_base("outside the power setting table", [](Call& c) {
+            c.h = c.alt = 1000.0f;
+            c.temp_dev = 60.0f;
+            standard(c.h, c.temp_dev, c.rho, c.sound_speed);
+            c.prints = true;
+        });
     }
     return v;
 }
