@@ -116,10 +116,17 @@ namespace {
     InletCondition c;
     float eprmax;
     bool quiet = true;  // the condition's look-up printed nothing
-    if (keep != nullptr) {
-        // A trim's condition: its Mach number is new nearly every time, and
-        // the trim's other calls take the condition from keep, so the cache
-        // is neither searched nor filled.
+    // A trim's condition (keep given): its Mach number is new nearly every
+    // time, and the trim's other calls take the condition from keep, so the
+    // cache is neither searched nor filled.
+    EngineConditionCache::Entry* const e =
+        keep != nullptr ? nullptr : &cache.slot[slot_of(alt_bits, mach_bits, temp_bits)];
+    if (e != nullptr && e->valid && e->alt_bits == alt_bits && e->mach_bits == mach_bits && e->temp_bits == temp_bits) {
+        ++cache.hits;
+        c = InletCondition{e->delta, e->delta_t, e->theta, e->ttc};
+        eprmax = e->eprmax;
+    } else {
+        if (e != nullptr) ++cache.misses;
         Arr1<float, 4> atm;
         air::at62(st, alt, atm);
         c = inlet_from_atmosphere(atm, mach, st.cost.temp_dev);
@@ -127,24 +134,9 @@ namespace {
         eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt, b.eprlim,
                                hints.eprlim_tt, hints.eprlim_alt);
         quiet = st.units.report.lines_written() == lines_before;
-    } else {
-        EngineConditionCache::Entry& e = cache.slot[slot_of(alt_bits, mach_bits, temp_bits)];
-        if (e.valid && e.alt_bits == alt_bits && e.mach_bits == mach_bits && e.temp_bits == temp_bits) {
-            ++cache.hits;
-            c = InletCondition{e.delta, e.delta_t, e.theta, e.ttc};
-            eprmax = e.eprmax;
-        } else {
-            ++cache.misses;
-            Arr1<float, 4> atm;
-            air::at62(st, alt, atm);
-            c = inlet_from_atmosphere(atm, mach, st.cost.temp_dev);
-            const int64_t lines_before = st.units.report.lines_written();
-            eprmax = extra::value2(st.units.report, b.eprlim_tt, kLimitTemps, c.ttc, b.eprlim_alt, kLimitAlts, alt,
-                                   b.eprlim, hints.eprlim_tt, hints.eprlim_alt);
-            if (st.units.report.lines_written() == lines_before) {
-                e = EngineConditionCache::Entry{true,    alt_bits,  mach_bits, temp_bits, c.delta,
-                                                c.delta_t, c.theta, c.ttc,     eprmax};
-            }
+        if (e != nullptr && quiet) {
+            *e = EngineConditionCache::Entry{true,      alt_bits, mach_bits, temp_bits, c.delta,
+                                             c.delta_t, c.theta,  c.ttc,     eprmax};
         }
     }
     if (irate == 1) eprmax = eprmax - kCruiseRatingMargin;
@@ -158,11 +150,8 @@ namespace {
         float fy = 0.0f;
         fn_delta = extra::value2_keeping_y(st.units.report, b.epr, kEprRows, epr, b.mach, kMachCols, mach, b.thrust_corr,
                                            hints.epr, hints.mach, ly, fy);
+        // alt, mach, irate and ifuel are set by the caller (engepr with keep).
         keep->ready = ly != 0 && quiet && st.units.report.lines_written() == lines_before;
-        keep->alt = alt;
-        keep->mach = mach;
-        keep->irate = irate;
-        keep->ifuel = ifuel;
         keep->c = c;
         keep->eprmax = eprmax;
         keep->ly = ly;
