@@ -415,7 +415,9 @@ TEST(WithoutCruise, TheJoinEnergyCoversTheTrip) {
         float e = -1.0f, shortest = -1.0f;
         EXPECT_EQ(energy_without_cruise(st, c.trip, e, shortest), c.found);
         EXPECT_NEAR(shortest, 10.0f, 1e-4f);
-        if (c.found) EXPECT_NEAR(e, c.energy, 0.01f);
+        if (c.found) {
+            EXPECT_NEAR(e, c.energy, 0.01f);
+        }
     }
     // A profile of one row, and profiles with no energy in common, join nowhere.
     float e = -1.0f, shortest = -1.0f;
