@@ -328,6 +328,12 @@ std::string fmt_free_real(float x) {
     return s;
 }
 
+std::string shortest_text(float x) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, x);
+    return std::string(b, r.ptr);
+}
+
 Line& Line::F(int w, int d, float x) {
     const uint32_t bits = std::bit_cast<uint32_t>(x);
     if (!is_common_f(w, d, bits)) return F_other(w, d, x);

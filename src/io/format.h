@@ -23,6 +23,8 @@ std::string fmt_f(int w, int d, float x);
 std::string fmt_e(int w, int d, float x);
 std::string fmt_i(int w, int64_t v);
 std::string fmt_free_real(float x);
+// The shortest decimal that reads back as x ("1500", "22.701496"), for messages.
+std::string shortest_text(float x);
 
 // The same fields appended to a line being built.
 void put_f(std::string& out, int w, int d, float x);

@@ -1,7 +1,6 @@
 #include "trajectory/pccomp.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -193,16 +192,10 @@ void reorder_newest(State& st, int32_t ipc) {
     p.ins = i;
 }
 
-std::string decimal_text(float v) {
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    return std::string(digits, end);
-}
-
 std::string distance_jump_message(const DistanceJumpResult& j) {
-    return "the distance flown jumps from " + decimal_text(j.long_distance) + " NM at " +
-           decimal_text(j.long_pc) + " % to " + decimal_text(j.short_distance) + " NM at " +
-           decimal_text(j.short_pc) + " %, across the trip range";
+    return "the distance flown jumps from " + shortest_text(j.long_distance) + " NM at " +
+           shortest_text(j.long_pc) + " % to " + shortest_text(j.short_distance) + " NM at " +
+           shortest_text(j.short_pc) + " %, across the trip range";
 }
 
 // The bracket holds no percentage between its ends: they are adjacent

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -353,12 +352,6 @@ float distance_without_cruise(const State& st, float e) {
     return at(p.dist_up, bracket_within(p.e_up, p.n_up, e)) + at(p.dist_dn, bracket_within(p.e_dn, p.n_dn, e));
 }
 
-std::string decimal_text(float v) {
-    char b[32];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
-}
-
 }  // namespace
 
 bool energy_without_cruise(const State& st, float trip_range, float& e, float& shortest) {
@@ -398,7 +391,7 @@ void fly_without_cruise(State& st, float pc, float trip_range, float e_top, floa
         if (!energy_without_cruise(st, trip_range, e, shortest)) {
             rep.blank();
             const std::string why = "the trip is shorter than the shortest flight without a cruise (" +
-                                    decimal_text(shortest) + " NM)";
+                                    shortest_text(shortest) + " NM)";
             rep.line(Line().A(" NO CRUISE: THE TRIP IS SHORTER THAN THE CLIMB AND DESCENT ALONE (")
                          .F(10, 2, shortest)
                          .A(" NM)"));
