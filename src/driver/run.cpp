@@ -183,8 +183,6 @@ public:
     void outer_pass(State& st, float pc) override { fly_outer_pass(st, pc, false); }
 
     float inner_pass(State& st, float pc, int32_t more) override {
-        rs_.pc = pc;
-        rs_.more = more;
         voptrj(st, rs_.w_land, rs_.dist_tot, pc, more, rs_.trip_range, st.io.vpi_flag, rs_.e_top, 1);
         updown(st, rs_.e_top, 1, st.vtrcru.wt_takeoff, rs_.w_land, st.crurng.e_cruise, st.vtrcru.wt_cruise0);
         voptrj(st, rs_.w_land, rs_.dist_tot, pc, more, rs_.trip_range, st.io.vpi_flag, rs_.e_top, 2);
@@ -203,7 +201,6 @@ private:
     // of the cruise at pc, so that a trip without a cruise can climb as high
     // as it needs; the cost parameter is pc's all the same.
     void fly_outer_pass(State& st, float pc, bool to_the_optimum) {
-        rs_.pc = pc;
         const float w0 = st.vtrcru.wt_takeoff;
         const float climb_fuel = fulest(st, st.io.vpi_flag, st.io.e_init, st.cost.fuel_cost,
                                         st.cost.time_cost, pc, st.crurng.e_cruise, rs_.e_top);
@@ -254,14 +251,11 @@ void cost_iteration(State& st, RunState& rs) {
     st.epsiln.tol_coarse = 2.0f * st.epsiln.tol_fine;
     extra::page();
     st.vtrcru.wt_takeoff = st.cost.weight;
-    rs.ipc = 1;
-    rs.pc = starting_percentage(st);
-    rs.rrange = 1.0f / rs.trip_range;
-    rs.more = 1;
+    const float pc = starting_percentage(st);
     st.units.log.line(Free().a("starting the 190 loop in main"));
     if (rs.refine != RefineMode::off) rs.iteration_start = std::make_shared<StateSnapshot>(static_cast<const RunBlocks&>(st));
     RunFlights flights(rs);
-    run_cost_iteration(st, rs.iteration, flights, rs.pc, rs.trip_range);
+    run_cost_iteration(st, rs.iteration, flights, pc, rs.trip_range);
 }
 
 int run_program(std::istream& console_in, std::ostream& console_out) {

@@ -33,20 +33,15 @@ struct InputFile {
     FileId id;
 };
 
-// The run state that the driver carries for the whole run.
 struct SharedEngineData;
 
+// The run state that the driver carries for the whole run.
 struct RunState {
     std::string file_name;    // the last answer to a file prompt (at most 132 characters)
     int32_t itable = 0;       // 0 = compute the cruise table; nonzero = read it back
     int32_t iprint = 0;       // print code of the engine data echo
     SharedEngineData* engine_data = nullptr;  // engine data read once for several seeds (driver/cruise_seed.h), or null
     float trip_range = 0;     // NM
-    float rrange = 0;         // 1/NM
-    float pc = 0;             // per cent over lambda
-    int32_t ipc = 0;          // iteration counter of the cost-parameter iteration
-    int32_t more = 0;         // 1 while the iteration goes on, 0 for the final pass
-    int32_t returnCode = 0;   // 1 = repeat only assembly and descent; else a new outer pass
     float w_land = 0;         // lb, estimated landing weight
     float e_top = 0;          // ft, top energy of climb and descent
     float dist_tot = 0;       // NM, total distance of the assembled trajectory

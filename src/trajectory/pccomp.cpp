@@ -193,16 +193,16 @@ void reorder_newest(State& st, int32_t ipc) {
     p.ins = i;
 }
 
-std::string shortest_decimal(float v) {
+std::string decimal_text(float v) {
     char digits[32];
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     return std::string(digits, end);
 }
 
 std::string distance_jump_message(const DistanceJumpResult& j) {
-    return "the distance flown jumps from " + shortest_decimal(j.long_distance) + " NM at " +
-           shortest_decimal(j.long_pc) + " % to " + shortest_decimal(j.short_distance) + " NM at " +
-           shortest_decimal(j.short_pc) + " %, across the trip range";
+    return "the distance flown jumps from " + decimal_text(j.long_distance) + " NM at " +
+           decimal_text(j.long_pc) + " % to " + decimal_text(j.short_distance) + " NM at " +
+           decimal_text(j.short_pc) + " %, across the trip range";
 }
 
 // The bracket holds no percentage between its ends: they are adjacent
@@ -214,13 +214,20 @@ bool bracket_closed(const State& st) {
 }
 
 // No flight with a cruise is short enough for the trip: the bracketed
-// iteration flies it without a cruise at pc (returnCode 2); the shortest
-// flight with a cruise is kept for the report.
-void fly_without_cruise(State& st, float& pc, float at_pc, float shortest, int32_t& returnCode) {
+// iteration asks for it without a cruise at at_pc, which pc is set to
+// (returnCode kFlyWithoutCruise; the run flies it, trajectory/voptrj.h);
+// the shortest flight with a cruise is kept for the report.
+void ask_without_cruise(State& st, float& pc, float at_pc, float shortest, int32_t& returnCode) {
     auto& p = st.pccomp;
     p.shortest_dist = shortest;
     pc = at_pc;
-    returnCode = 2;
+    returnCode = kFlyWithoutCruise;
+}
+
+// The next flight is the final pass, its cruise filling the range.
+void make_final_pass(int32_t& more, int32_t& ivpi) {
+    more = 0;
+    if (ivpi == 1) ivpi = 2;
 }
 
 // The distance flown jumps across the range between the bracket's two
@@ -313,13 +320,13 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
                         // flyable: this flight is the new long end.
                         p.long_side_pc = pc;
                         p.long_side_dist = dist;
-                        if (bracket_closed(st)) return fly_without_cruise(st, pc, pc, dist, returnCode);
+                        if (bracket_closed(st)) return ask_without_cruise(st, pc, pc, dist, returnCode);
                         pc = bisected(st);
                         p.next_step = IterationStep::bisection;
                         return;
                     }
                     if (p.raises >= kMaxRaises || pc >= p.pc_cap)
-                        return fly_without_cruise(st, pc, pc, p.shortest_dist, returnCode);
+                        return ask_without_cruise(st, pc, pc, p.shortest_dist, returnCode);
                     p.long_side_pc = pc;
                     p.long_side_dist = dist;
                     pc = std::min(std::max(2.0f * pc, pc + 1.0f), p.pc_cap);
@@ -347,7 +354,7 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
                 // long and a higher percentage is still flyable.
                 if (!bracketed || dist <= trip_range + kConverged)
                     throw OrderlyStop{exit_orderly, Ending::first_flight_longer};
-                if (pc >= p.pc_cap) return fly_without_cruise(st, pc, pc, dist, returnCode);
+                if (pc >= p.pc_cap) return ask_without_cruise(st, pc, pc, dist, returnCode);
                 note_step(st, "FIRST FLIGHT LONGER THAN THE TRIP, COST PERCENTAGE RAISED");
                 p.has_long = 1;
                 p.long_side_pc = pc;
@@ -371,8 +378,7 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
             if (dist <= trip_range + kConverged) {
                 // Even a nearly optimal cruise falls short: fly once more
                 // with the cruise filling the range.
-                more = 0;
-                if (ivpi == 1) ivpi = 2;
+                make_final_pass(more, ivpi);
                 returnCode = 1;
                 return;
             }
@@ -405,10 +411,9 @@ void pccomp(State& st, float& pc, int32_t& ipc, float rrange, float trip_range, 
             distance_jump(st, pc, dist, trip_range);
             return;
         }
-        if (p.long_flown != 0) return fly_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, returnCode);
+        if (p.long_flown != 0) return ask_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, returnCode);
         pc = p.short_side_pc;
-        more = 0;
-        if (ivpi == 1) ivpi = 2;
+        make_final_pass(more, ivpi);
         return;
     }
     // Past the fitted iteration's ten flights, and once a flight was not
@@ -469,12 +474,11 @@ int32_t pccomp_not_flyable(State& st, float& pc, int32_t& ipc, int32_t& more, co
             // No percentage left to try on that side.
             if (p.long_flown == 0) {
                 pc = p.short_side_pc;
-                more = 0;
-                if (st.io.vpi_flag == 1) st.io.vpi_flag = 2;
+                make_final_pass(more, st.io.vpi_flag);
                 return 0;
             }
             int32_t code = 0;
-            fly_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, code);
+            ask_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, code);
             return code;
         }
     } else if (p.has_long != 0) {
@@ -486,7 +490,7 @@ int32_t pccomp_not_flyable(State& st, float& pc, int32_t& ipc, int32_t& more, co
         p.short_flown = 0;
         if (bracket_closed(st)) {
             int32_t code = 0;
-            fly_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, code);
+            ask_without_cruise(st, pc, p.long_side_pc, p.long_side_dist, code);
             return code;
         }
     } else if (ipc == 2) {
