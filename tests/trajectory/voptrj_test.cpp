@@ -378,5 +378,55 @@ TEST_F(Flight, LandingWeightEstimateBySwitch) {
     EXPECT_FLOAT_EQ(st.energy.lambda, 5.5f);
 }
 
+// The join energy of a trip without a cruise, on profiles of three rows
+// each, by hand: the climb covers 5, 15, 35 NM up to 1000, 2000, 3000 ft;
+// the descent 0, 15, 35 NM from 500, 2000, 4000 ft. Both hold 1000 to
+// 3000 ft, where the two add up to 10 NM at 1000 ft, 30 at 2000, 60 at
+// 3000, linearly between (30 + 30 x at 2000 + 1000 x ft).
+TEST(WithoutCruise, TheJoinEnergyCoversTheTrip) {
+    struct Case {
+        const char* what;
+        float trip;
+        bool found;
+        float energy;  // ft; the bisection ends on adjacent floats
+    };
+    const Case cases[] = {
+        {"shorter than the lowest join", 9.99f, false, 0.0f},
+        {"the lowest join itself", 10.0f, true, 1000.0f},
+        {"on a row of both", 30.0f, true, 2000.0f},
+        {"between rows", 45.0f, true, 2500.0f},
+        {"the highest join itself", 60.0f, true, 3000.0f},
+        {"longer than the highest join: held there", 100.0f, true, 3000.0f},
+    };
+    testing::Harness h;
+    State& st = h.s();
+    auto& p = st.vupdwn;
+    const float e_up[] = {1000.0f, 2000.0f, 3000.0f}, dist_up[] = {5.0f, 15.0f, 35.0f};
+    const float e_dn[] = {500.0f, 2000.0f, 4000.0f}, dist_dn[] = {0.0f, 15.0f, 35.0f};
+    for (int32_t i = 1; i <= 3; ++i) {
+        p.e_up(i) = e_up[i - 1];
+        p.dist_up(i) = dist_up[i - 1];
+        p.e_dn(i) = e_dn[i - 1];
+        p.dist_dn(i) = dist_dn[i - 1];
+    }
+    p.n_up = p.n_dn = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float e = -1.0f, shortest = -1.0f;
+        EXPECT_EQ(energy_without_cruise(st, c.trip, e, shortest), c.found);
+        EXPECT_NEAR(shortest, 10.0f, 1e-4f);
+        if (c.found) EXPECT_NEAR(e, c.energy, 0.01f);
+    }
+    // A profile of one row, and profiles with no energy in common, join nowhere.
+    float e = -1.0f, shortest = -1.0f;
+    p.n_up = 1;
+    EXPECT_FALSE(energy_without_cruise(st, 45.0f, e, shortest));
+    EXPECT_EQ(shortest, 0.0f);
+    p.n_up = 3;
+    for (int32_t i = 1; i <= 3; ++i) p.e_dn(i) = 3000.0f + 1000.0f * static_cast<float>(i);
+    EXPECT_FALSE(energy_without_cruise(st, 45.0f, e, shortest));
+    EXPECT_EQ(shortest, 0.0f);
+}
+
 }  // namespace
 }  // namespace quorvel
