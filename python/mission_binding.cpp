@@ -121,7 +121,8 @@ void bind_missions(py::module_& m) {
         .def("to_toml", [](const Mission& x) { return mission::to_toml(x); })
         .def("to_general_input", [](const Mission& x) { return mission::to_general_input(x); })
         .def_property_readonly("bracketed", &Mission::bracketed)
-        .def_property_readonly("iteration", &Mission::iteration_choice)
+        .def_property_readonly("iteration",
+                               [](const Mission& x) { return std::string(iteration_choice_name(x.iteration_choice())); })
         .def_property_readonly("strict", &Mission::strict)
         .def_property_readonly("cost_index_text",
                                [](const Mission& x) -> py::object {
@@ -140,7 +141,7 @@ void bind_missions(py::module_& m) {
                      }
                      case KeyKind::cost_index: return x.cost_index() ? number(*x.cost_index()) : py::none();
                      case KeyKind::bracketed: return py::bool_(x.bracketed());
-                     case KeyKind::iteration: return py::str(x.iteration_choice());
+                     case KeyKind::iteration: return py::str(iteration_choice_name(x.iteration_choice()));
                      case KeyKind::refine:
                          if (x.refine() == Mission::Refine::wide) return py::str("wide");
                          return py::bool_(x.refine() == Mission::Refine::percentage);

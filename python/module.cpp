@@ -144,15 +144,21 @@ quorvel::RefineMode refine_mode(int refine) {
     throw py::value_error("refine: False, True or \"wide\"");
 }
 
+// The cost iteration a run or a sweep is asked for by name.
+IterationChoice iteration_choice_arg(const std::string& iteration) {
+    IterationChoice choice = IterationChoice::automatic;
+    if (!iteration_choice_of(iteration, choice))
+        throw py::value_error("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not '" +
+                              iteration + "'");
+    return choice;
+}
+
 std::unique_ptr<Outcome> run(const std::string& general, const std::optional<std::string>& general_text,
                              const std::string& wind, const std::string& engine,
                              const std::optional<std::string>& table, const std::optional<std::string>& out_dir,
                              const std::string& iteration, const py::object& mission_of_run, bool strict, int refine,
                              const std::string& table_from, const std::string& log_note) {
-    IterationChoice choice = IterationChoice::automatic;
-    if (!iteration_choice_of(iteration, choice))
-        throw py::value_error("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not '" +
-                              iteration + "'");
+    const IterationChoice choice = iteration_choice_arg(iteration);
     auto out = std::make_unique<Outcome>();
     // The checker's warnings on the inputs: by key and line for a mission,
     // by record and column for a general input; one that cannot be read is
@@ -267,10 +273,7 @@ py::list sweep_rows(const std::string& general, const std::string& general_text,
                                     const std::string& cases_name, int threads, const std::string& shard_text,
                                     const std::string& iteration, const std::optional<std::string>& base_cost_index, int refine) {
     std::string error;
-    IterationChoice choice = IterationChoice::automatic;
-    if (!iteration_choice_of(iteration, choice))
-        throw py::value_error("iteration: the cost iteration must be 'fitted', 'bracketed' or 'auto', not '" +
-                              iteration + "'");
+    const IterationChoice choice = iteration_choice_arg(iteration);
     if (!sweep::check_base_text(general, general_text, error)) throw py::value_error(error);
     sweep::CaseList list;
     if (cases_csv) {

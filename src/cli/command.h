@@ -10,8 +10,6 @@
 
 #include "state/result.h"
 
-#include "state/result.h"
-
 namespace CLI {
 class App;
 }

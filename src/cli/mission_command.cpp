@@ -77,8 +77,7 @@ int run_mission(const RunOptions& o, std::ostream& out, std::ostream& err) {
     req.create_table = true;
     // The mission's own choice (auto unless it names one) gives way to the
     // command line's.
-    IterationChoice from_mission = IterationChoice::automatic;
-    iteration_choice_of(m.iteration_choice(), from_mission);
+    const IterationChoice from_mission = m.iteration_choice();
     std::string why;
     if (!iteration_choice_from(o.iteration, o.bracketed, from_mission, req.iteration, why)) {
         err << program_name << ": " << why << '\n';

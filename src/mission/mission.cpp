@@ -184,7 +184,7 @@ void Mission::set(std::string_view name, const Value& v, int32_t line) {
                 wrong_type("\"fitted\", \"bracketed\" or \"auto\"");
                 return;
             }
-            if (*s != "fitted" && *s != "bracketed" && *s != "auto")
+            if (IterationChoice c{}; !iteration_choice_of(*s, c))
                 fail("the cost iteration must be \"fitted\", \"bracketed\" or \"auto\"");
             if (bracketed_ && *s != "bracketed")
                 fail("iteration = \"" + *s + "\" and bracketed = true (line " + std::to_string(bracketed_line_) +

@@ -29,6 +29,7 @@
 
 #include "mission/decimal.h"
 #include "mission/fields.h"
+#include "state/result.h"
 
 namespace quorvel::mission {
 
@@ -81,9 +82,11 @@ public:
     // "auto"); empty when not given.
     const std::string& iteration() const { return iteration_; }
     // The cost iteration a run of the mission flies: `iteration` when
-    // given, else "bracketed" for bracketed = true, else "auto".
-    std::string iteration_choice() const {
-        return !iteration_.empty() ? iteration_ : bracketed_ ? "bracketed" : "auto";
+    // given, else the bracketed one for bracketed = true, else auto.
+    IterationChoice iteration_choice() const {
+        IterationChoice c = bracketed_ ? IterationChoice::bracketed : IterationChoice::automatic;
+        iteration_choice_of(iteration_, c);  // an empty or unknown name leaves c as it is
+        return c;
     }
     // [options] refine: false (or not given), true, or "wide".
     enum class Refine : int32_t { off = 0, percentage, wide };

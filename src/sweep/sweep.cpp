@@ -213,7 +213,6 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     SweepOptions o = given;
     std::optional<Decimal> base_cost_index;
     IterationChoice from_mission = IterationChoice::automatic;  // a mission base may name its own
-    std::string why_iteration;
     std::string mission_text;
     if (!o.mission.empty()) {
         if (!o.general.empty() || !o.wind.empty() || !o.engine.empty())
@@ -235,7 +234,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
             o.wind = files.wind;
             o.engine = files.engine;
             base_cost_index = m.cost_index();
-            iteration_choice_of(m.iteration_choice(), from_mission);
+            from_mission = m.iteration_choice();
             if (o.refine == RefineMode::off) o.refine = refine_of(m);
         } catch (const mission::MissionError& e) {
             return fail(exit_read_error, e.what());
@@ -318,6 +317,7 @@ int run_sweep(const SweepOptions& given, std::ostream& err) {
     inputs.engine = o.engine;
     inputs.general_text = base_text;
     inputs.base_cost_index = base_cost_index;
+    std::string why_iteration;
     if (!iteration_choice_from(o.iteration, o.bracketed, from_mission, inputs.iteration, why_iteration))
         return fail(exit_read_error, why_iteration);
     inputs.refine = o.refine;

@@ -159,6 +159,9 @@ TEST(Keywords, SetByNameWithTheFieldNamedInEveryError) {
         {"fuel_model", 1.0, "options.fuel_model", "where an integer is wanted"},
         {"trace", int64_t{10000}, "options.trace", "does not fit the 4 columns"},
         {"bracketed", int64_t{1}, "options.bracketed", "true or false"},
+        {"iteration", true, "options.iteration", "where \"fitted\", \"bracketed\" or \"auto\" is wanted"},
+        {"iteration", std::string("sideways"), "options.iteration",
+         "the cost iteration must be \"fitted\", \"bracketed\" or \"auto\""},
         {"engine", int64_t{1}, "files.engine", "a file name"},
     };
     for (const auto& b : bad) {
@@ -203,6 +206,44 @@ TEST(Keywords, SetByNameWithTheFieldNamedInEveryError) {
     Mission none;
     none.set("range_nm", 100.0);
     EXPECT_THROW(to_general_input(none), MissionError) << "the take-off weight has no default";
+}
+
+TEST(Keywords, TheIterationIsTheOneNamedElseBracketedElseAuto) {
+    // A mission must give its take-off weight and range; the options follow.
+    const std::string needed = "[mission]\ntakeoff_weight_lb = 160000.0\nrange_nm = 1000.0\n";
+    const struct {
+        const char* text;
+        IterationChoice choice;
+    } agreed[] = {
+        {"", IterationChoice::automatic},
+        {"[options]\nbracketed = true\n", IterationChoice::bracketed},
+        {"[options]\nbracketed = false\niteration = \"fitted\"\n", IterationChoice::fitted},
+        {"[options]\niteration = \"bracketed\"\nbracketed = true\n", IterationChoice::bracketed},
+        {"[options]\niteration = \"auto\"\n", IterationChoice::automatic},
+    };
+    for (const auto& a : agreed) {
+        SCOPED_TRACE(a.text);
+        EXPECT_EQ(parse_mission(needed + a.text, "m.toml").iteration_choice(), a.choice);
+    }
+    // bracketed = true with any other iteration, in either order, names the
+    // line of the key given first.
+    const struct {
+        const char* text;
+        const char* message;
+    } clash[] = {
+        {"[options]\nbracketed = true\niteration = \"fitted\"\n",
+         "iteration = \"fitted\" and bracketed = true (line 5) disagree"},
+        {"[options]\niteration = \"auto\"\nbracketed = true\n",
+         "bracketed = true and iteration = \"auto\" (line 5) disagree"},
+    };
+    for (const auto& c : clash) {
+        try {
+            parse_mission(needed + c.text, "m.toml");
+            ADD_FAILURE() << c.text << ": no error";
+        } catch (const MissionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(MissionFile, FilesAreRelativeToItsFolderAndOptionsKeepEveryValue) {
