@@ -45,8 +45,10 @@ constexpr uint32_t kOptimumBoundsTime = 3;      // fopt, fuel per time
 
 // The search compute() of kind through the memo lent for trims: one made
 // before at the same bits is handed back with what it left in the blocks;
-// one made now is kept when it printed nothing. compute() returns whether
-// the altitude is flyable; one that is not always prints, so a hit is.
+// one made now is kept when it printed nothing. compute() returns false
+// only after printing that the drag exceeds the thrust, so a hit returns
+// true (the scan's altitude short of the thrust margin is kept as it was
+// found, and its caller tests the margin again).
 // The searches read, besides the key's arguments and blocks, only the
 // engine data (the memo is bound to them), the trace switch (a traced
 // search prints, and is not kept), the fixed drag polar and
@@ -120,9 +122,8 @@ void scan_bounds(State& st, float h, SpeedBounds& b) {
 
         b.mlow = b.mmd - 0.1f;
         {
-            float thrust = 0.0f;
-            engine::engepr_thrust(st, h, b.mlow, st.dragmn.epr_max, 1, thrust, st.dragmn.fuel_model);
-            const float drag = fbound(st, b.mlow);
+            const float thrust = max_cruise_thrust(st, h, b.mlow);
+            const float drag = drag_at(st, b.mlow);  // fbound's with ibound 1
             if (thrust < drag) {
                 st.iii.ibound = 2;
                 extra::minf(st.units.report, 0.1f, b.mmd, bound, b.mlow, st.iii.itrace);
@@ -130,10 +131,9 @@ void scan_bounds(State& st, float h, SpeedBounds& b) {
         }
         b.mhigh = 0.9f;
         {
-            float thrust = 0.0f;
-            engine::engepr_thrust(st, h, b.mhigh, st.dragmn.epr_max, 1, thrust, st.dragmn.fuel_model);
+            const float thrust = max_cruise_thrust(st, h, b.mhigh);
             st.iii.ibound = 1;
-            const float drag = fbound(st, b.mhigh);
+            const float drag = drag_at(st, b.mhigh);
             if (thrust < drag) {
                 st.iii.ibound = 2;
                 extra::minf(st.units.report, b.mmd, 0.9f, bound, b.mhigh, st.iii.itrace);
