@@ -5,12 +5,19 @@ FIFO (-o /dev/stdout) written in place."""
 import io
 import os
 import re
+import signal
 import stat
 import tempfile
 
 from ._errors import OutputError, shown
 
 TEMP_PREFIX = ".quorvel-plot-"
+
+# The signals that stop a run. They are held back while a file is written
+# under its temporary name and renamed into place: one that came meanwhile
+# drops the temporary file before it takes the name, and is handled then,
+# so a stop leaves the whole output or none, and no temporary file.
+_STOPS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
 
 
 def _write_all(fd, data):
@@ -20,9 +27,11 @@ def _write_all(fd, data):
         view = view[n:]
 
 
-def write_output(path, data, before_replace=None):
+def write_output(path, data, before_replace=None, after_replace=None):
     """Writes data to path; before_replace() is called (and may raise) just
-    before the output takes its name or is written in place."""
+    before the output takes its name or is written in place, after_replace()
+    once it is whole under its name (a stop held back until then is handled
+    after it)."""
     if before_replace is not None:
         before_replace()
     name = shown(path)
@@ -46,16 +55,34 @@ def write_output(path, data, before_replace=None):
             raise OutputError(f"{name}: cannot write: {e.strerror}")
         finally:
             os.close(fd)
+        if after_replace is not None:
+            after_replace()
         return
     if mode is not None and stat.S_ISDIR(mode):
         raise OutputError(f"{name}: cannot write: is a folder")
     if mode is not None and not stat.S_ISREG(mode):
         raise OutputError(f"{name}: cannot write: not a regular file or a character device")
     folder = os.path.dirname(os.path.abspath(path))
+    held = signal.pthread_sigmask(signal.SIG_BLOCK, _STOPS)
+    try:
+        written = _write_renamed(path, name, folder, data, before_replace, after_replace)
+    finally:
+        # A stop held back is handled here; its handler's exception, if it
+        # raises one, goes on from here.
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+    if not written:
+        raise OutputError(f"{name}: not written: a signal to stop came while it was written")
+
+
+def _write_renamed(path, name, folder, data, before_replace, after_replace):
+    """Writes data under a temporary name in folder and renames it to path,
+    the stop signals held back; False when a stop came first (nothing is
+    left then)."""
     try:
         fd, tmp = tempfile.mkstemp(dir=folder, prefix=TEMP_PREFIX, suffix=os.path.splitext(path)[1])
     except OSError as e:
         raise OutputError(f"{name}: cannot write: {e.strerror}")
+    renamed = False
     try:
         try:
             _write_all(fd, data)
@@ -66,13 +93,22 @@ def write_output(path, data, before_replace=None):
         os.chmod(tmp, 0o666 & ~mask)
         if before_replace is not None:
             before_replace()
+        if signal.sigpending() & _STOPS:
+            os.unlink(tmp)
+            return False
         os.replace(tmp, path)
+        renamed = True
+        if after_replace is not None:
+            after_replace()
     except OSError as e:
-        os.unlink(tmp)
+        if not renamed:
+            os.unlink(tmp)
         raise OutputError(f"{name}: cannot write: {e.strerror}")
     except BaseException:
-        os.unlink(tmp)
+        if not renamed:
+            os.unlink(tmp)
         raise
+    return True
 
 
 def figure_bytes(fig, fmt, dpi, salt=None):

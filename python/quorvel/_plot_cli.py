@@ -135,7 +135,14 @@ def parse_args(argv):
 _signals_received = []
 
 
+_output_written = []
+
+
 def _stop(signum, frame):
+    # Once the output is whole under its name the run is done: a stop that
+    # comes then drops nothing.
+    if _output_written:
+        return
     _signals_received.append(signum)
     raise Interrupted(signum)
 
@@ -199,7 +206,8 @@ def main(argv):
         warnings.simplefilter("ignore")
         logging.getLogger("matplotlib").setLevel(logging.CRITICAL)
         from ._output import write_output
-        write_output(args.output, make(args, plt), before_replace=_no_signal_came)
+        write_output(args.output, make(args, plt), before_replace=_no_signal_came,
+                     after_replace=lambda: _output_written.append(True))
     except (InputError, OutputError) as e:
         one_line = " ".join(str(e).splitlines())
         print(f"{PROG}: {one_line}", file=sys.stderr)
